@@ -1,0 +1,33 @@
+// Assembling guest source text into machine code.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where and why the failing statement failed (for FILE:LINE:COLUMN diagnostics).
+struct AssemblyDiagnostic {
+  int line = 0;
+  int column = 0;
+  std::string detail;
+};
+
+// The code bytes [begin, end) that one source statement produced.
+struct CodeSpan {
+  uint32_t begin;
+  uint32_t end;
+  int line;
+  int column;
+};
+
+// Assembles `text` (zero-terminated) for `base`, copies the code to `destination` (capacity bytes),
+// sets `size`. Returns nullptr on success or the asmjit error name; on error `size` is unchanged
+// and nothing is written to `destination`. `diagnostic` and `spans` may be null.
+const char* AssembleText(const char* text, uint64_t base, uint8_t* destination, size_t capacity,
+                         uint64_t& size, AssemblyDiagnostic* diagnostic, std::vector<CodeSpan>* spans);
+
+// The host's assembly into CodeArea at guestEntry; `size` in: capacity, out: code size.
+// Keeps lastAssemblyDiagnostic and codeSpans up to date.
+const char* AssembleSource(const char* text, uint64_t& size);
+extern AssemblyDiagnostic lastAssemblyDiagnostic;
+extern std::vector<CodeSpan> codeSpans;  // of the code now in CodeArea

@@ -1,0 +1,39 @@
+// Event delivery into guest code: codes, the two tables, and the bridge's controls.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t EventLoad = 0;
+constexpr uint32_t EventTick = 1;
+constexpr uint32_t EventMouseMove = 2;
+constexpr uint32_t EventMouseWheel = 3;
+constexpr uint32_t EventMouseDown = 4;
+constexpr uint32_t EventMouseUp = 5;
+constexpr uint32_t EventKeyDown = 6;
+constexpr uint32_t EventKeyUp = 7;
+
+// Slots of both tables (slot order differs from code order).
+constexpr int SlotLoad = 0, SlotTick = 1, SlotMouseMove = 2, SlotMouseDown = 3, SlotMouseUp = 4,
+              SlotMouseWheel = 5, SlotKeyDown = 6, SlotKeyUp = 7, SlotSysKeyDown = 8,
+              SlotSysKeyUp = 9, SlotChar = 10, SlotSysChar = 11;
+constexpr int EventSlotCount = 12;
+
+using EventEntry = void (*)(uint32_t a, uint32_t b);
+extern EventEntry HostHooks[EventSlotCount];
+extern EventEntry GuestEventThunks[EventSlotCount];
+
+void FillHostHooks();
+void FillGuestEventThunks();
+void IgnoreEvent(uint32_t a, uint32_t b);
+
+// Events are held back while CodeArea holds no runnable code (at start, and after a guest fault).
+// A load that placed code calls this before it delivers EventLoad.
+void ReleaseGuestHold();
+
+// The host functions that the blit and ToggleFullscreen thunks call; the display sets them.
+// Until then they do nothing and return 0.
+extern int (*blitFunction)();
+extern int (*toggleFullscreenFunction)();
+
+// Set by the loader: the source line (and column) of the statement that produced the byte at
+// offset `offset` of CodeArea, or 0 when unknown. Used by the fault report.
+extern int (*codeLineLookup)(uint32_t offset, int* column);

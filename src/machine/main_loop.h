@@ -1,0 +1,4 @@
+#pragma once
+#include <cstdint>
+
+[[noreturn]] void RunMainLoop();

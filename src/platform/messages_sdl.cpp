@@ -1,0 +1,48 @@
+// The event queue over SDL: the main loop's wait and pump, and the watcher's reload request.
+#include <SDL.h>
+
+#include "platform/input_sdl.h"
+#include "platform/messages.h"
+
+static WindowProc windowProc;
+static bool quitPosted;
+static Uint32 programChangedEvent = (Uint32)-1;
+
+void InitMessageQueue() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_Init(SDL_INIT_EVENTS);
+  programChangedEvent = SDL_RegisterEvents(1);
+}
+
+void SetWindowProc(WindowProc proc) { windowProc = proc; }
+
+void PostQuitMessage() { quitPosted = true; }
+
+bool PostProgramChanged() {
+  if (programChangedEvent == (Uint32)-1) return false;
+  SDL_Event event{};
+  event.type = programChangedEvent;
+  return SDL_PushEvent(&event) == 1;
+}
+
+void WaitMessage(uint32_t timeoutMs) {
+  if (timeoutMs < 1) timeoutMs = 1;
+  SDL_WaitEventTimeout(nullptr, (int)timeoutMs);
+}
+
+static bool ToMessage(const SDL_Event& event, Message* message) {
+  if (event.type == programChangedEvent) {
+    *message = {MsgProgramChanged, 0, 0};
+    return true;
+  }
+  return TranslateSdlEvent(event, message);
+}
+
+bool PumpMessages() {
+  SDL_Event event;
+  while (!quitPosted && SDL_PollEvent(&event)) {
+    Message message;
+    if (windowProc && ToMessage(event, &message)) windowProc(message);
+  }
+  return !quitPosted;
+}
