@@ -1,0 +1,12 @@
+// The process as a whole: its clock, its end, and the fatal message.
+#pragma once
+#include <cstdint>
+
+// Monotonic milliseconds reduced to 32 bits (wraps at 2^32).
+uint32_t GetTickCount();
+
+// Flushes standard output and ends the process with `code`, tearing nothing down.
+[[noreturn]] void ExitProcess(int code);
+
+// Shows `text` in a message box captioned "Fatal error" and on standard error, then ExitProcess(1).
+[[noreturn]] void FailFatally(const char* text);
