@@ -1,0 +1,98 @@
+// zuno-as: assembles a program file exactly as a load would, without running it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "loader/assemble.h"
+#include "loader/program_text.h"
+#include "machine/guest_map.h"
+
+static const char usageText[] =
+    "Usage: zuno-as [--quiet] [--hex] FILE\n"
+    "Assemble FILE as ZUNO loads it (code at 0x34000, at most 8191 bytes of text)\n"
+    "and print the reload log: the text between two separator lines, then\n"
+    "'size = N' or 'err = NAME'. Nothing is run.\n"
+    "\n"
+    "  --quiet    print only the result line\n"
+    "  --hex      after 'size = N', print the code bytes as 'hex = ...'\n"
+    "  --help     display this help and exit\n"
+    "  --version  output version information and exit\n"
+    "\n"
+    "Exit status: 0 when FILE assembles, 1 when it does not, 2 for usage or file errors.\n";
+
+static const char versionText[] = "zuno-as (ZUNO) 0.1.0\n";
+
+struct Options {
+  bool quiet = false;
+  bool hex = false;
+  const char* file = nullptr;
+};
+
+static int UsageError(const char* what, const char* argument) {
+  std::fprintf(stderr, "zuno-as: %s%s\nTry 'zuno-as --help' for more information.\n", what,
+               argument);
+  return 2;
+}
+
+static int PrintAndSucceed(const char* text) {
+  std::fputs(text, stdout);
+  return 0;
+}
+
+// -1 when the options are good; otherwise the exit status to end with.
+static int ParseOptions(int argc, char** argv, Options* options) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; i++) {
+    const char* argument = argv[i];
+    if (!optionsEnded && argument[0] == '-' && argument[1] != 0) {
+      if (!std::strcmp(argument, "--")) optionsEnded = true;
+      else if (!std::strcmp(argument, "--quiet")) options->quiet = true;
+      else if (!std::strcmp(argument, "--hex")) options->hex = true;
+      else if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
+      else if (!std::strcmp(argument, "--version")) return PrintAndSucceed(versionText);
+      else return UsageError("unrecognized option ", argument);
+    } else if (options->file) {
+      return UsageError("extra operand ", argument);
+    } else {
+      options->file = argument;
+    }
+  }
+  if (!options->file) return UsageError("missing file operand", "");
+  return -1;
+}
+
+static void PrintHex(const uint8_t* code, uint64_t size) {
+  std::string hex = "hex = ";
+  static const char digits[] = "0123456789abcdef";
+  for (uint64_t i = 0; i < size; i++) {
+    hex += digits[code[i] >> 4];
+    hex += digits[code[i] & 15];
+  }
+  std::printf("%s\n", hex.c_str());
+}
+
+int main(int argc, char** argv) {
+  Options options;
+  int status = ParseOptions(argc, argv, &options);
+  if (status >= 0) return status;
+  static char text[ProgramTextLimit + 1];
+  std::string error;
+  if (!ReadProgramText("zuno-as", options.file, text, &error)) {
+    std::fprintf(stderr, "zuno-as: cannot read %s: %s\n", options.file, error.c_str());
+    return 2;
+  }
+  if (!options.quiet) std::printf("============\n%s\n============\n", text);
+  static uint8_t code[CodeAreaSize];
+  uint64_t size = CodeAreaSize;
+  AssemblyDiagnostic diagnostic;
+  const char* name = AssembleText(text, CodeArea, code, sizeof code, size, &diagnostic, nullptr);
+  if (name) {
+    std::printf("err = %s\n", name);
+    std::fflush(stdout);
+    PrintAssemblyDiagnostic(options.file, name, diagnostic);
+    return 1;
+  }
+  std::printf("size = %llu\n", (unsigned long long)size);
+  if (options.hex) PrintHex(code, size);
+  return 0;
+}

@@ -1,0 +1,20 @@
+// Files and folders by path: the program file's read, its first creation, the folder it lives in.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// Reads at most `capacity` bytes from the start of the regular file at `path` into `buffer`.
+// `count` receives the bytes read (0 on failure) and `longer` whether the file holds more.
+// On failure returns false and describes why in `error`.
+bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
+                   std::string* error);
+
+enum CreateFileResult { FileCreated, FileExisted, FileNotCreated };
+
+// Creates the file at `path` only if nothing is there yet and writes `size` bytes of `data`
+// into it. FileCreated with a nonempty `error` means the write fell short.
+CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size, std::string* error);
+
+// Creates the folder at `path` and any missing parents, each with `mode`. True when a folder
+// is there afterwards.
+bool CreateFolders(const std::string& path, unsigned mode, std::string* error);

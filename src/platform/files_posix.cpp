@@ -1,0 +1,94 @@
+// Files and folders over POSIX calls.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+
+static bool Fail(std::string* error, int code) {
+  *error = strerror(code);
+  return false;
+}
+
+// read() until `capacity` bytes or the end of the file; -1 on error.
+static ssize_t ReadFully(int fd, char* buffer, size_t capacity) {
+  size_t total = 0;
+  while (total < capacity) {
+    ssize_t got = read(fd, buffer + total, capacity - total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += (size_t)got;
+  }
+  return (ssize_t)total;
+}
+
+bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
+                   std::string* error) {
+  *count = 0;
+  *longer = false;
+  // O_NONBLOCK: a FIFO put in the file's place must not hang the caller in open().
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return Fail(error, errno);
+  struct stat info;
+  int code = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (code != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    if (code != 0) return Fail(error, code);
+    *error = "not a regular file";
+    return false;
+  }
+  ssize_t got = ReadFully(fd, buffer, capacity);
+  char extra;
+  ssize_t more = got < 0 ? 0 : ReadFully(fd, &extra, 1);
+  code = errno;
+  close(fd);
+  if (got < 0 || more < 0) return Fail(error, code);
+  *count = (size_t)got;
+  *longer = more > 0;
+  return true;
+}
+
+static bool WriteFully(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t put = write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= (size_t)put;
+  }
+  return true;
+}
+
+CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size, std::string* error) {
+  error->clear();
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return FileExisted;
+    Fail(error, errno);
+    return FileNotCreated;
+  }
+  if (!WriteFully(fd, data, size)) Fail(error, errno ? errno : EIO);
+  if (close(fd) != 0 && error->empty()) Fail(error, errno);
+  return FileCreated;
+}
+
+static bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateFolders(const std::string& path, unsigned mode, std::string* error) {
+  if (IsFolder(path)) return true;
+  // Walk down from the root, creating each missing component.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    std::string part = path.substr(0, end);
+    if (!part.empty() && mkdir(part.c_str(), (mode_t)mode) != 0 && errno != EEXIST)
+      return Fail(error, errno);
+    if (end == std::string::npos) break;
+  }
+  if (IsFolder(path)) return true;
+  return Fail(error, ENOTDIR);
+}
