@@ -1,0 +1,57 @@
+#include "platform/fullscreen_sdl.h"
+
+#include <SDL.h>
+
+#include "platform/window_sdl.h"
+
+bool IsMainWindowFullscreen() {
+  return (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+bool GetMainWindowPlacement(WindowPlacement* placement) {
+  SDL_GetWindowPosition(mainWindow, &placement->x, &placement->y);
+  SDL_GetWindowSize(mainWindow, &placement->width, &placement->height);
+  placement->maximised = (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_MAXIMIZED) != 0;
+  return placement->width > 0 && placement->height > 0;
+}
+
+static int OverlapArea(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect overlap;
+  return SDL_IntersectRect(&a, &b, &overlap) ? overlap.w * overlap.h : 0;
+}
+
+// SDL goes fullscreen on the display under the window's centre; the host wants the display
+// that holds most of the window, the primary one when it lies on none.
+static int DisplayHoldingMostOfWindow() {
+  SDL_Rect window;
+  SDL_GetWindowPosition(mainWindow, &window.x, &window.y);
+  SDL_GetWindowSize(mainWindow, &window.w, &window.h);
+  int best = 0, bestArea = 0;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); i++) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    int area = OverlapArea(window, bounds);
+    if (area > bestArea) best = i, bestArea = area;
+  }
+  return best;
+}
+
+bool EnterDesktopFullscreen() {
+  int display = DisplayHoldingMostOfWindow();
+  if (display != SDL_GetWindowDisplayIndex(mainWindow))
+    SDL_SetWindowPosition(mainWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  return SDL_SetWindowFullscreen(mainWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+bool LeaveDesktopFullscreen(const WindowPlacement& placement) {
+  if (SDL_SetWindowFullscreen(mainWindow, 0) != 0) return false;
+  if (placement.maximised) {
+    SDL_MaximizeWindow(mainWindow);
+  } else {
+    if (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(mainWindow);
+    SDL_SetWindowSize(mainWindow, placement.width, placement.height);
+    SDL_SetWindowPosition(mainWindow, placement.x, placement.y);
+  }
+  return true;
+}

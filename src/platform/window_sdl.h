@@ -1,0 +1,25 @@
+// The one SDL window of the host: creation, showing, size, pointer, icon, title-bar theme.
+#pragma once
+#include <cstdint>
+
+struct SDL_Window;
+extern SDL_Window* mainWindow;  // for the other platform files; the display never touches it
+
+// Creates the hidden, resizable window with client size width x height centred on the primary
+// display, with the given minimum client size. False when SDL cannot make it.
+bool CreateMainWindow(const char* title, int width, int height, int minWidth, int minHeight);
+
+// Shows the window, raises it and gives it the keyboard focus.
+void ShowMainWindow();
+
+// The current client size; 0 x 0 while the window is minimised.
+void GetMainWindowClientSize(int* width, int* height);
+
+// argb: size x size pixels 0xAARRGGBB, rows top to bottom.
+void SetMainWindowIcon(const uint32_t* argb, int size);
+
+// Asks the window system for a dark title bar where it offers one (X11: _GTK_THEME_VARIANT).
+void RequestDarkTitleBar();
+
+// Shows or hides the pointer over the window.
+void ShowPointer(bool shown);
