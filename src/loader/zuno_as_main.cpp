@@ -28,9 +28,8 @@ struct Options {
   const char* file = nullptr;
 };
 
-static int UsageError(const char* what, const char* argument) {
-  std::fprintf(stderr, "zuno-as: %s%s\nTry 'zuno-as --help' for more information.\n", what,
-               argument);
+static int UsageError(const std::string& what) {
+  std::fprintf(stderr, "zuno-as: %s\nTry 'zuno-as --help' for more information.\n", what.c_str());
   return 2;
 }
 
@@ -50,14 +49,14 @@ static int ParseOptions(int argc, char** argv, Options* options) {
       else if (!std::strcmp(argument, "--hex")) options->hex = true;
       else if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
       else if (!std::strcmp(argument, "--version")) return PrintAndSucceed(versionText);
-      else return UsageError("unrecognized option ", argument);
+      else return UsageError(std::string("unrecognized option '") + argument + "'");
     } else if (options->file) {
-      return UsageError("extra operand ", argument);
+      return UsageError(std::string("extra operand '") + argument + "'");
     } else {
       options->file = argument;
     }
   }
-  if (!options->file) return UsageError("missing file operand", "");
+  if (!options->file) return UsageError("missing file operand");
   return -1;
 }
 

@@ -1,0 +1,46 @@
+// ZUNO without a window, for the watcher tests: the real program file, watcher, loading and SDL
+// event queue, and a main loop that only pumps. EventLoad is wrapped in two log lines, and
+// LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "loader/load_program.h"
+#include "loader/program_file.h"
+#include "machine/events.h"
+#include "machine/guest_memory.h"
+#include "platform/messages.h"
+
+static EventEntry realEventLoad;
+static int eventLoadMs;
+
+static void SlowEventLoad(uint32_t a, uint32_t b) {
+  std::printf("EventLoad begin\n");
+  std::fflush(stdout);
+  std::this_thread::sleep_for(std::chrono::milliseconds(eventLoadMs));
+  realEventLoad(a, b);
+  std::printf("EventLoad end\n");
+  std::fflush(stdout);
+}
+
+static void HostWindowProc(const Message& message) {
+  if (message.kind == MsgProgramChanged) HandleProgramChanged();
+}
+
+int main() {
+  if (const char* ms = std::getenv("LOADER_TEST_EVENT_LOAD_MS")) eventLoadMs = std::atoi(ms);
+  InitGuestMemory();
+  FillHostHooks();
+  FillGuestEventThunks();
+  realEventLoad = GuestEventThunks[SlotLoad];
+  GuestEventThunks[SlotLoad] = SlowEventLoad;
+  InitMessageQueue();
+  SetWindowProc(HostWindowProc);
+  OpenProgramFile();
+  LoadProgram();
+  for (;;) {
+    WaitMessage(50);
+    if (!PumpMessages()) return 0;
+  }
+}

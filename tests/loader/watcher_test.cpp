@@ -1,0 +1,361 @@
+// The program file and its watcher, end to end: a real host process over real folders.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "example_text.h"
+#include "host_process.h"
+#include "temp_folder.h"
+
+namespace {
+
+struct Host {
+  HostProcess process = PrepareHost();
+  ~Host() { StopHost(process); }
+};
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool HasLoadOf(const HostLog& log, const std::string& text, size_t after) {
+  for (size_t i = after; i < log.loads.size(); i++)
+    if (log.loads[i].text == text && !log.loads[i].result.empty()) return true;
+  return false;
+}
+
+// Starts a host on a folder that holds `program` and waits for its first load.
+void StartWithProgram(HostProcess& host, const std::string& program,
+                      std::vector<std::string> environment = {}) {
+  mkdir(host.dataHome.c_str(), 0700);
+  mkdir(host.folder.c_str(), 0700);
+  WriteFile(host.file, program);
+  StartHost(host, environment);
+  WaitUntilSettled(host);
+}
+
+// Moves a text into kelp.s in one step, so that it reaches the folder as a single change.
+void MoveInto(const HostProcess& host, const std::string& text) {
+  WriteFile(host.root + "/staged", text);
+  ASSERT_EQ(rename((host.root + "/staged").c_str(), host.file.c_str()), 0);
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+  return count;
+}
+
+TEST(ProgramFile, FirstStartCreatesTheFolderAndTheExample) {
+  struct Case {
+    const char* name;
+    bool absoluteDataHome;
+    const char* dataHomeValue;  // used when not absolute; null leaves it unset
+  };
+  const Case cases[] = {
+      {"XDG_DATA_HOME absolute", true, nullptr},
+      {"XDG_DATA_HOME unset", false, nullptr},
+      {"XDG_DATA_HOME empty", false, ""},
+      {"XDG_DATA_HOME relative", false, "relative/data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    HostProcess& p = host.process;
+    std::string home = p.root + "/home";
+    std::string folder = c.absoluteDataHome ? p.folder : home + "/.local/share/zuno";
+    std::vector<std::string> environment = {"HOME=" + home};
+    if (c.absoluteDataHome) environment.push_back("XDG_DATA_HOME=" + p.dataHome);
+    else if (c.dataHomeValue) environment.push_back(std::string("XDG_DATA_HOME=") + c.dataHomeValue);
+    StartHost(p, environment);
+    HostLog log = WaitUntilSettled(p);
+
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    if (!c.absoluteDataHome) {
+      EXPECT_EQ(ModeOf(home + "/.local"), 0700u) << "parents as needed";
+    }
+    EXPECT_EQ(ReadFile(folder + "/kelp.s"), std::string(exampleText));
+    ASSERT_EQ(log.loads.size(), 1u);
+    EXPECT_EQ(log.loads[0].text, exampleText);
+    EXPECT_EQ(log.loads[0].result, "size = 100");
+    EXPECT_EQ(CountOf(HostErrors(p), "program file: " + folder + "/kelp.s\n"), 1u);
+    ExpectWatcherOrder(log);
+  }
+}
+
+TEST(ProgramFile, AnExistingFileIsLoadedAndNeverWritten) {
+  for (std::string program : {std::string(""), std::string("nop\nret\n")}) {
+    SCOPED_TRACE("file holds \"" + program + "\"");
+    Host host;
+    StartWithProgram(host.process, program);
+    HostLog log = ReadHostLog(host.process);
+    EXPECT_EQ(ReadFile(host.process.file), program);
+    ASSERT_EQ(log.loads.size(), 1u);
+    EXPECT_EQ(log.loads[0].text, program);
+    EXPECT_EQ(log.loads[0].result, "size = " + std::to_string(program.empty() ? 0 : 2));
+    ExpectWatcherOrder(log);
+  }
+}
+
+// Each failure: a clear line on stderr, an empty text loaded, the host still running.
+TEST(ProgramFile, FailuresAreReportedAndTheHostRunsOn) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const HostProcess&);
+    bool withDataHome;
+    const char* report;
+    bool watching;
+  };
+  const Case cases[] = {
+      {"no HOME and no XDG_DATA_HOME", [](const HostProcess&) {}, false, "cannot find the data folder", false},
+      {"the data folder is a file", [](const HostProcess& p) { WriteFile(p.dataHome, "x"); }, true,
+       "cannot create the folder", false},
+      {"kelp.s is a folder",
+       [](const HostProcess& p) {
+         mkdir(p.dataHome.c_str(), 0700);
+         mkdir(p.folder.c_str(), 0700);
+         mkdir(p.file.c_str(), 0700);
+       },
+       true, "Is a directory", true},
+      {"kelp.s cannot be read",
+       [](const HostProcess& p) {
+         mkdir(p.dataHome.c_str(), 0700);
+         mkdir(p.folder.c_str(), 0700);
+         WriteFile(p.file, "ret\n");
+         chmod(p.file.c_str(), 0);
+       },
+       true, "Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.report == std::string("Permission denied") && geteuid() == 0) {
+      std::printf("skipped \"%s\": root reads every file\n", c.name);
+      continue;
+    }
+    Host host;
+    HostProcess& p = host.process;
+    c.arrange(p);
+    StartHost(p, c.withDataHome ? std::vector<std::string>{"XDG_DATA_HOME=" + p.dataHome}
+                                : std::vector<std::string>{"LANG=C"});
+    HostLog log = WaitUntilSettled(p);
+    EXPECT_NE(HostErrors(p).find(c.report), std::string::npos) << HostErrors(p);
+    EXPECT_TRUE(HostRunning(p));
+    ASSERT_EQ(log.loads.size(), 1u);
+    EXPECT_EQ(log.loads[0].text, "");
+    EXPECT_EQ(log.loads[0].result, "size = 0");
+    EXPECT_EQ(log.waiting, c.watching ? 1 : 0);
+  }
+}
+
+TEST(Watcher, AProgramFileThatBecomesReadableIsLoaded) {
+  Host host;
+  HostProcess& p = host.process;
+  mkdir(p.dataHome.c_str(), 0700);
+  mkdir(p.folder.c_str(), 0700);
+  mkdir(p.file.c_str(), 0700);
+  StartHost(p);
+  WaitUntilSettled(p);
+  ASSERT_EQ(rmdir(p.file.c_str()), 0);
+  MoveInto(p, "nop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  ExpectWatcherOrder(WaitUntilSettled(p));
+}
+
+// The ways editors put a new text into kelp.s.
+void SaveInPlace(const HostProcess& host, const std::string& text) { WriteFile(host.file, text); }
+
+void SaveInPieces(const HostProcess& host, const std::string& text) {
+  int fd = open(host.file.c_str(), O_WRONLY | O_TRUNC);
+  for (size_t at = 0; at < text.size(); at += 4) {
+    Pause(15);
+    ASSERT_GT(write(fd, text.data() + at, std::min<size_t>(4, text.size() - at)), 0);
+  }
+  close(fd);
+}
+
+void SaveByRename(const HostProcess& host, const std::string& text) {
+  WriteFile(host.folder + "/.kelp.s.swp", text);
+  ASSERT_EQ(rename((host.folder + "/.kelp.s.swp").c_str(), host.file.c_str()), 0);
+}
+
+void SaveAsNewFile(const HostProcess& host, const std::string& text) {
+  ASSERT_EQ(rename(host.file.c_str(), (host.file + "~").c_str()), 0);
+  WriteFile(host.file, text);
+}
+
+void PutBackupAndLockBeside(const HostProcess& host, const std::string&) {
+  WriteFile(host.file + "~", "old text\n");
+  ASSERT_EQ(symlink("user@host.1234", (host.folder + "/.#kelp.s").c_str()), 0);
+}
+
+TEST(Watcher, EachWayOfSavingLoadsTheSavedText) {
+  struct Case {
+    const char* name;
+    void (*save)(const HostProcess&, const std::string&);
+    bool changesText;
+  };
+  const Case cases[] = {
+      {"written in place", SaveInPlace, true},
+      {"truncated, then written in pieces", SaveInPieces, true},
+      {"temporary file renamed over it", SaveByRename, true},
+      {"renamed away and created anew", SaveAsNewFile, true},
+      {"backup and lock file beside it", PutBackupAndLockBeside, false},
+  };
+  const std::string before = "nop\n", after = "nop\nnop\nret\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    StartWithProgram(host.process, before);
+    c.save(host.process, after);
+    std::string expected = c.changesText ? after : before;
+    EXPECT_TRUE(WaitForLog(host.process, [&](const HostLog& log) { return HasLoadOf(log, expected, 1); }));
+    HostLog log = WaitUntilSettled(host.process);
+    ASSERT_GE(log.loads.size(), 2u);
+    EXPECT_EQ(log.loads.back().text, expected);
+    EXPECT_EQ(log.loads.back().result, c.changesText ? "size = 3" : "size = 1");
+    for (size_t i = 1; i < log.loads.size(); i++)
+      EXPECT_TRUE(after.rfind(log.loads[i].text, 0) == 0 || log.loads[i].text == before)
+          << "reload " << i << " saw a text that was never saved: " << log.loads[i].text;
+    ExpectWatcherOrder(log);
+  }
+}
+
+std::string SaveNumber(int i) {
+  char text[64];
+  std::snprintf(text, sizeof text, "; save %04d\n%s", i, i % 2 ? "nop\n" : "nop\nret\n");
+  return text;
+}
+
+TEST(Watcher, AThousandQuickSavesEndWithTheLastOne) {
+  Host host;
+  StartWithProgram(host.process, "ret\n");
+  const int saves = 1000;
+  for (int i = 0; i < saves; i++) SaveInPlace(host.process, SaveNumber(i));
+  const std::string last = SaveNumber(saves - 1);
+  EXPECT_TRUE(WaitForLog(host.process, [&](const HostLog& log) { return HasLoadOf(log, last, 1); }, 30000));
+  HostLog log = WaitUntilSettled(host.process);
+  ASSERT_GE(log.loads.size(), 2u);
+  EXPECT_LE(log.loads.size() - 1, (size_t)saves);
+  EXPECT_EQ(log.loads.back().text, last) << "a reload was lost after the last save";
+  for (size_t i = 1; i < log.loads.size(); i++) {
+    bool partOfASave = false;
+    for (int s = 0; s < saves && !partOfASave; s++)
+      partOfASave = SaveNumber(s).rfind(log.loads[i].text, 0) == 0;
+    EXPECT_TRUE(partOfASave) << "reload " << i << ": " << log.loads[i].text;
+  }
+  ExpectWatcherOrder(log);
+}
+
+bool ReloadRunning(const HostLog& log, size_t index) {
+  return log.loads.size() > index && log.loads[index].eventLoadBegan;
+}
+
+TEST(Watcher, ChangesDuringAReloadCauseExactlyOneMore) {
+  Host host;
+  StartWithProgram(host.process, "ret\n", {"XDG_DATA_HOME=" + host.process.dataHome,
+                                           "LOADER_TEST_EVENT_LOAD_MS=300"});
+  MoveInto(host.process, "nop\nret\n");
+  ASSERT_TRUE(WaitForLog(host.process, [](const HostLog& log) { return ReloadRunning(log, 1); }));
+  SaveInPlace(host.process, "nop\nnop\nret\n");
+  WriteFile(host.process.folder + "/notes.txt", "a file beside it\n");
+  SaveByRename(host.process, "nop\nnop\nnop\nret\n");
+  HostLog log = WaitUntilSettled(host.process, 800);
+  ASSERT_EQ(log.loads.size(), 3u);
+  EXPECT_EQ(log.loads[1].text, "nop\nret\n");
+  EXPECT_EQ(log.loads[2].text, "nop\nnop\nnop\nret\n");
+  ExpectWatcherOrder(log);
+}
+
+TEST(Watcher, ChangesInASubfolderDoNotReload) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  std::string sub = p.folder + "/sub";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  WriteFile(sub + "/kelp.s", "nop\n");
+  WriteFile(sub + "/other", "x\n");
+  ASSERT_EQ(rename((sub + "/other").c_str(), (sub + "/moved").c_str()), 0);
+  ASSERT_EQ(mkdir((sub + "/deeper").c_str(), 0700), 0);
+  HostLog log = WaitUntilSettled(p, 500);
+  EXPECT_EQ(log.loads.size(), 1u);
+  // The watcher is still awake for the folder itself.
+  SaveInPlace(p, "nop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  ExpectWatcherOrder(WaitUntilSettled(p));
+}
+
+TEST(Watcher, AFolderDeletedAndMadeAgainIsWatchedAgain) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  RemoveTree(p.folder);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
+    return HostErrors(p).find("is gone") != std::string::npos;
+  }));
+  EXPECT_TRUE(HostRunning(p));
+  ASSERT_EQ(mkdir(p.folder.c_str(), 0700), 0);
+  WriteFile(p.file, "nop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  EXPECT_NE(HostErrors(p).find("is back"), std::string::npos);
+  WaitUntilSettled(p);
+  size_t loadsBefore = ReadHostLog(p).loads.size();
+  SaveInPlace(p, "nop\nnop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", loadsBefore); }));
+  ExpectWatcherOrder(WaitUntilSettled(p));
+}
+
+TEST(Watcher, AFolderMovedAwayAndBackIsWatchedAgain) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  std::string aside = p.root + "/aside";
+  ASSERT_EQ(rename(p.folder.c_str(), aside.c_str()), 0);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
+    return HostErrors(p).find("is gone") != std::string::npos;
+  }));
+  WriteFile(aside + "/kelp.s", "nop\nret\n");  // not the program folder any more
+  Pause(200);
+  EXPECT_EQ(ReadHostLog(p).loads.size(), 1u);
+  ASSERT_EQ(rename(aside.c_str(), p.folder.c_str()), 0);
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  ExpectWatcherOrder(WaitUntilSettled(p));
+}
+
+int QueuedEventLimit() {
+  std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
+  int limit = 0;
+  in >> limit;
+  return limit;
+}
+
+TEST(Watcher, AnOverflowingChangeQueueReloadsOnceFromTheFile) {
+  int limit = QueuedEventLimit();
+  if (limit <= 0 || limit > 200000) GTEST_SKIP() << "change queue limit " << limit;
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_MS=1000"});
+  MoveInto(p, "nop\nret\n");
+  ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
+  // Alternating files, so that no two queued events are alike and merged.
+  int a = open((p.folder + "/a").c_str(), O_WRONLY | O_CREAT, 0600);
+  int b = open((p.folder + "/b").c_str(), O_WRONLY | O_CREAT, 0600);
+  for (int i = 0; i < limit / 2 + 1000; i++) {
+    ASSERT_EQ(write(a, "x", 1), 1);
+    ASSERT_EQ(write(b, "x", 1), 1);
+  }
+  close(a);
+  close(b);
+  SaveInPlace(p, "nop\nnop\nret\n");
+  HostLog log = WaitUntilSettled(p, 1500);
+  EXPECT_NE(HostErrors(p).find("too many changes"), std::string::npos) << HostErrors(p);
+  ASSERT_EQ(log.loads.size(), 3u);
+  EXPECT_EQ(log.loads[2].text, "nop\nnop\nret\n");
+  ExpectWatcherOrder(log);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// zuno-as as users run it: the real binary, real files, its output and exit status.
+#include <gtest/gtest.h>
+
+#include "example_text.h"
+#include "run_program.h"
+#include "temp_folder.h"
+
+namespace {
+
+std::string Nops(int count) {
+  std::string text;
+  for (int i = 0; i < count; i++) text += "nop\n";
+  return text;
+}
+
+TEST(ZunoAs, InvocationsGiveTheirOutputAndStatus) {
+  std::string folder = MakeTempFolder();
+  const std::string file = folder + "/kelp.s";
+  struct Case {
+    std::vector<std::string> arguments;  // "FILE" stands for the program file
+    const char* content;                 // null: no file is written
+    size_t contentSize;
+    int status;
+    std::string out;
+    std::string errPart;
+  };
+  const std::string sep = "============\n";
+  const std::string big = Nops(2250);  // 9000 bytes: only 8191 of them count
+  const Case cases[] = {
+      {{"FILE"}, "nop\nret\n", 8, 0, sep + "nop\nret\n\n" + sep + "size = 2\n", ""},
+      {{"--quiet", "FILE"}, "nop\nret\n", 8, 0, "size = 2\n", ""},
+      {{"--hex", "FILE"}, "nop\nret\n", 8, 0, sep + "nop\nret\n\n" + sep + "size = 2\nhex = 90c3\n", ""},
+      {{"FILE", "--quiet", "--hex"}, "nop\nret\n", 8, 0, "size = 2\nhex = 90c3\n", ""},
+      {{"--quiet", "--hex", "FILE"}, "", 0, 0, "size = 0\nhex = \n", ""},
+      {{"FILE"}, "nop\nbad\n", 8, 1, sep + "nop\nbad\n\n" + sep + "err = InvalidInstruction\n",
+       file + ":2:1: error: InvalidInstruction"},
+      {{"--quiet", "--hex", "FILE"}, "nop\nbad\n", 8, 1, "err = InvalidInstruction\n",
+       file + ":2:1: error: InvalidInstruction"},
+      {{"--quiet", "--hex", "FILE"}, "nop\0bad\n", 8, 0, "size = 1\nhex = 90\n", ""},
+      {{"--quiet", "FILE"}, big.c_str(), big.size(), 0, "size = 2048\n", "the rest is ignored"},
+      {{"--help"}, nullptr, 0, 0, "Usage: zuno-as", ""},
+      {{"--version"}, nullptr, 0, 0, "zuno-as (ZUNO) ", ""},
+      {{}, nullptr, 0, 2, "", "missing file operand"},
+      {{"--loud", "FILE"}, "ret\n", 4, 2, "", "unrecognized option '--loud'"},
+      {{"FILE", "FILE"}, "ret\n", 4, 2, "", "extra operand"},
+      {{"FILE"}, nullptr, 0, 2, "", "cannot read " + file},
+      {{folder}, nullptr, 0, 2, "", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments;
+    std::string shown;
+    for (const std::string& argument : c.arguments) {
+      arguments.push_back(argument == "FILE" ? file : argument);
+      shown += " " + argument;
+    }
+    SCOPED_TRACE("zuno-as" + shown);
+    RemoveTree(file);
+    if (c.content) WriteFile(file, std::string(c.content, c.contentSize));
+    ProgramRun run = RunProgram(ZUNO_AS, arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.out.rfind("Usage", 0) == 0 || c.out.rfind("zuno-as (", 0) == 0) {
+      EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+    } else {
+      EXPECT_EQ(run.out, c.out);
+    }
+    if (c.errPart.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+    }
+  }
+  RemoveTree(folder);
+}
+
+TEST(ZunoAs, TheExampleProgramAssemblesToAHundredBytes) {
+  std::string folder = MakeTempFolder();
+  WriteFile(folder + "/kelp.s", exampleText);
+  ProgramRun run = RunProgram(ZUNO_AS, {"--quiet", folder + "/kelp.s"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "size = 100\n");
+  RemoveTree(folder);
+}
+
+}  // namespace
