@@ -43,7 +43,7 @@ void OpenProgramFile() {
                          "there is no program file to load\n");
     return;
   }
-  programFolderPath = dataHome + "/zuno";
+  programFolderPath = dataHome + (dataHome == "/" ? "zuno" : "/zuno");
   programFilePath = programFolderPath + "/kelp.s";
   std::fprintf(stderr, "zuno: program file: %s\n", programFilePath.c_str());
   std::string error;

@@ -24,13 +24,16 @@ void FinishReloadRequest() {
 
 // Asks the main thread for a reload and waits until it has run, EventLoad included.
 static void RequestReload() {
-  std::unique_lock<std::mutex> hold(reloadLock);
-  reloadPending = true;
+  {
+    std::lock_guard<std::mutex> hold(reloadLock);
+    reloadPending = true;
+  }
   if (!PostProgramChanged()) {
-    reloadPending = false;
+    FinishReloadRequest();
     std::fprintf(stderr, "zuno: could not queue a reload of the program\n");
     return;
   }
+  std::unique_lock<std::mutex> hold(reloadLock);
   reloadFinished.wait(hold, [] { return !reloadPending; });
 }
 
