@@ -1,0 +1,56 @@
+// State shared by the statement, operand and label parsers during one assembly.
+#pragma once
+#include <asmjit/x86.h>
+
+#include <vector>
+
+#include "loader/asm_tokens.h"
+#include "loader/assemble.h"
+
+// Why the first failing statement failed: where, the error, and what was expected or found.
+struct ParseFailure {
+  asmjit::Error error;
+  const char* at;         // source position the diagnostic points to
+  const char* what;       // static text: what was expected or found
+  const char* subject;    // optional text quoted after `what` (a token or a label name)
+  uint32_t subjectSize;
+  uint32_t labelId;       // the label concerned, or kInvalidId
+};
+
+struct ParseState {
+  asmjit::CodeHolder* code;
+  asmjit::x86::Assembler* assembler;
+  Lexer lexer;
+  const char* text;
+  uint32_t currentGlobal;  // the last bound global label
+  std::vector<CodeSpan>* spans;
+  ParseFailure failure;
+};
+
+// The operands of one instruction as they are collected.
+struct InstructionParts {
+  asmjit::InstOptions options;
+  asmjit::RegOnly extraReg;
+  asmjit::Operand operands[6];
+  uint32_t count;
+  int lastMemory;  // index of the last memory operand, or -1
+};
+
+// Records the failure (once) and returns `error`.
+asmjit::Error Fail(ParseState& state, asmjit::Error error, const Token& at, const char* what);
+
+// Parses every statement of the text.
+asmjit::Error ParseStatements(ParseState& state);
+// Parses the operands of an instruction, starting at `first` (the token after the mnemonic).
+asmjit::Error ParseOperands(ParseState& state, Token first, InstructionParts& parts);
+
+// The label a name refers to (created when new), with the local/global rules of the syntax.
+asmjit::Error ResolveLabel(ParseState& state, const Token& name, asmjit::Label& out);
+asmjit::Error DefineLabel(ParseState& state, const Token& name);
+// Marks a use of `label` at `at`, for the report of labels that are never defined.
+void NoteLabelUse(const asmjit::Label& label, const char* at);
+void ResetLabelUses();
+// InvalidLabel for the first label used but never bound, else kErrorOk.
+asmjit::Error CheckLabelsBound(ParseState& state);
+// "g.x" for a local label, the plain name for a global one.
+std::string LabelFullName(asmjit::CodeHolder& code, uint32_t labelId);

@@ -1,0 +1,15 @@
+// Register names, size keywords and prefix words of the guest syntax.
+#pragma once
+#include <asmjit/x86.h>
+
+#include "loader/asm_tokens.h"
+
+// Any case; also r0..r7 with b/w/d suffixes. Past-the-end ids (k8, st9) are returned as registers
+// so that asmjit reports them.
+bool LookupRegister(const Token& name, asmjit::x86::Reg& out);
+
+// byte, word, ... zmmword: the operand size in bytes, or 0 for any other word.
+uint32_t LookupSizeKeyword(const Token& name);
+
+// lock, rep, short, ...: the instruction option the word sets, or kNone.
+asmjit::InstOptions LookupPrefixWord(const Token& name);

@@ -1,0 +1,154 @@
+// Statements: label definitions, directives and instructions, one line at a time.
+#include <cstring>
+
+#include "loader/asm_mnemonics.h"
+#include "loader/asm_registers.h"
+
+using namespace asmjit;
+
+namespace {
+
+bool IsLineEnd(const Token& token) { return token.kind == TokenKind::LineEnd || token.kind == TokenKind::End; }
+
+Error ExpectLineEnd(ParseState& state) {
+  Token token = NextToken(state.lexer);
+  if (IsLineEnd(token)) return kErrorOk;
+  return Fail(state, kErrorInvalidState, token, "unexpected");
+}
+
+void AddSpan(ParseState& state, size_t begin, const Token& start) {
+  size_t end = state.assembler->offset();
+  if (state.spans && end > begin)
+    state.spans->push_back({uint32_t(begin), uint32_t(end), start.line, start.column});
+}
+
+// .db/.dw/.dd/.dq: plain non-negative numbers, stored little-endian. The bytes go out in chunks,
+// which gives the same code as one embed of them all.
+Error ParseData(ParseState& state, uint32_t itemSize) {
+  uint8_t bytes[512];
+  size_t count = 0;
+  for (;;) {
+    Token item = NextToken(state.lexer);
+    if (item.kind != TokenKind::Number) return Fail(state, kErrorInvalidState, item, "expected a number, found");
+    if (item.overflow) return Fail(state, kErrorInvalidImmediate, item, "number wider than 64 bits:");
+    if (itemSize < 8 && item.value >> (itemSize * 8))
+      return Fail(state, kErrorInvalidImmediate, item, "too big for the item size:");
+    if (count + itemSize > sizeof bytes) {
+      if (Error error = state.assembler->embed(bytes, count)) return error;
+      count = 0;
+    }
+    for (uint32_t i = 0; i < itemSize; i++) bytes[count++] = uint8_t(item.value >> (i * 8));
+    Token next = NextToken(state.lexer);
+    if (IsLineEnd(next)) break;
+    if (next.kind != TokenKind::Comma) return Fail(state, kErrorInvalidState, next, "unexpected");
+  }
+  return state.assembler->embed(bytes, count);
+}
+
+Error ParseAlign(ParseState& state) {
+  Token number = NextToken(state.lexer);
+  if (number.kind != TokenKind::Number) return Fail(state, kErrorInvalidState, number, "expected a number, found");
+  if (number.overflow) return Fail(state, kErrorInvalidImmediate, number, "number wider than 64 bits:");
+  uint64_t value = number.value;
+  if (value == 0 || (value & (value - 1)) != 0)
+    return Fail(state, kErrorInvalidState, number, "alignment must be a power of two:");
+  if (Error error = ExpectLineEnd(state)) return error;
+  if (value > Globals::kMaxAlignment) return Fail(state, kErrorInvalidArgument, number, "alignment above 64:");
+  return state.assembler->align(AlignMode::kCode, uint32_t(value));
+}
+
+Error ParseDirective(ParseState& state, const Token& name) {
+  size_t begin = state.assembler->offset();
+  Error error;
+  if (TokenIs(name, ".db")) error = ParseData(state, 1);
+  else if (TokenIs(name, ".dw")) error = ParseData(state, 2);
+  else if (TokenIs(name, ".dd")) error = ParseData(state, 4);
+  else if (TokenIs(name, ".dq")) error = ParseData(state, 8);
+  else if (TokenIs(name, ".align")) error = ParseAlign(state);
+  else return Fail(state, kErrorInvalidDirective, name, "unknown directive");
+  if (error) return Fail(state, error, name, "in directive");
+  AddSpan(state, begin, name);
+  return kErrorOk;
+}
+
+// Prefix words before the mnemonic; returns the mnemonic token in `word`.
+Error ParsePrefixes(ParseState& state, Token& word, InstOptions& options) {
+  for (;;) {
+    InstOptions option = LookupPrefixWord(word);
+    if (option == InstOptions::kNone) return kErrorOk;
+    if (Support::test(options, option)) return Fail(state, kErrorOptionAlreadyDefined, word, "prefix given twice:");
+    options |= option;
+    Token next = NextToken(state.lexer);
+    if (next.kind != TokenKind::Name) return Fail(state, kErrorInvalidInstruction, next, "expected a mnemonic after the prefix, found");
+    word = next;
+  }
+}
+
+Error Emit(ParseState& state, InstId id, InstructionParts& parts, const Token& start) {
+  BaseInst inst(id, parts.options, parts.extraReg);
+  Error error = InstAPI::validate(Arch::kX64, inst, parts.operands, parts.count);
+  if (!error) {
+    x86::Assembler& assembler = *state.assembler;
+    assembler.setInstOptions(parts.options);
+    if (parts.extraReg.isReg()) assembler.setExtraReg(parts.extraReg);
+    error = assembler.emitOpArray(id, parts.operands, parts.count);
+  }
+  if (error) return Fail(state, error, start, "in instruction");
+  return kErrorOk;
+}
+
+Error ParseInstruction(ParseState& state, Token word) {
+  Token start = word;
+  size_t begin = state.assembler->offset();
+  InstructionParts parts;
+  parts.options = InstOptions::kNone;
+  parts.extraReg.reset();
+  parts.count = 0;
+  parts.lastMemory = -1;
+  if (Error error = ParsePrefixes(state, word, parts.options)) return error;
+  Mnemonic mnemonic = LookupMnemonic(word);
+  if (mnemonic.id == x86::Inst::kIdNone) return Fail(state, kErrorInvalidInstruction, word, "unknown mnemonic");
+  Token token = NextToken(state.lexer);
+  if (token.kind == TokenKind::Name && TokenIs(token, "short")) {
+    if (Support::test(parts.options, InstOptions::kShortForm))
+      return Fail(state, kErrorOptionAlreadyDefined, token, "given twice:");
+    parts.options |= InstOptions::kShortForm;
+    token = NextToken(state.lexer);
+  }
+  if (Error error = ParseOperands(state, token, parts)) return error;
+  InstId id;
+  if (Error error = RewriteAlias(state, word, mnemonic, id, parts)) return error;
+  RemoveDefaultSegments(mnemonic.kind != StringKind::None, parts);
+  if (Error error = Emit(state, id, parts, start)) return error;
+  AddSpan(state, begin, start);
+  return kErrorOk;
+}
+
+// One statement starting at `first`; a label definition leaves the rest of the line to the caller.
+Error ParseStatement(ParseState& state, const Token& first) {
+  if (first.kind != TokenKind::Name) return Fail(state, kErrorInvalidState, first, "a statement cannot start with");
+  if (PeekToken(state.lexer).kind == TokenKind::Colon) {
+    NextToken(state.lexer);
+    return DefineLabel(state, first);
+  }
+  if (first.text[0] == '.') return ParseDirective(state, first);
+  return ParseInstruction(state, first);
+}
+
+}  // namespace
+
+Error ParseStatements(ParseState& state) {
+  for (;;) {
+    Token token = NextToken(state.lexer);
+    if (token.kind == TokenKind::End) return kErrorOk;
+    if (token.kind == TokenKind::LineEnd) continue;
+    if (Error error = ParseStatement(state, token)) return error;
+  }
+}
+
+Error Fail(ParseState& state, Error error, const Token& at, const char* what) {
+  if (state.failure.error == kErrorOk) {
+    state.failure = {error, at.text, what, at.text, at.size, Globals::kInvalidId};
+  }
+  return error;
+}

@@ -1,0 +1,236 @@
+// The tokenizer: blanks, comments, names, punctuation. Numbers are in asm_numbers.cpp.
+#include "loader/asm_tokens.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+enum CharClass : uint8_t {
+  kInvalidByte,
+  kBlank,
+  kLineFeed,
+  kDigit,
+  kLetter,
+  kNameStart,  // _ and @
+  kDollar,
+  kDot,
+  kQuestion,
+  kSemicolon,
+  kSlash,
+  kPunct,
+};
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0x21; c < 0x7F; c++) classes[c] = kPunct;
+  classes[' '] = classes['\t'] = classes['\v'] = classes['\f'] = classes['\r'] = kBlank;
+  classes['\n'] = kLineFeed;
+  for (int c = '0'; c <= '9'; c++) classes[c] = kDigit;
+  for (int c = 'a'; c <= 'z'; c++) classes[c] = classes[c - 'a' + 'A'] = kLetter;
+  classes['_'] = classes['@'] = kNameStart;
+  classes['$'] = kDollar;
+  classes['.'] = kDot;
+  classes['?'] = kQuestion;
+  classes[';'] = kSemicolon;
+  classes['/'] = kSlash;
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> charClasses = MakeClasses();
+
+constexpr std::array<TokenKind, 128> MakePunctKinds() {
+  std::array<TokenKind, 128> kinds{};
+  for (auto& kind : kinds) kind = TokenKind::Other;
+  kinds['['] = TokenKind::LBracket;
+  kinds[']'] = TokenKind::RBracket;
+  kinds['{'] = TokenKind::LBrace;
+  kinds['}'] = TokenKind::RBrace;
+  kinds['+'] = TokenKind::Plus;
+  kinds['-'] = TokenKind::Minus;
+  kinds['*'] = TokenKind::Star;
+  kinds[','] = TokenKind::Comma;
+  kinds[':'] = TokenKind::Colon;
+  return kinds;
+}
+
+constexpr std::array<TokenKind, 128> punctKinds = MakePunctKinds();
+
+uint8_t ClassOf(char c) { return charClasses[uint8_t(c)]; }
+
+bool IsPunctClass(uint8_t cls) {
+  return cls == kPunct || cls == kQuestion || cls == kSemicolon || cls == kSlash;
+}
+
+const char* SkipComment(const char* cur, const char* end) {
+  const void* lineFeed = memchr(cur, '\n', size_t(end - cur));
+  return lineFeed ? static_cast<const char*>(lineFeed) : end;
+}
+
+const char* SkipNameBytes(const char* cur, const char* end) {
+  while (cur < end && IsNameByte(uint8_t(*cur))) cur++;
+  return cur;
+}
+
+Token MakeToken(const Lexer& lexer, TokenKind kind, const char* begin, const char* end) {
+  Token token;
+  token.kind = kind;
+  token.overflow = false;
+  token.size = uint32_t(end - begin);
+  token.text = begin;
+  token.value = 0;
+  token.line = lexer.line;
+  token.column = int(begin - lexer.lineStart) + 1;
+  return token;
+}
+
+// `$` and `.` lead a name, but directly before punctuation they vanish (`$-1` is `-1`).
+// Returns true when `cur` should be re-read from the next byte.
+bool DropsLeadByte(const char* cur, const char* end) {
+  return cur + 1 < end && IsPunctClass(ClassOf(cur[1]));
+}
+
+Token LexNumber(Lexer& lexer, const char* begin, const char* digits, bool hexOnly) {
+  Token token = MakeToken(lexer, TokenKind::Number, begin, begin);
+  const char* after = ReadNumber(digits, lexer.end, hexOnly, token);
+  token.text = begin;
+  token.size = uint32_t(after - begin);
+  lexer.cur = after;
+  return token;
+}
+
+Token LexName(Lexer& lexer, const char* begin, const char* from) {
+  const char* after = SkipNameBytes(from, lexer.end);
+  lexer.cur = after;
+  return MakeToken(lexer, TokenKind::Name, begin, after);
+}
+
+Token LexPunct(Lexer& lexer, const char* at) {
+  lexer.cur = at + 1;
+  return MakeToken(lexer, punctKinds[uint8_t(*at)], at, at + 1);
+}
+
+Token LexLeadByte(Lexer& lexer, const char* cur, bool dollar) {
+  const char* end = lexer.end;
+  if (cur + 1 == end) {
+    // A lone `$` at the very end is the name `$`; a lone `.` is nothing.
+    lexer.cur = end;
+    return MakeToken(lexer, dollar ? TokenKind::Name : TokenKind::Invalid, cur, end);
+  }
+  uint8_t next = ClassOf(cur[1]);
+  if (dollar && next == kDigit) return LexNumber(lexer, cur, cur + 1, true);
+  if (next == kDigit || next == kLetter || next == kNameStart || next == kDollar || next == kDot)
+    return LexName(lexer, cur, cur + 1);
+  lexer.cur = cur + 1;
+  return MakeToken(lexer, TokenKind::Invalid, cur, cur + 1);
+}
+
+Token Lex(Lexer& lexer) {
+  const char* cur = lexer.cur;
+  const char* end = lexer.end;
+  for (;;) {
+    while (cur < end && ClassOf(*cur) == kBlank) cur++;
+    if (cur == end) {
+      lexer.cur = end;
+      return MakeToken(lexer, TokenKind::End, end, end);
+    }
+    switch (ClassOf(*cur)) {
+      case kLineFeed: {
+        Token token = MakeToken(lexer, TokenKind::LineEnd, cur, cur + 1);
+        lexer.cur = cur + 1;
+        lexer.lineStart = cur + 1;
+        lexer.line++;
+        return token;
+      }
+      case kSemicolon:
+        cur = SkipComment(cur, end);
+        continue;
+      case kSlash:
+        if (cur + 1 < end && cur[1] == '/') {
+          cur = SkipComment(cur, end);
+          continue;
+        }
+        return LexPunct(lexer, cur);
+      case kDigit:
+        return LexNumber(lexer, cur, cur, false);
+      case kLetter:
+      case kNameStart:
+        return LexName(lexer, cur, cur + 1);
+      case kDollar:
+      case kDot:
+        if (DropsLeadByte(cur, end)) {
+          cur++;
+          continue;
+        }
+        return LexLeadByte(lexer, cur, *cur == '$');
+      case kQuestion:
+        if (cur + 1 < end && cur[1] == '?') return LexName(lexer, cur, cur + 2);
+        return LexPunct(lexer, cur);
+      case kPunct:
+        return LexPunct(lexer, cur);
+      default:
+        lexer.cur = cur + 1;
+        return MakeToken(lexer, TokenKind::Invalid, cur, cur + 1);
+    }
+  }
+}
+
+}  // namespace
+
+bool IsNameByte(uint8_t c) {
+  uint8_t cls = charClasses[c];
+  return cls == kLetter || cls == kDigit || cls == kNameStart || cls == kDollar || cls == kDot;
+}
+
+void StartLexer(Lexer& lexer, const char* text, size_t size) {
+  lexer.cur = text;
+  lexer.end = text + size;
+  lexer.lineStart = text;
+  lexer.line = 1;
+  lexer.hasPeeked = false;
+}
+
+Token NextToken(Lexer& lexer) {
+  if (lexer.hasPeeked) {
+    lexer.hasPeeked = false;
+    return lexer.peeked;
+  }
+  return Lex(lexer);
+}
+
+const Token& PeekToken(Lexer& lexer) {
+  if (!lexer.hasPeeked) {
+    lexer.peeked = Lex(lexer);
+    lexer.hasPeeked = true;
+  }
+  return lexer.peeked;
+}
+
+Token ReadBraceWord(Lexer& lexer) {
+  const char* cur = lexer.cur;
+  const char* end = lexer.end;
+  while (cur < end && ClassOf(*cur) == kBlank) cur++;
+  const char* begin = cur;
+  while (cur < end && (IsNameByte(uint8_t(*cur)) || *cur == '-')) cur++;
+  lexer.cur = cur;
+  return MakeToken(lexer, TokenKind::Name, begin, cur);
+}
+
+bool TokenIs(const Token& token, const char* lowerWord) {
+  for (uint32_t i = 0; i < token.size; i++) {
+    char c = token.text[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != lowerWord[i] || c == 0) return false;
+  }
+  return lowerWord[token.size] == 0;
+}
+
+bool LowerCopy(const Token& token, char* out, size_t capacity) {
+  if (token.size >= capacity) return false;
+  for (uint32_t i = 0; i < token.size; i++) {
+    char c = token.text[i];
+    out[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  }
+  out[token.size] = 0;
+  return true;
+}
