@@ -1,0 +1,23 @@
+; Fills Screen with all 256 byte values (byte i holds i * 37 mod 256), shows it with blit,
+; then overwrites Screen without showing it: a later resize must still show the first picture.
+cmp ecx, 0
+jne Done
+xor eax, eax
+xor edx, edx
+Fill:
+mov byte [rax+0x30100], dl
+add dl, 37
+inc eax
+cmp eax, 9216
+jb Fill
+sub rsp, 8
+call [0x30030]
+add rsp, 8
+xor eax, eax
+Spoil:
+mov byte [rax+0x30100], 0xff
+inc eax
+cmp eax, 9216
+jb Spoil
+Done:
+ret

@@ -1,0 +1,369 @@
+#include "window_harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "display/pixel_colours.h"
+
+XSession xSession;
+
+static std::string MakeTempFolder(const char* name) {
+  std::string pattern = std::string(P_tmpdir) + "/" + name + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+}
+
+static void RemoveFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  std::string command = "rm -rf '" + folder + "'";
+  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
+}
+
+static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+// Starts `argv` with `environment` added to ours; standard output and error to the given files.
+static pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   const std::string& outPath, const std::string& errPath, int keepFd = -1) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  setpgid(0, 0);  // our own group, so that nothing it starts outlives a kill
+  for (const std::string& e : environment) putenv(strdup(e.c_str()));
+  int out = open(outPath.empty() ? "/dev/null" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = open(errPath.empty() ? "/dev/null" : errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int in = open("/dev/null", O_RDONLY);
+  dup2(in, 0), dup2(out, 1), dup2(err, 2);
+  for (int fd = 3; fd < 1024; fd++)
+    if (fd != keepFd) close(fd);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+static void Kill(pid_t* pid) {
+  if (*pid <= 0) return;
+  kill(*pid, SIGKILL);
+  waitpid(*pid, nullptr, 0);
+  *pid = 0;
+}
+
+static std::string DisplayName() { return ":" + std::to_string(xSession.displayNumber); }
+
+// Xvfb writes the display number it chose to -displayfd once it accepts connections.
+static int ReadDisplayNumber(int fd, int timeoutMs) {
+  std::string text;
+  bool ok = WaitUntil([&] {
+    char c;
+    while (read(fd, &c, 1) == 1) {
+      if (c == '\n') return true;
+      text += c;
+    }
+    return false;
+  }, timeoutMs);
+  return ok && !text.empty() ? atoi(text.c_str()) : -1;
+}
+
+// Windows come and go while the harness looks at them: a failed request is no test failure.
+static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+bool StartXServer(int width, int height) {
+  XSetErrorHandler(IgnoreXError);
+  xSession.folder = MakeTempFolder("zuno-x");
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  int childFd = dup(fds[1]);  // without O_CLOEXEC, to survive the exec
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  xSession.xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(childFd), "-screen", "0", screen,
+                         "-noreset", "-nolisten", "tcp"},
+                        {}, "", xSession.folder + "/xvfb.log", childFd);
+  close(childFd);
+  close(fds[1]);
+  xSession.displayNumber = ReadDisplayNumber(fds[0], 15000);
+  close(fds[0]);
+  if (xSession.displayNumber < 0) return false;
+  xSession.display = XOpenDisplay(DisplayName().c_str());
+  xSession.width = width, xSession.height = height;
+  int event, error, major, minor;
+  return xSession.display && XTestQueryExtension(xSession.display, &event, &error, &major, &minor);
+}
+
+static bool WindowManagerRuns() {
+  Atom check = XInternAtom(xSession.display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(xSession.display, DefaultRootWindow(xSession.display), check, 0, 1, False,
+                     XA_WINDOW, &type, &format, &count, &after, &data);
+  if (data) XFree(data);
+  return count == 1;
+}
+
+bool StartWindowManager() {
+  // No key bindings: the window manager must not take Alt+Enter, Alt+F4 or F10 for itself.
+  std::string config = xSession.folder + "/rc.xml";
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n"
+                           "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                           "<focus><focusNew>yes</focusNew></focus>\n"
+                           "<keyboard></keyboard>\n"
+                           "</openbox_config>\n";
+  xSession.windowManager =
+      Spawn({"openbox", "--sm-disable", "--config-file", config}, {"DISPLAY=" + DisplayName()}, "",
+            xSession.folder + "/openbox.log");
+  return WaitUntil(WindowManagerRuns, 10000);
+}
+
+void StopXServer() {
+  if (xSession.display) XCloseDisplay(xSession.display);
+  xSession.display = nullptr;
+  Kill(&xSession.windowManager);
+  Kill(&xSession.xvfb);
+  RemoveFolder(xSession.folder);
+  xSession.folder.clear();
+}
+
+std::string ZunoBinary() { return ZUNO_BINARY; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// SDL names the window "ZUNO" and stamps it with _NET_WM_PID.
+static bool IsZunoWindow(Window window, pid_t pid) {
+  Display* d = xSession.display;
+  Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool match = false;
+  if (XGetWindowProperty(d, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success && data && count == 1)
+    match = pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+  if (data) XFree(data);
+  char* name = nullptr;
+  if (match && XFetchName(d, window, &name) && name) {
+    match = std::string(name) == "ZUNO";
+    XFree(name);
+  }
+  return match;
+}
+
+static Window FindWindowOf(Window parent, pid_t pid) {
+  Window root, up, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(xSession.display, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; i++) {
+    XWindowAttributes attributes;
+    if (IsZunoWindow(children[i], pid) && XGetWindowAttributes(xSession.display, children[i], &attributes) &&
+        attributes.map_state == IsViewable)
+      found = children[i];
+    else
+      found = FindWindowOf(children[i], pid);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs) {
+  run->dataHome = MakeTempFolder("zuno-data");
+  mkdir((run->dataHome + "/zuno").c_str(), 0700);
+  run->programPath = run->dataHome + "/zuno/kelp.s";
+  run->logPath = run->dataHome + "/stdout.log";
+  run->errorPath = run->dataHome + "/stderr.log";
+  if (programText) std::ofstream(run->programPath, std::ios::binary) << *programText;
+  run->pid = Spawn({ZunoBinary()}, {"DISPLAY=" + DisplayName(), "XDG_DATA_HOME=" + run->dataHome},
+                   run->logPath, run->errorPath);
+  bool shown = WaitUntil([&] { return (run->window = FindWindowOf(DefaultRootWindow(xSession.display), run->pid)) != 0; },
+                         timeoutMs);
+  return shown && WaitForLog(*run, "size = ", timeoutMs);
+}
+
+bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs) {
+  return Launch(&programText, run, timeoutMs);
+}
+
+bool StartZunoWithExample(ZunoRun* run, int timeoutMs) { return Launch(nullptr, run, timeoutMs); }
+
+void WriteProgram(const ZunoRun& run, const std::string& programText) {
+  std::ofstream(run.programPath, std::ios::binary | std::ios::trunc) << programText;
+}
+
+std::string ReadLog(const ZunoRun& run) { return ReadFile(run.logPath); }
+
+bool WaitForLog(const ZunoRun& run, const std::string& text, int timeoutMs) {
+  return WaitUntil([&] { return ReadLog(run).find(text) != std::string::npos; }, timeoutMs);
+}
+
+int WaitForExit(ZunoRun* run, int timeoutMs) {
+  int status = 0;
+  bool ended = WaitUntil([&] { return waitpid(run->pid, &status, WNOHANG) == run->pid; }, timeoutMs);
+  if (!ended) return -1;
+  run->pid = 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void StopZuno(ZunoRun* run) {
+  Kill(&run->pid);
+  RemoveFolder(run->dataHome);
+  run->dataHome.clear();
+}
+
+ClientArea GetClientArea(Window window) {
+  Display* d = xSession.display;
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(d, window, &attributes);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+void MoveResizeWindow(Window window, int x, int y, int width, int height) {
+  XMoveResizeWindow(xSession.display, window, x, y, unsigned(width), unsigned(height));
+  XSync(xSession.display, False);
+}
+
+bool WaitForClientSize(Window window, int width, int height, int timeoutMs) {
+  return WaitUntil([&] {
+    ClientArea area = GetClientArea(window);
+    return area.width == width && area.height == height;
+  }, timeoutMs);
+}
+
+void RequestClose(Window window) {
+  Display* d = xSession.display;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+void FocusWindow(Window window) {
+  XSetInputFocus(xSession.display, window, RevertToParent, CurrentTime);
+  XSync(xSession.display, False);
+}
+
+void MovePointer(Window window, int x, int y) {
+  ClientArea area = GetClientArea(window);
+  XTestFakeMotionEvent(xSession.display, DefaultScreen(xSession.display), area.x + x, area.y + y, 0);
+  XSync(xSession.display, False);
+}
+
+void PressButton(unsigned button, bool down) {
+  XTestFakeButtonEvent(xSession.display, button, down, 0);
+  XSync(xSession.display, False);
+}
+
+void ClickButton(unsigned button) {
+  PressButton(button, true);
+  PressButton(button, false);
+}
+
+void PressKey(unsigned long keysym, bool down) {
+  KeyCode code = XKeysymToKeycode(xSession.display, keysym);
+  XTestFakeKeyEvent(xSession.display, code, down, 0);
+  XSync(xSession.display, False);
+}
+
+void TapKey(unsigned long keysym) {
+  PressKey(keysym, true);
+  PressKey(keysym, false);
+}
+
+Picture ReadPicture(Window window) {
+  Picture picture;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(xSession.display, window, &attributes)) return picture;
+  XImage* image = XGetImage(xSession.display, window, 0, 0, unsigned(attributes.width),
+                            unsigned(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return picture;
+  picture.width = attributes.width, picture.height = attributes.height;
+  picture.rgb.resize(size_t(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; y++)
+    for (int x = 0; x < picture.width; x++)
+      picture.rgb[size_t(y) * picture.width + x] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return picture;
+}
+
+ExpectedLayout LayoutFor(int clientWidth, int clientHeight) {
+  int scale = std::max(1, std::min(clientWidth / 128, clientHeight / 72));
+  return {scale, clientWidth / 2 - 64 * scale, clientHeight / 2 - 36 * scale};
+}
+
+static uint32_t Rgb(uint8_t byte) { return PixelColours[byte] & 0xFFFFFF; }
+
+static std::string Describe(int x, int y, uint32_t got, uint32_t want) {
+  char text[128];
+  snprintf(text, sizeof text, "pixel (%d, %d) is %06x, not %06x", x, y, got, want);
+  return text;
+}
+
+std::string ComparePicture(const Picture& picture, const uint8_t* screen) {
+  if (picture.width == 0) return "no picture";
+  ExpectedLayout l = LayoutFor(picture.width, picture.height);
+  const uint32_t margin = 0x111111;
+  for (int y = 0; y < picture.height; y++) {
+    for (int x = 0; x < picture.width; x++) {
+      int vx = x - l.viewX, vy = y - l.viewY;
+      bool inView = vx >= 0 && vy >= 0 && vx < 128 * l.scale && vy < 72 * l.scale;
+      uint32_t want = inView ? Rgb(screen[(vy / l.scale) * 128 + vx / l.scale]) : margin;
+      if (PixelAt(picture, x, y) != want) return Describe(x, y, PixelAt(picture, x, y), want);
+    }
+  }
+  return "";
+}
+
+int ScreenByteAt(const Picture& picture, int x, int y) {
+  ExpectedLayout l = LayoutFor(picture.width, picture.height);
+  int px = l.viewX + x * l.scale + l.scale / 2, py = l.viewY + y * l.scale + l.scale / 2;
+  if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) return -1;
+  uint32_t rgb = PixelAt(picture, px, py);
+  for (int p = 0; p < 256; p++)
+    if (Rgb(uint8_t(p)) == rgb) return p;
+  return -1;
+}
+
+std::string WaitForPicture(Window window, const uint8_t* screen, int timeoutMs) {
+  std::string mismatch;
+  WaitUntil([&] { return (mismatch = ComparePicture(ReadPicture(window), screen)).empty(); },
+            timeoutMs);
+  return mismatch;
+}

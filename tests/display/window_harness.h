@@ -1,0 +1,98 @@
+// Drives the real zuno binary under its own Xvfb: start the server (and openbox where a window
+// manager is needed), start zuno with a program, find its window, move, click, type, read the
+// picture back, close. Every wait has a timeout and reports failure instead of hanging.
+#pragma once
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// ---- the X server
+struct XSession {
+  pid_t xvfb = 0;
+  pid_t windowManager = 0;
+  int displayNumber = -1;
+  Display* display = nullptr;
+  int width = 0, height = 0;
+  std::string folder;  // temporary folder of this session (window manager config)
+};
+extern XSession xSession;
+
+// Starts Xvfb -noreset on a free display number (it picks one itself, -displayfd) and connects.
+bool StartXServer(int width = 1280, int height = 800);
+// Starts openbox (with no key bindings of its own) and waits until it manages the screen.
+bool StartWindowManager();
+void StopXServer();
+
+// ---- zuno
+struct ZunoRun {
+  pid_t pid = 0;
+  std::string dataHome;     // XDG_DATA_HOME of this run
+  std::string programPath;  // dataHome/zuno/kelp.s
+  std::string logPath;      // its standard output
+  std::string errorPath;    // its standard error
+  Window window = 0;
+};
+
+// The zuno binary, set by the build.
+std::string ZunoBinary();
+std::string ReadFile(const std::string& path);
+
+// Writes the program into a fresh XDG_DATA_HOME, starts zuno on the session's display and waits
+// until its window is viewable and the first load is logged.
+bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs = 10000);
+// The same with no kelp.s yet, so that zuno writes and loads its example program.
+bool StartZunoWithExample(ZunoRun* run, int timeoutMs = 10000);
+// Rewrites kelp.s in place, as an editor saving the file does.
+void WriteProgram(const ZunoRun& run, const std::string& programText);
+std::string ReadLog(const ZunoRun& run);
+bool WaitForLog(const ZunoRun& run, const std::string& text, int timeoutMs);
+// Exit code, or -1 when zuno has not ended within the timeout (or died of a signal).
+int WaitForExit(ZunoRun* run, int timeoutMs);
+void StopZuno(ZunoRun* run);
+
+// ---- the window
+struct ClientArea {
+  int x, y, width, height;  // in root coordinates
+};
+ClientArea GetClientArea(Window window);
+void MoveResizeWindow(Window window, int x, int y, int width, int height);
+// Polls until `done` holds; false on timeout.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+bool WaitForClientSize(Window window, int width, int height, int timeoutMs);
+// The close request a window manager sends: WM_PROTOCOLS with WM_DELETE_WINDOW.
+void RequestClose(Window window);
+void FocusWindow(Window window);
+
+// ---- input (XTest, as a user would give it)
+void MovePointer(Window window, int x, int y);  // client coordinates
+void PressButton(unsigned button, bool down);   // 1 left, 2 middle, 3 right, 4/5 wheel
+void ClickButton(unsigned button);
+void PressKey(unsigned long keysym, bool down);
+void TapKey(unsigned long keysym);
+
+// ---- the picture
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // 0xRRGGBB, rows top to bottom
+};
+inline uint32_t PixelAt(const Picture& p, int x, int y) { return p.rgb[size_t(y) * p.width + x]; }
+Picture ReadPicture(Window window);
+
+// Where the view must stand for a client size: the largest whole scale that fits, centred.
+struct ExpectedLayout {
+  int scale, viewX, viewY;
+};
+ExpectedLayout LayoutFor(int clientWidth, int clientHeight);
+
+// Every pixel checked: inside the view the colour of screen[(X div scale) + 128 (Y div scale)],
+// outside it the margin grey. Empty when it matches, else what is wrong where.
+std::string ComparePicture(const Picture& picture, const uint8_t* screen);
+// The pixel byte shown at Screen pixel (x, y), read from the centre of its block; -1 when the
+// colour is none of the 256.
+int ScreenByteAt(const Picture& picture, int x, int y);
+// Waits until the window's picture matches `screen`; on timeout the last mismatch.
+std::string WaitForPicture(Window window, const uint8_t* screen, int timeoutMs);
