@@ -85,6 +85,8 @@ static void NoteLine(const std::string& line, bool* inText, std::vector<std::str
     load->eventLoadBegan = true;
   } else if (loadOpen && line == "EventLoad end") {
     load->eventLoadEnded = true;
+  } else if (loadOpen && line.rfind("fault = ", 0) == 0) {
+    load->faults++;
   } else if (loadOpen && (line.rfind("size = ", 0) == 0 || line.rfind("err = ", 0) == 0)) {
     load->result = line;
     load->waitingBeforeResult = log->waiting;

@@ -14,6 +14,7 @@ struct HostLoad {
   int waitingBeforeResult = 0;   // ... and before its result line
   bool eventLoadBegan = false;
   bool eventLoadEnded = false;
+  int faults = 0;  // the machine's "fault = ..." lines: a partly saved text may run badly
 };
 
 struct HostLog {

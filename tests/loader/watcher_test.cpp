@@ -206,7 +206,7 @@ TEST(Watcher, EachWayOfSavingLoadsTheSavedText) {
       {"renamed away and created anew", SaveAsNewFile, true},
       {"backup and lock file beside it", PutBackupAndLockBeside, false},
   };
-  const std::string before = "nop\n", after = "nop\nnop\nret\n";
+  const std::string before = "ret\n", after = "nop\nnop\nret\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Host host;
@@ -218,6 +218,7 @@ TEST(Watcher, EachWayOfSavingLoadsTheSavedText) {
     ASSERT_GE(log.loads.size(), 2u);
     EXPECT_EQ(log.loads.back().text, expected);
     EXPECT_EQ(log.loads.back().result, c.changesText ? "size = 3" : "size = 1");
+    EXPECT_EQ(log.loads.back().faults, 0);
     for (size_t i = 1; i < log.loads.size(); i++)
       EXPECT_TRUE(after.rfind(log.loads[i].text, 0) == 0 || log.loads[i].text == before)
           << "reload " << i << " saw a text that was never saved: " << log.loads[i].text;
@@ -227,7 +228,7 @@ TEST(Watcher, EachWayOfSavingLoadsTheSavedText) {
 
 std::string SaveNumber(int i) {
   char text[64];
-  std::snprintf(text, sizeof text, "; save %04d\n%s", i, i % 2 ? "nop\n" : "nop\nret\n");
+  std::snprintf(text, sizeof text, "; save %04d\n%s", i, i % 2 ? "nop\nret\n" : "nop\nnop\nret\n");
   return text;
 }
 
@@ -242,6 +243,8 @@ TEST(Watcher, AThousandQuickSavesEndWithTheLastOne) {
   ASSERT_GE(log.loads.size(), 2u);
   EXPECT_LE(log.loads.size() - 1, (size_t)saves);
   EXPECT_EQ(log.loads.back().text, last) << "a reload was lost after the last save";
+  EXPECT_EQ(log.loads.back().result, "size = 2");
+  std::printf("%zu reloads for %d saves\n", log.loads.size() - 1, saves);
   for (size_t i = 1; i < log.loads.size(); i++) {
     bool partOfASave = false;
     for (int s = 0; s < saves && !partOfASave; s++)
