@@ -1,4 +1,18 @@
 #pragma once
 #include <cstdint>
 
+// The minimum time between two ticks, in milliseconds of GetTickCount.
+constexpr uint32_t TickInterval = 30;
+
+// The tick rule of one pass, with the clock reading `now` taken before its messages were
+// handled: when at least TickInterval ms (unsigned 32-bit, so across the clock's wrap) have
+// passed since *lastTick, sets *delta to that time and *lastTick to now and returns true.
+// Otherwise leaves *lastTick alone and returns false.
+bool TakeTick(uint32_t now, uint32_t* lastTick, uint32_t* delta);
+
+// How long a pass may wait for messages: the time left until the next tick is due, at least 1 ms.
+uint32_t TimeUntilTick(uint32_t now, uint32_t lastTick);
+
+// Waits, reads the clock, dispatches every pending message, delivers the tick when due; forever.
+// Ends the process with ExitProcess(0) as soon as the quit message is met.
 [[noreturn]] void RunMainLoop();

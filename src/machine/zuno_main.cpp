@@ -1,4 +1,6 @@
 // ZUNO's start-up: every step hands the next what it needs, in this order.
+#include <cstdio>
+
 #include "display/window.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
@@ -8,6 +10,7 @@
 #include "platform/messages.h"
 
 int main() {
+  setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();

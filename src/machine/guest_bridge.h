@@ -1,0 +1,76 @@
+// The state shared between the bridge (guest_bridge.S) and the host's C++ around it. The bridge
+// reaches the fields by these offsets; the static_asserts below keep both in step.
+#pragma once
+
+#define CONTROL_HOLD 0
+#define CONTROL_STATE 1
+#define CONTROL_STOP 2
+#define CONTROL_FS_REPAIR 3
+#define CONTROL_SERIAL 4
+#define CONTROL_HOST_RSP 8
+#define CONTROL_GUEST_RSP 16
+#define CONTROL_HOST_FS 24
+#define CONTROL_EVENT_CODE 32
+#define CONTROL_EVENT_VALUE 36
+#define CONTROL_STOP_RIP 40
+
+#define GUEST_IDLE 0
+#define GUEST_RUNNING 1
+#define GUEST_IN_HOST 2
+
+#ifndef __ASSEMBLER__
+#include <cstddef>
+#include <cstdint>
+
+struct GuestControl {
+  uint8_t hold = 1;    // events are held back (no code yet, or the last call faulted)
+  uint8_t state;       // GUEST_IDLE, GUEST_RUNNING, or GUEST_IN_HOST while a thunk runs host code
+  uint8_t stop;        // the watchdog asks the thunk to end the call instead of returning
+  uint8_t fsRepair;    // guest code can change the FS base, so the bridge checks it
+  uint32_t serial;     // counts guest calls, so that the watchdog can tell one from the next
+  uint64_t hostRsp;    // the host's stack pointer inside the entry routine's frame
+  uint64_t guestRsp;   // the guest stack pointer just before the call (top of stack - 32)
+  uint64_t hostFsBase;
+  uint32_t eventCode;  // the event being delivered
+  uint32_t eventValue;
+  uint64_t stopRip;    // where a call stopped inside a thunk would have gone on in guest code
+};
+static_assert(offsetof(GuestControl, hold) == CONTROL_HOLD);
+static_assert(offsetof(GuestControl, state) == CONTROL_STATE);
+static_assert(offsetof(GuestControl, stop) == CONTROL_STOP);
+static_assert(offsetof(GuestControl, fsRepair) == CONTROL_FS_REPAIR);
+static_assert(offsetof(GuestControl, serial) == CONTROL_SERIAL);
+static_assert(offsetof(GuestControl, hostRsp) == CONTROL_HOST_RSP);
+static_assert(offsetof(GuestControl, guestRsp) == CONTROL_GUEST_RSP);
+static_assert(offsetof(GuestControl, hostFsBase) == CONTROL_HOST_FS);
+static_assert(offsetof(GuestControl, eventCode) == CONTROL_EVENT_CODE);
+static_assert(offsetof(GuestControl, eventValue) == CONTROL_EVENT_VALUE);
+static_assert(offsetof(GuestControl, stopRip) == CONTROL_STOP_RIP);
+
+extern "C" {
+extern GuestControl guestControl;
+
+// Second-level entries: set the event code and value, enter guest code, return when it returns.
+void ZunoGuestLoad(uint32_t a, uint32_t b);
+void ZunoGuestTick(uint32_t a, uint32_t b);
+void ZunoGuestMouseMove(uint32_t a, uint32_t b);
+void ZunoGuestMouseDown(uint32_t a, uint32_t b);
+void ZunoGuestMouseUp(uint32_t a, uint32_t b);
+void ZunoGuestMouseWheel(uint32_t a, uint32_t b);
+void ZunoGuestKeyDown(uint32_t a, uint32_t b);
+void ZunoGuestKeyUp(uint32_t a, uint32_t b);
+
+// What guest code calls through 0x30030 and 0x30038 (Microsoft x64, from guest code only).
+void ZunoBlitThunk();
+void ZunoToggleFullscreenThunk();
+extern const char ZunoThunksBegin[], ZunoThunksEnd[];  // the code of both thunks
+
+// Code addresses the trap taker needs: where a guest call returns to, and where an ended call
+// resumes (rsp = hostRsp, eax nonzero).
+void ZunoGuestReturned();
+void ZunoGuestRecover();
+
+// Called by the bridge, with the host's state restored, after a call has been ended.
+void ZunoReportGuestStop();
+}
+#endif

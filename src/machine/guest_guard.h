@@ -1,0 +1,33 @@
+// The host's protection against guest code that faults or runs on: such a call is ended, reported
+// on standard output ("fault = NAME at 0xADDRESS") and standard error, and events are held back
+// until a load places code again.
+#pragma once
+#include <cstdint>
+
+#include "platform/guest_signals.h"
+
+// Gives guest code its stack, and installs the trap handler and the watchdog. Fatal when the
+// stack cannot be had. Called once, by FillGuestEventThunks.
+void ArmGuestEntry();
+
+// How long one guest call may run (blit included) before the watchdog ends it.
+constexpr uint32_t DefaultGuestDeadlineMs = 2000;
+void SetGuestDeadline(uint32_t milliseconds);
+uint32_t GuestDeadline();
+
+// The last ended call. cause TrapInterrupt means the deadline passed.
+struct GuestStop {
+  TrapCause cause;
+  uint64_t rip;          // guest code's instruction pointer when it was stopped
+  uint64_t address;      // SIGSEGV and SIGBUS: the data address
+  uint64_t trapNumber;
+  uint64_t errorCode;
+  uint32_t eventCode;    // the event being delivered
+  uint32_t eventValue;
+  bool insideThunk;      // ended while a thunk ran host code: rip is the guest's return address
+};
+extern GuestStop lastGuestStop;
+extern uint64_t guestStopCount;
+
+// "SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGTRAP" or "Timeout".
+const char* GuestStopName(TrapCause cause);

@@ -1,0 +1,19 @@
+// GuestMemory: the region at 0x30000 and what the host lays out in it before any guest code runs.
+#include "machine/guest_memory.h"
+
+#include "machine/font.h"
+#include "machine/guest_bridge.h"
+#include "machine/guest_map.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+
+uintptr_t guestEntry;
+
+void InitGuestMemory() {
+  if (!MapFixedMemory(guestMemoryBase, GuestMemorySize)) FailFatally("Could not allocate sufficient memory.");
+  ExpandFont();
+  guestEntry = guestMemoryBase + 0x4000;
+  // Guest code calls the thunks, which adapt its calling convention to the C++ functions.
+  *reinterpret_cast<uint64_t*>(blitAddress) = reinterpret_cast<uint64_t>(&ZunoBlitThunk);
+  *reinterpret_cast<uint64_t*>(fullscreenAddress) = reinterpret_cast<uint64_t>(&ZunoToggleFullscreenThunk);
+}

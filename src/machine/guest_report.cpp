@@ -1,0 +1,75 @@
+// The report of a guest call that was ended: one line on standard output for tools and tests,
+// a sentence on standard error for the person at the keyboard.
+#include <cinttypes>
+#include <cstdio>
+
+#include "machine/events.h"
+#include "machine/guest_bridge.h"
+#include "machine/guest_guard.h"
+#include "machine/guest_map.h"
+
+const char* GuestStopName(TrapCause cause) {
+  switch (cause) {
+    case TrapSegmentation: return "SIGSEGV";
+    case TrapBus: return "SIGBUS";
+    case TrapIllegal: return "SIGILL";
+    case TrapArithmetic: return "SIGFPE";
+    case TrapBreakpoint: return "SIGTRAP";
+    case TrapInterrupt: break;
+  }
+  return "Timeout";
+}
+
+static const char* EventName(uint32_t code) {
+  static const char* const names[] = {"EventLoad",      "EventTick",      "EventMouseMove",
+                                      "EventMouseWheel", "EventMouseDown", "EventMouseUp",
+                                      "EventKeyDown",    "EventKeyUp"};
+  return code < 8 ? names[code] : "an unknown event";
+}
+
+static void PrintMeaning(const GuestStop& stop) {
+  switch (stop.cause) {
+    case TrapSegmentation:
+      if (stop.trapNumber == 14) {
+        const char* access = (stop.errorCode & 16) ? "executing" : (stop.errorCode & 2) ? "writing" : "reading";
+        std::fprintf(stderr, "invalid memory access (%s 0x%" PRIx64 ")", access, stop.address);
+      } else {
+        std::fprintf(stderr, "protection fault (a non-canonical address or a privileged instruction)");
+      }
+      break;
+    case TrapBus:
+      if (stop.trapNumber == 12) {
+        std::fprintf(stderr, "stack fault (a non-canonical stack pointer)");
+      } else if (stop.trapNumber == 17) {
+        std::fprintf(stderr, "bus error (a misaligned access with AC set)");
+      } else {
+        std::fprintf(stderr, "bus error at data address 0x%" PRIx64, stop.address);
+      }
+      break;
+    case TrapIllegal: std::fprintf(stderr, "illegal instruction"); break;
+    case TrapArithmetic: std::fprintf(stderr, "arithmetic exception (division by zero or overflow)"); break;
+    case TrapBreakpoint: std::fprintf(stderr, "breakpoint or single-step trap"); break;
+    case TrapInterrupt: std::fprintf(stderr, "still running after %u ms", GuestDeadline()); break;
+  }
+}
+
+static void PrintSourceLine(uint64_t rip) {
+  if (!codeLineLookup || rip < CodeArea || rip >= CodeArea + CodeAreaSize) return;
+  int column = 0;
+  int line = codeLineLookup((uint32_t)(rip - CodeArea), &column);
+  if (line) std::fprintf(stderr, ", in source line %d, column %d", line, column);
+}
+
+void ZunoReportGuestStop() {
+  GuestStop& stop = lastGuestStop;
+  if (stop.insideThunk) stop.rip = guestControl.stopRip;
+  ++guestStopCount;
+  std::printf("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop.cause), stop.rip);
+  std::fflush(stdout);
+  std::fprintf(stderr, "zuno: guest code stopped by %s: ", GuestStopName(stop.cause));
+  PrintMeaning(stop);
+  std::fprintf(stderr, ", at 0x%" PRIx64 "%s", stop.rip, stop.insideThunk ? " (inside a host call)" : "");
+  PrintSourceLine(stop.rip);
+  std::fprintf(stderr, ", while handling %s (value %u). Events are held until the program loads again.\n",
+               EventName(stop.eventCode), stop.eventValue);
+}

@@ -1,0 +1,44 @@
+// Traps of the main thread while it runs guest code: CPU faults, and the watchdog's interrupt.
+#pragma once
+#include <cstdint>
+
+enum TrapCause : uint32_t {
+  TrapSegmentation,  // SIGSEGV
+  TrapBus,           // SIGBUS
+  TrapIllegal,       // SIGILL
+  TrapArithmetic,    // SIGFPE
+  TrapBreakpoint,    // SIGTRAP
+  TrapInterrupt,     // the watchdog's signal, sent by InterruptMainThread
+};
+
+// What the handler saw. A taker may rewrite rip, rsp, rax and rflags: the thread resumes there.
+struct Trap {
+  TrapCause cause;
+  bool fromKernel;        // raised by the CPU, not sent by a process
+  bool onMainThread;      // the thread that called InstallTrapHandler
+  uint64_t interruptValue;  // TrapInterrupt: the value given to InterruptMainThread
+  uint64_t address;       // the faulting data address (si_addr)
+  uint64_t trapNumber;    // x86 exception vector (14 = page fault, 13 = general protection)
+  uint64_t errorCode;     // x86 error code (page faults: bit 1 write, bit 4 instruction fetch)
+  uint64_t rip, rsp, rax, rflags;
+};
+
+// True when the taker took the trap (the thread resumes with the rewritten registers), false when
+// it is not the taker's: a fault then goes on to the handler that was installed before, so that a
+// host bug still crashes as it would have (or is reported by a sanitizer). Interrupts never do.
+using TrapTaker = bool (*)(Trap* trap);
+
+// Installs `taker` for SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and the interrupt signal, on an
+// alternate signal stack of the calling thread, which becomes the main thread. Call once.
+// Before any C++ runs, the handler clears AC and puts back the main thread's FS base (guest code
+// may have changed either). False when the alternate stack cannot be had.
+bool InstallTrapHandler(TrapTaker taker);
+
+// From any thread: interrupts the main thread with a TrapInterrupt carrying `value`. Restartable
+// system calls restart; others on the main thread may return EINTR.
+void InterruptMainThread(uint64_t value);
+
+// The FS base (thread-local storage) of the thread that installed the handler, and whether user
+// code can change it with a single instruction (wrfsbase), so that the host must put it back.
+uint64_t MainThreadFsBase();
+bool UserFsBaseWritable();

@@ -1,0 +1,149 @@
+// The trap handler over sigaction: one SA_ONSTACK handler for the fault signals and the watchdog.
+#include "platform/guest_signals.h"
+
+#include <asm/prctl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/auxv.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include "platform/memory.h"
+
+#ifndef HWCAP2_FSGSBASE
+#define HWCAP2_FSGSBASE (1 << 1)
+#endif
+
+// Read by trap_entry.S before any C++ runs.
+extern "C" {
+uintptr_t zunoTrapStackLow;
+uintptr_t zunoTrapStackHigh;
+uint64_t zunoTrapFsBase;
+uint8_t zunoTrapFsRepair;
+void ZunoTrapEntry(int signal, siginfo_t* info, void* context);
+void ZunoTrapDispatch(int signal, siginfo_t* info, void* context);
+}
+
+constexpr size_t TrapStackSize = 256 * 1024;  // room for a sanitizer's report as well
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+constexpr int FaultSignalCount = sizeof FaultSignals / sizeof FaultSignals[0];
+
+static TrapTaker trapTaker;
+static pid_t mainThreadId;
+static pthread_t mainThread;
+static struct sigaction previousActions[FaultSignalCount];
+
+static int InterruptSignal() { return SIGRTMIN + 2; }
+
+static TrapCause CauseOf(int signal) {
+  switch (signal) {
+    case SIGSEGV: return TrapSegmentation;
+    case SIGBUS: return TrapBus;
+    case SIGILL: return TrapIllegal;
+    case SIGFPE: return TrapArithmetic;
+    case SIGTRAP: return TrapBreakpoint;
+    default: return TrapInterrupt;
+  }
+}
+
+// Hands a fault that is not the guest's to whoever handled it before; with nobody, the default
+// action ends the process with this signal (raised now, delivered once the handler returns).
+static void ChainTrap(int signal, siginfo_t* info, void* context) {
+  for (int i = 0; i < FaultSignalCount; ++i) {
+    if (FaultSignals[i] != signal) continue;
+    const struct sigaction& previous = previousActions[i];
+    if (previous.sa_flags & SA_SIGINFO) {
+      previous.sa_sigaction(signal, info, context);
+      return;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+      previous.sa_handler(signal);
+      return;
+    }
+  }
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+static Trap ReadTrap(int signal, const siginfo_t* info, const ucontext_t* context) {
+  const greg_t* regs = context->uc_mcontext.gregs;
+  Trap trap = {};
+  trap.cause = CauseOf(signal);
+  trap.fromKernel = info->si_code > 0;
+  trap.onMainThread = gettid() == mainThreadId;
+  trap.interruptValue = (uint64_t)(uintptr_t)info->si_value.sival_ptr;
+  trap.address = (uint64_t)(uintptr_t)info->si_addr;
+  trap.trapNumber = (uint64_t)regs[REG_TRAPNO];
+  trap.errorCode = (uint64_t)regs[REG_ERR];
+  trap.rip = (uint64_t)regs[REG_RIP];
+  trap.rsp = (uint64_t)regs[REG_RSP];
+  trap.rax = (uint64_t)regs[REG_RAX];
+  trap.rflags = (uint64_t)regs[REG_EFL];
+  return trap;
+}
+
+void ZunoTrapDispatch(int signal, siginfo_t* info, void* context) {
+  auto* uc = static_cast<ucontext_t*>(context);
+  bool interrupt = signal == InterruptSignal();
+  // An interrupt signal that this process did not queue means nothing here.
+  if (interrupt && (info->si_code != SI_QUEUE || info->si_pid != getpid())) return;
+  Trap trap = ReadTrap(signal, info, uc);
+  if (trapTaker(&trap)) {
+    greg_t* regs = uc->uc_mcontext.gregs;
+    regs[REG_RIP] = (greg_t)trap.rip;
+    regs[REG_RSP] = (greg_t)trap.rsp;
+    regs[REG_RAX] = (greg_t)trap.rax;
+    regs[REG_EFL] = (greg_t)trap.rflags;
+    return;
+  }
+  if (!interrupt) ChainTrap(signal, info, context);
+}
+
+static bool InstallTrapStack() {
+  uintptr_t low = MapGuardedStack(TrapStackSize);
+  if (!low) return false;
+  stack_t stack = {};
+  stack.ss_sp = reinterpret_cast<void*>(low);
+  stack.ss_size = TrapStackSize;
+  if (sigaltstack(&stack, nullptr) != 0) return false;
+  zunoTrapStackLow = low;
+  zunoTrapStackHigh = low + TrapStackSize;
+  return true;
+}
+
+static uint64_t ReadFsBase() {
+  unsigned long base = 0;
+  syscall(SYS_arch_prctl, ARCH_GET_FS, &base);
+  return base;
+}
+
+bool InstallTrapHandler(TrapTaker taker) {
+  if (!InstallTrapStack()) return false;
+  trapTaker = taker;
+  mainThreadId = gettid();
+  mainThread = pthread_self();
+  zunoTrapFsBase = ReadFsBase();
+  zunoTrapFsRepair = UserFsBaseWritable();
+  struct sigaction action = {};
+  action.sa_sigaction = ZunoTrapEntry;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;  // the guest's stack pointer may be garbage
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, InterruptSignal());
+  for (int i = 0; i < FaultSignalCount; ++i) sigaction(FaultSignals[i], &action, &previousActions[i]);
+  action.sa_flags |= SA_RESTART;
+  sigaction(InterruptSignal(), &action, nullptr);
+  return true;
+}
+
+void InterruptMainThread(uint64_t value) {
+  sigval payload;
+  payload.sival_ptr = reinterpret_cast<void*>((uintptr_t)value);
+  pthread_sigqueue(mainThread, InterruptSignal(), payload);
+}
+
+uint64_t MainThreadFsBase() { return zunoTrapFsBase; }
+
+bool UserFsBaseWritable() { return (getauxval(AT_HWCAP2) & HWCAP2_FSGSBASE) != 0; }

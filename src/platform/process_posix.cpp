@@ -1,0 +1,19 @@
+// The end of the process, and the fatal message that precedes an unsurvivable start-up failure.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/process.h"
+
+void ExitProcess(int code) {
+  std::fflush(stdout);
+  _exit(code);
+}
+
+void FailFatally(const char* text) {
+  // Standard error first: there may be no display for the message box.
+  std::fprintf(stderr, "Fatal error: %s\n", text);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", text, nullptr);
+  ExitProcess(1);
+}

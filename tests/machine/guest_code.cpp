@@ -1,0 +1,36 @@
+#include "guest_code.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "machine/events.h"
+
+using namespace asmjit;
+
+uint64_t PlaceGuest(const GuestEmitter& emit) {
+  CodeHolder code;
+  code.init(Environment(Arch::kX64), CodeArea);
+  x86::Assembler a(&code);
+  Label mark = a.newLabel();
+  emit(a, mark);
+  if (code.flatten() != kErrorOk) throw std::runtime_error("flatten failed");
+  std::memset(GuestBytes(CodeArea), 0, CodeAreaSize);
+  if (code.copyFlattenedData(GuestBytes(CodeArea), CodeAreaSize, CopySectionFlags::kPadSectionBuffer) != kErrorOk)
+    throw std::runtime_error("guest code too large");
+  ReleaseGuestHold();
+  return code.isLabelBound(mark) ? CodeArea + code.labelOffsetFromBase(mark) : 0;
+}
+
+void PlaceReturningGuest() {
+  PlaceGuest([](x86::Assembler& a, Label) { a.ret(); });
+}
+
+static int ReturnZero() { return 0; }
+
+void ResetGuestWorld() {
+  std::memset(GuestBytes(SystemArea), 0, 0x30);
+  std::memset(GuestBytes(FreeArea), 0, CodeArea - FreeArea);
+  blitFunction = ReturnZero;
+  toggleFullscreenFunction = ReturnZero;
+  codeLineLookup = nullptr;
+}

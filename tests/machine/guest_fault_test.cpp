@@ -1,0 +1,325 @@
+// Guest code that faults or runs on: the call is ended and reported, the host goes on, events
+// are held until the next load, and nothing leaks however often it happens.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "guest_code.h"
+#include "machine/events.h"
+#include "machine/guest_bridge.h"
+#include "machine/guest_guard.h"
+
+using namespace asmjit;
+using testing::HasSubstr;
+
+extern "C" uint64_t CallWithSentinels(EventEntry entry, uint32_t a, uint32_t b);
+
+namespace {
+
+constexpr uint32_t ShortDeadlineMs = 40;
+
+struct FaultCase {
+  const char* name;
+  const char* report;    // the name on the standard output line
+  const char* meaning;   // part of the sentence on standard error
+  void (*emit)(x86::Assembler& a, Label mark);
+  uint64_t rip;          // where the report points, when not at `mark`
+};
+
+void SetFlagBits(x86::Assembler& a, uint32_t bits) {
+  a.pushfq();
+  a.or_(x86::dword_ptr(x86::rsp), bits);
+  a.popfq();
+}
+
+const FaultCase faultCases[] = {
+    {"Read", "SIGSEGV", "reading 0x10", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::rax, x86::qword_ptr(0x10)); a.ret(); }, 0},
+    {"Write", "SIGSEGV", "writing 0x18", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::qword_ptr(0x18), x86::rax); a.ret(); }, 0},
+    {"Execute", "SIGSEGV", "executing 0x1000", [](x86::Assembler& a, Label) { a.mov(x86::eax, 0x1000); a.call(x86::rax); a.ret(); }, 0x1000},
+    {"UnmappedStackPointer", "SIGSEGV", "writing 0x1fff8",
+     [](x86::Assembler& a, Label m) { a.mov(x86::esp, 0x20000); a.bind(m); a.push(x86::rax); a.ret(); }, 0},
+    {"NonCanonicalStackPointer", "SIGBUS", "stack fault",  // #SS, which Linux reports as SIGBUS
+     [](x86::Assembler& a, Label m) { a.mov(x86::rsp, 0xDEAD0000DEAD0000ull); a.bind(m); a.push(x86::rax); a.ret(); }, 0},
+    {"NonCanonicalAddress", "SIGSEGV", "protection fault",
+     [](x86::Assembler& a, Label m) { a.mov(x86::rax, 0xDEAD0000DEAD0000ull); a.bind(m); a.mov(x86::rax, x86::qword_ptr(x86::rax)); a.ret(); }, 0},
+    {"RunawayRecursion", "SIGSEGV", "writing", [](x86::Assembler& a, Label m) { a.bind(m); a.call(m); }, 0},
+    {"IllegalInstruction", "SIGILL", "illegal instruction", [](x86::Assembler& a, Label m) { a.bind(m); a.ud2(); }, 0},
+    {"DivisionByZero", "SIGFPE", "arithmetic", [](x86::Assembler& a, Label m) { a.xor_(x86::ecx, x86::ecx); a.bind(m); a.div(x86::ecx); a.ret(); }, 0},
+    {"Breakpoint", "SIGTRAP", "breakpoint", [](x86::Assembler& a, Label m) { a.int3(); a.bind(m); a.ret(); }, 0},
+    {"SingleStep", "SIGTRAP", "single-step", [](x86::Assembler& a, Label m) { SetFlagBits(a, 0x100); a.nop(); a.bind(m); a.nop(); a.ret(); }, 0},
+    {"AlignmentCheck", "SIGBUS", "misaligned access",
+     [](x86::Assembler& a, Label m) { SetFlagBits(a, 0x40000); a.bind(m); a.mov(x86::eax, x86::dword_ptr(0x33001)); a.ret(); }, 0},
+    {"EndlessLoop", "Timeout", "still running after", [](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); }, 0},
+};
+
+struct EventKind {
+  const char* name;
+  int slot;
+  uint32_t a;
+};
+const EventKind eventKinds[] = {{"EventLoad", SlotLoad, 0}, {"EventTick", SlotTick, 30}, {"EventKeyDown", SlotKeyDown, 65},
+                                {"EventMouseWheel", SlotMouseWheel, (uint32_t)-120}};
+
+EventEntry EntryOf(int slot) { return slot == SlotLoad ? GuestEventThunks[SlotLoad] : HostHooks[slot]; }
+
+int LineAt(uint32_t offset, int* column) {
+  *column = 1 + offset % 7;
+  return 100 + (int)offset;
+}
+
+std::string Hex(uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);
+  return text;
+}
+
+class GuestFaultTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGuestWorld();
+    SetGuestDeadline(ShortDeadlineMs);
+  }
+  void TearDown() override { SetGuestDeadline(DefaultGuestDeadlineMs); }
+};
+
+class FaultClassTest : public GuestFaultTest, public testing::WithParamInterface<std::tuple<FaultCase, EventKind>> {};
+
+TEST_P(FaultClassTest, IsReportedSurvivedAndHoldsEvents) {
+  const auto& [fault, event] = GetParam();
+  codeLineLookup = LineAt;
+  uint64_t mark = PlaceGuest(fault.emit);
+  uint64_t rip = fault.rip ? fault.rip : mark;
+  uint64_t stops = guestStopCount;
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  uint64_t changed = CallWithSentinels(EntryOf(event.slot), event.a, 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(changed, 0u) << "callee-saved registers or RSP not restored";
+  EXPECT_EQ(__builtin_ia32_readeflags_u64() & 0x40500, 0u) << "TF, DF or AC left set";
+  EXPECT_EQ(guestStopCount, stops + 1);
+  EXPECT_EQ(out, "fault = " + std::string(fault.report) + " at " + Hex(rip) + "\n");
+  EXPECT_THAT(err, HasSubstr(fault.report));
+  EXPECT_THAT(err, HasSubstr(fault.meaning));
+  EXPECT_THAT(err, HasSubstr(std::string("while handling ") + event.name));
+  if (rip >= CodeArea && rip < CodeArea + CodeAreaSize) {
+    int column = 0;
+    int line = LineAt((uint32_t)(rip - CodeArea), &column);
+    EXPECT_THAT(err, HasSubstr("source line " + std::to_string(line) + ", column " + std::to_string(column)));
+  } else {
+    EXPECT_THAT(err, testing::Not(HasSubstr("source line")));
+  }
+
+  // Held: nothing reaches guest code until a load releases the hold.
+  testing::internal::CaptureStdout();
+  HostHooks[SlotTick](30, 1);
+  HostHooks[SlotKeyDown](66, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(guestStopCount, stops + 1);
+  PlaceGuest([](x86::Assembler& a, Label) { a.inc(x86::dword_ptr(CallCounter)); a.ret(); });
+  EntryOf(event.slot)(event.a, 0);
+  EXPECT_EQ(Calls(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, FaultClassTest, testing::Combine(testing::ValuesIn(faultCases), testing::ValuesIn(eventKinds)),
+    [](const testing::TestParamInfo<std::tuple<FaultCase, EventKind>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// Counters of what a fault might leak.
+struct Footprint {
+  long residentPages;
+  sigset_t blocked;
+  stack_t alternateStack;
+  uint64_t hostRsp;
+};
+
+Footprint TakeFootprint() {
+  Footprint footprint = {};
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  long size = 0;
+  if (statm) {
+    if (std::fscanf(statm, "%ld %ld", &size, &footprint.residentPages) != 2) footprint.residentPages = -1;
+    std::fclose(statm);
+  }
+  pthread_sigmask(SIG_SETMASK, nullptr, &footprint.blocked);
+  sigaltstack(nullptr, &footprint.alternateStack);
+  footprint.hostRsp = guestControl.hostRsp;
+  return footprint;
+}
+
+void ExpectSameFootprint(const Footprint& before, const Footprint& after) {
+  EXPECT_LE(after.residentPages - before.residentPages, 16) << "resident set grew";
+  for (int signal = 1; signal < SIGRTMAX; ++signal)
+    EXPECT_EQ(sigismember(&before.blocked, signal), sigismember(&after.blocked, signal)) << "signal " << signal;
+  EXPECT_EQ(before.alternateStack.ss_sp, after.alternateStack.ss_sp);
+  EXPECT_EQ(before.alternateStack.ss_flags, after.alternateStack.ss_flags);
+  EXPECT_EQ(before.hostRsp, after.hostRsp) << "host stack position of the guest entry moved";
+}
+
+TEST_F(GuestFaultTest, TenThousandFaultsInARowLeakNothing) {
+  for (const FaultCase& fault : faultCases) {
+    bool timeout = std::string(fault.report) == "Timeout";
+    if (timeout) SetGuestDeadline(2);
+    int rounds = timeout ? 200 : 10000;  // a timeout takes its deadline each time
+    SCOPED_TRACE(fault.name);
+    PlaceGuest(fault.emit);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    uint64_t changed = 0;
+    auto deliver = [&](int i) {
+      ReleaseGuestHold();
+      const EventKind& event = eventKinds[i % 4];
+      changed |= CallWithSentinels(EntryOf(event.slot), event.a, 0);
+    };
+    for (int i = 0; i < 100; ++i) deliver(i);  // warm-up: first-touch pages, lazy binding
+    uint64_t stops = guestStopCount;
+    Footprint before = TakeFootprint();
+    for (int i = 0; i < rounds; ++i) deliver(i);
+    Footprint after = TakeFootprint();
+    std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(guestStopCount - stops, (uint64_t)rounds);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), rounds + 100);
+    EXPECT_EQ(changed, 0u);
+    ExpectSameFootprint(before, after);
+    SetGuestDeadline(ShortDeadlineMs);
+  }
+}
+
+int sleepingBlits;
+int SleepingBlit() {
+  ++sleepingBlits;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));  // like waiting for the vertical blank
+  return 0;
+}
+
+uint64_t PlaceBlitLoop(uint64_t* loopEnd) {
+  uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) {
+    a.sub(x86::rsp, 8);
+    a.bind(m);
+    a.call(x86::qword_ptr(blitAddress));
+    a.jmp(m);
+  });
+  *loopEnd = loop + 7 + 2;  // call [abs32] and a short jmp
+  return loop;
+}
+
+struct TimeoutCase {
+  const char* name;
+  uint32_t deadline;
+  bool blitLoop;
+  int (*blit)();
+};
+
+class GuestTimeoutTest : public GuestFaultTest, public testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(GuestTimeoutTest, StopsTheCallSoonAfterTheDeadline) {
+  const TimeoutCase& c = GetParam();
+  SetGuestDeadline(c.deadline);
+  blitFunction = c.blit;
+  sleepingBlits = 0;
+  uint64_t loopEnd = 0;
+  uint64_t loop = c.blitLoop ? PlaceBlitLoop(&loopEnd) : PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+  if (!c.blitLoop) loopEnd = loop + 2;
+  testing::internal::CaptureStdout();
+  auto start = std::chrono::steady_clock::now();
+  HostHooks[SlotTick](30, 1);
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_GE(elapsed.count(), c.deadline);
+  EXPECT_LE(elapsed.count(), c.deadline + 100);
+  EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
+  EXPECT_GE(lastGuestStop.rip, loop);
+  EXPECT_LE(lastGuestStop.rip, loopEnd);
+  if (c.blit == SleepingBlit) {
+    EXPECT_GT(sleepingBlits, 10);
+  }
+}
+
+int ReturnAtOnce() { return 0; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, GuestTimeoutTest,
+    testing::Values(TimeoutCase{"EndlessLoopRealDeadline", DefaultGuestDeadlineMs, false, ReturnAtOnce},
+                    TimeoutCase{"BlitLoopRealDeadline", DefaultGuestDeadlineMs, true, SleepingBlit},
+                    TimeoutCase{"TightBlitLoop", ShortDeadlineMs, true, ReturnAtOnce},
+                    TimeoutCase{"SleepingBlitLoop", ShortDeadlineMs, true, SleepingBlit}),
+    [](const testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GuestFaultTest, ASlowCallWithinTheDeadlineIsNotStopped) {
+  SetGuestDeadline(200);
+  blitFunction = SleepingBlit;
+  sleepingBlits = 0;
+  // 50 blits of about 1 ms each, then return.
+  PlaceGuest([](x86::Assembler& a, Label m) {
+    a.push(x86::rbx);
+    a.mov(x86::ebx, 50);
+    a.bind(m);
+    a.call(x86::qword_ptr(blitAddress));
+    a.dec(x86::ebx);
+    a.jnz(m);
+    a.pop(x86::rbx);
+    a.inc(x86::dword_ptr(CallCounter));
+    a.ret();
+  });
+  uint64_t stops = guestStopCount;
+  for (int i = 0; i < 3; ++i) HostHooks[SlotTick](30, 1);
+  EXPECT_EQ(guestStopCount, stops);
+  EXPECT_EQ(Calls(), 3u);
+  EXPECT_EQ(sleepingBlits, 150);
+}
+
+// Faults that are not guest code's still end the process, as they would without ZUNO's handler
+// (under a sanitizer, with its report and a non-zero exit).
+bool DiedLoudly(int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0); }
+
+volatile uintptr_t unmappedAddress = 0x10;
+
+int FaultingBlit() { return *reinterpret_cast<volatile int*>(unmappedAddress); }
+
+void HostFaultInsideBlit() {
+  blitFunction = FaultingBlit;
+  PlaceGuest([](x86::Assembler& a, Label) { a.sub(x86::rsp, 8); a.call(x86::qword_ptr(blitAddress)); a.add(x86::rsp, 8); a.ret(); });
+  HostHooks[SlotTick](30, 1);
+  std::_Exit(0);
+}
+
+void HostFaultOutsideGuestCalls() {
+  PlaceReturningGuest();
+  HostHooks[SlotTick](30, 1);
+  *reinterpret_cast<volatile int*>(unmappedAddress) = 1;
+  std::_Exit(0);
+}
+
+void SentSignalDuringGuestCode() {
+  // getpid(); kill(pid, SIGSEGV): a signal another process could have sent is not a guest fault.
+  PlaceGuest([](x86::Assembler& a, Label) {
+    a.mov(x86::eax, SYS_getpid);
+    a.syscall();
+    a.mov(x86::edi, x86::eax);
+    a.mov(x86::esi, SIGSEGV);
+    a.mov(x86::eax, SYS_kill);
+    a.syscall();
+    a.ret();
+  });
+  HostHooks[SlotTick](30, 1);
+  std::_Exit(0);
+}
+
+TEST(HostFaultDeathTest, HostFaultsAreNotTakenForGuestFaults) {
+  EXPECT_EXIT(HostFaultInsideBlit(), DiedLoudly, testing::Not(HasSubstr("guest code stopped")));
+  EXPECT_EXIT(HostFaultOutsideGuestCalls(), DiedLoudly, testing::Not(HasSubstr("guest code stopped")));
+  EXPECT_EXIT(SentSignalDuringGuestCode(), DiedLoudly, testing::Not(HasSubstr("guest code stopped")));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Guest code that breaks every rule of the convention and still returns: the host goes on intact.
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <cerrno>
+
+#include "guest_code.h"
+#include "machine/events.h"
+#include "platform/guest_signals.h"
+
+using namespace asmjit;
+
+extern "C" uint64_t CallWithSentinels(EventEntry entry, uint32_t a, uint32_t b);
+
+namespace {
+
+thread_local int threadLocalValue = 5;
+
+uint16_t ControlWord() {
+  uint16_t fcw;
+  asm volatile("fnstcw %0" : "=m"(fcw));
+  return fcw;
+}
+
+void EmitRuleBreaker(x86::Assembler& a, bool changeFsBase) {
+  const x86::Gp clobbered[] = {x86::rbx, x86::rbp, x86::rsi, x86::rdi, x86::r12, x86::r13, x86::r14, x86::r15};
+  for (const x86::Gp& r : clobbered) a.mov(r, 0x0BAD0BAD0BAD0BADull);
+  a.pcmpeqd(x86::xmm6, x86::xmm6);
+  for (int i = 7; i < 16; ++i) a.movdqa(x86::xmm(i), x86::xmm6);
+  a.std();
+  a.pushfq();
+  a.or_(x86::dword_ptr(x86::rsp), 0x40000);  // AC
+  a.popfq();
+  a.mov(x86::dword_ptr(LogArea), 0xFFC0);  // flush-to-zero, denormals-are-zero, round towards zero
+  a.ldmxcsr(x86::dword_ptr(LogArea));
+  a.mov(x86::word_ptr(LogArea), 0x0C7F);  // single precision, round towards zero
+  a.fldcw(x86::word_ptr(LogArea));
+  a.fld1();
+  a.fld1();
+  a.fld1();
+  a.movq(x86::mm0, x86::rbx);  // MMX state: every x87 tag in use
+  if (changeFsBase) {
+    a.mov(x86::eax, 0x1000);
+    a.wrfsbase(x86::rax);
+  }
+  // Return with a stack pointer 4 KB off.
+  a.pop(x86::rcx);
+  a.sub(x86::rsp, 0x1000);
+  a.jmp(x86::rcx);
+}
+
+TEST(RuleBreaker, LeavesTheHostIntact) {
+  ResetGuestWorld();
+  bool changeFsBase = UserFsBaseWritable();
+  PlaceGuest([&](x86::Assembler& a, Label) { EmitRuleBreaker(a, changeFsBase); });
+  uint32_t mxcsr = _mm_getcsr();
+  uint16_t fcw = ControlWord();
+  const int* threadLocalAddress = &threadLocalValue;
+  volatile long double third = 1.0L;
+  third = third / 3.0L;
+
+  for (int slot : {SlotTick, SlotKeyDown, SlotMouseWheel}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(CallWithSentinels(HostHooks[slot], 30, 1), 0u) << "callee-saved registers or RSP changed";
+    EXPECT_EQ(__builtin_ia32_readeflags_u64() & 0x40500, 0u) << "DF, AC or TF left set";
+    EXPECT_EQ(_mm_getcsr(), mxcsr);
+    EXPECT_EQ(ControlWord(), fcw);
+    EXPECT_EQ(&threadLocalValue, threadLocalAddress) << "FS base not restored";
+    errno = 0;
+    errno = EAGAIN;
+    EXPECT_EQ(errno, EAGAIN);
+    volatile long double again = 1.0L;
+    again = again / 3.0L;
+    EXPECT_EQ(again, third) << "x87 state (stack, precision or rounding) not restored";
+  }
+}
+
+}  // namespace
