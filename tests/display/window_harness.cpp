@@ -196,6 +196,19 @@ static Window FindWindowOf(Window parent, pid_t pid) {
   return found;
 }
 
+// A window manager places a new window after it is mapped: input aimed before that misses.
+static bool WaitForStillWindow(Window window, int timeoutMs) {
+  ClientArea last = GetClientArea(window);
+  int still = 0;
+  return WaitUntil([&] {
+    ClientArea now = GetClientArea(window);
+    bool same = now.x == last.x && now.y == last.y && now.width == last.width && now.height == last.height;
+    last = now;
+    still = same ? still + 1 : 0;
+    return still >= 10;  // 100 ms without a change
+  }, timeoutMs);
+}
+
 static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs) {
   run->dataHome = MakeTempFolder("zuno-data");
   mkdir((run->dataHome + "/zuno").c_str(), 0700);
@@ -207,7 +220,7 @@ static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs) 
                    run->logPath, run->errorPath);
   bool shown = WaitUntil([&] { return (run->window = FindWindowOf(DefaultRootWindow(xSession.display), run->pid)) != 0; },
                          timeoutMs);
-  return shown && WaitForLog(*run, "size = ", timeoutMs);
+  return shown && WaitForLog(*run, "size = ", timeoutMs) && WaitForStillWindow(run->window, timeoutMs);
 }
 
 bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs) {
