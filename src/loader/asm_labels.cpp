@@ -51,7 +51,8 @@ Error DefineLabel(ParseState& state, const Token& name) {
   Label label;
   if (Error error = ResolveLabel(state, name, label)) return error;
   if (Error error = state.assembler->bind(label)) {
-    Fail(state, error, name, "label defined twice:");
+    bool twice = error == kErrorLabelAlreadyBound;
+    Fail(state, error, name, twice ? "label defined twice:" : "a short jump cannot reach label");
     state.failure.labelId = label.id();
     return error;
   }

@@ -148,6 +148,8 @@ Error ParseStatements(ParseState& state) {
 
 Error Fail(ParseState& state, Error error, const Token& at, const char* what) {
   if (state.failure.error == kErrorOk) {
+    // A malformed number or a stray byte says so, whatever was expected in its place.
+    if (at.kind == TokenKind::Invalid) what = at.text[0] >= '0' && at.text[0] <= '9' ? "malformed number" : "invalid character";
     state.failure = {error, at.text, what, at.text, at.size, Globals::kInvalidId};
   }
   return error;

@@ -32,12 +32,29 @@ void LineAndColumn(const char* text, const char* at, int& line, int& column) {
   column = int(at - lineStart) + 1;
 }
 
+// Bytes outside printable ASCII as \xNN, so that a diagnostic line stays one readable line.
+std::string Printable(const char* text, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; i++) {
+    uint8_t c = uint8_t(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
 // The rest of the statement's line from `at`, without a comment and trailing blanks.
 std::string StatementText(const char* at) {
   const char* end = at;
   while (*end && *end != '\n' && *end != ';' && !(end[0] == '/' && end[1] == '/')) end++;
   while (end > at && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) end--;
-  return std::string(at, end);
+  return Printable(at, size_t(end - at));
 }
 
 void Describe(CodeHolder& code, const char* text, const ParseFailure& failure, AssemblyDiagnostic& out) {
@@ -51,8 +68,8 @@ void Describe(CodeHolder& code, const char* text, const ParseFailure& failure, A
   } else if (failure.what && strncmp(failure.what, "in ", 3) == 0) {
     subject = StatementText(failure.at);
   } else if (failure.subject) {
-    subject.assign(failure.subject, failure.subjectSize);
-    if (failure.subjectSize == 0 || subject == "\n") subject = "end of line";
+    subject = Printable(failure.subject, failure.subjectSize);
+    if (failure.subjectSize == 0 || subject == "\\x0a") subject = "end of line";
   }
   if (!subject.empty()) out.detail += " '" + subject + "'";
 }

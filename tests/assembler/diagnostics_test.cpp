@@ -1,0 +1,97 @@
+// Where an assembly failed (line, column, detail) and which source line each code byte came from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "loader/assemble.h"
+
+namespace {
+
+struct Outcome {
+  std::string error;
+  AssemblyDiagnostic diagnostic;
+  std::vector<CodeSpan> spans;
+  uint64_t size = 0;
+};
+
+Outcome AssembleInto(const std::string& text, size_t capacity = 8192) {
+  Outcome outcome;
+  std::vector<uint8_t> code(capacity);
+  const char* error = AssembleText(text.c_str(), 0x34000, code.data(), capacity, outcome.size,
+                                   &outcome.diagnostic, &outcome.spans);
+  outcome.error = error ? error : "";
+  return outcome;
+}
+
+struct DiagnosticCase {
+  const char* text;
+  const char* error;
+  int line;
+  int column;
+  const char* detailPart;  // must appear in the detail
+};
+
+const DiagnosticCase diagnosticCases[] = {
+    {"nop\n  mov eax, 1 junk", "InvalidState", 2, 14, "'junk'"},
+    {"nop\r\nmov eax,\r\n", "InvalidState", 2, 10, "missing operand"},
+    {"xyzzy eax", "InvalidInstruction", 1, 1, "'xyzzy'"},
+    {"nop\nmov eax, bx ; c", "InvalidInstruction", 2, 1, "'mov eax, bx'"},
+    {"nop\njmp nowhere\nnop", "InvalidLabel", 2, 5, "'nowhere'"},
+    {"g:\n  jmp .missing\nh:\n.missing:", "InvalidLabel", 2, 7, "'g.missing'"},
+    {"a:\nnop\n  a:", "LabelAlreadyBound", 3, 3, "'a'"},
+    {".bytes 1", "InvalidDirective", 1, 1, "'.bytes'"},
+    {"mov eax, [rax+rbx*3]", "InvalidAddressScale", 1, 19, "'3'"},
+    {"mov eax, 08", "InvalidState", 1, 10, "malformed number"},
+    {"nop\x01", "InvalidState", 1, 4, "\\x01"},
+    {"mov rax, 18446744073709551616", "InvalidImmediate", 1, 10, "64 bits"},
+};
+
+TEST(AssemblyDiagnostic, PointsAtTheCause) {
+  for (const DiagnosticCase& c : diagnosticCases) {
+    Outcome outcome = AssembleInto(c.text);
+    EXPECT_EQ(outcome.error, c.error) << c.text;
+    EXPECT_EQ(outcome.diagnostic.line, c.line) << c.text;
+    EXPECT_EQ(outcome.diagnostic.column, c.column) << c.text;
+    EXPECT_NE(outcome.diagnostic.detail.find(c.detailPart), std::string::npos)
+        << c.text << " -> " << outcome.diagnostic.detail;
+  }
+}
+
+TEST(AssemblyDiagnostic, CodeTooLargeNamesTheStatementThatCrossedTheCapacity) {
+  Outcome outcome = AssembleInto("nop\nnop\n.db 1, 2, 3\nnop\n", 4);
+  EXPECT_EQ(outcome.error, "InvalidArgument");
+  EXPECT_EQ(outcome.diagnostic.line, 3);
+  EXPECT_NE(outcome.diagnostic.detail.find("4 bytes"), std::string::npos) << outcome.diagnostic.detail;
+  EXPECT_TRUE(outcome.spans.empty()) << "spans of code that was not placed";
+}
+
+TEST(AssemblyDiagnostic, SuccessClearsIt) {
+  Outcome outcome;
+  std::vector<uint8_t> code(16);
+  AssembleText("bad", 0x34000, code.data(), code.size(), outcome.size, &outcome.diagnostic, nullptr);
+  ASSERT_FALSE(outcome.diagnostic.detail.empty());
+  EXPECT_EQ(AssembleText("nop", 0x34000, code.data(), code.size(), outcome.size, &outcome.diagnostic, nullptr),
+            nullptr);
+  EXPECT_EQ(outcome.diagnostic.line, 0);
+  EXPECT_TRUE(outcome.diagnostic.detail.empty());
+}
+
+TEST(CodeSpans, MapEachStatementsBytesToItsLine) {
+  Outcome outcome = AssembleInto("nop\n  mov eax, 1 ; five bytes\n\nl: ret\nm:\n.db 7, 8\n.align 4\n.align 4\nlock add dword [rax], 1");
+  ASSERT_EQ(outcome.error, "");
+  struct Expected {
+    uint32_t begin, end;
+    int line, column;
+  };
+  const Expected expected[] = {{0, 1, 1, 1}, {1, 6, 2, 3}, {6, 7, 4, 4}, {7, 9, 6, 1}, {9, 12, 7, 1}, {12, 16, 9, 1}};
+  ASSERT_EQ(outcome.spans.size(), std::size(expected)) << "an empty .align or label got a span";
+  for (size_t i = 0; i < std::size(expected); i++) {
+    EXPECT_EQ(outcome.spans[i].begin, expected[i].begin) << i;
+    EXPECT_EQ(outcome.spans[i].end, expected[i].end) << i;
+    EXPECT_EQ(outcome.spans[i].line, expected[i].line) << i;
+    EXPECT_EQ(outcome.spans[i].column, expected[i].column) << i;
+  }
+}
+
+}  // namespace
