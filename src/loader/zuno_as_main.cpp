@@ -8,7 +8,7 @@
 #include "machine/guest_map.h"
 
 static const char usageText[] =
-    "Usage: zuno-as [--quiet] [--hex] FILE\n"
+    "Usage: zuno-as [--quiet] [--hex] [--] FILE\n"
     "Assemble FILE as ZUNO loads it (code at 0x34000, at most 8191 bytes of text)\n"
     "and print the reload log: the text between two separator lines, then\n"
     "'size = N' or 'err = NAME'. Nothing is run.\n"

@@ -312,6 +312,17 @@ TEST(Watcher, AFolderDeletedAndMadeAgainIsWatchedAgain) {
   ExpectWatcherOrder(WaitUntilSettled(p));
 }
 
+TEST(Watcher, SaysPlainlyWhenReloadingHasStopped) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  RemoveTree(p.dataHome);  // the folder and the one it lives in
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
+    return HostErrors(p).find("reloading has stopped") != std::string::npos;
+  })) << HostErrors(p);
+  EXPECT_TRUE(HostRunning(p));
+}
+
 TEST(Watcher, AFolderMovedAwayAndBackIsWatchedAgain) {
   Host host;
   HostProcess& p = host.process;
