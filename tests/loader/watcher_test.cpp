@@ -1,156 +1,18 @@
-// The program file and its watcher, end to end: a real host process over real folders.
+// The watcher, end to end: a real host process, real folders, the ways editors save.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "example_text.h"
 #include "host_process.h"
+#include "host_steps.h"
 #include "temp_folder.h"
 
 namespace {
-
-struct Host {
-  HostProcess process = PrepareHost();
-  ~Host() { StopHost(process); }
-};
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool HasLoadOf(const HostLog& log, const std::string& text, size_t after) {
-  for (size_t i = after; i < log.loads.size(); i++)
-    if (log.loads[i].text == text && !log.loads[i].result.empty()) return true;
-  return false;
-}
-
-// Starts a host on a folder that holds `program` and waits for its first load.
-void StartWithProgram(HostProcess& host, const std::string& program,
-                      std::vector<std::string> environment = {}) {
-  mkdir(host.dataHome.c_str(), 0700);
-  mkdir(host.folder.c_str(), 0700);
-  WriteFile(host.file, program);
-  StartHost(host, environment);
-  WaitUntilSettled(host);
-}
-
-// Moves a text into kelp.s in one step, so that it reaches the folder as a single change.
-void MoveInto(const HostProcess& host, const std::string& text) {
-  WriteFile(host.root + "/staged", text);
-  ASSERT_EQ(rename((host.root + "/staged").c_str(), host.file.c_str()), 0);
-}
-
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
-  return count;
-}
-
-TEST(ProgramFile, FirstStartCreatesTheFolderAndTheExample) {
-  struct Case {
-    const char* name;
-    bool absoluteDataHome;
-    const char* dataHomeValue;  // used when not absolute; null leaves it unset
-  };
-  const Case cases[] = {
-      {"XDG_DATA_HOME absolute", true, nullptr},
-      {"XDG_DATA_HOME unset", false, nullptr},
-      {"XDG_DATA_HOME empty", false, ""},
-      {"XDG_DATA_HOME relative", false, "relative/data"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Host host;
-    HostProcess& p = host.process;
-    std::string home = p.root + "/home";
-    std::string folder = c.absoluteDataHome ? p.folder : home + "/.local/share/zuno";
-    std::vector<std::string> environment = {"HOME=" + home};
-    if (c.absoluteDataHome) environment.push_back("XDG_DATA_HOME=" + p.dataHome);
-    else if (c.dataHomeValue) environment.push_back(std::string("XDG_DATA_HOME=") + c.dataHomeValue);
-    StartHost(p, environment);
-    HostLog log = WaitUntilSettled(p);
-
-    EXPECT_EQ(ModeOf(folder), 0700u);
-    if (!c.absoluteDataHome) {
-      EXPECT_EQ(ModeOf(home + "/.local"), 0700u) << "parents as needed";
-    }
-    EXPECT_EQ(ReadFile(folder + "/kelp.s"), std::string(exampleText));
-    ASSERT_EQ(log.loads.size(), 1u);
-    EXPECT_EQ(log.loads[0].text, exampleText);
-    EXPECT_EQ(log.loads[0].result, "size = 100");
-    EXPECT_EQ(CountOf(HostErrors(p), "program file: " + folder + "/kelp.s\n"), 1u);
-    ExpectWatcherOrder(log);
-  }
-}
-
-TEST(ProgramFile, AnExistingFileIsLoadedAndNeverWritten) {
-  for (std::string program : {std::string(""), std::string("nop\nret\n")}) {
-    SCOPED_TRACE("file holds \"" + program + "\"");
-    Host host;
-    StartWithProgram(host.process, program);
-    HostLog log = ReadHostLog(host.process);
-    EXPECT_EQ(ReadFile(host.process.file), program);
-    ASSERT_EQ(log.loads.size(), 1u);
-    EXPECT_EQ(log.loads[0].text, program);
-    EXPECT_EQ(log.loads[0].result, "size = " + std::to_string(program.empty() ? 0 : 2));
-    ExpectWatcherOrder(log);
-  }
-}
-
-// Each failure: a clear line on stderr, an empty text loaded, the host still running.
-TEST(ProgramFile, FailuresAreReportedAndTheHostRunsOn) {
-  struct Case {
-    const char* name;
-    void (*arrange)(const HostProcess&);
-    bool withDataHome;
-    const char* report;
-    bool watching;
-  };
-  const Case cases[] = {
-      {"no HOME and no XDG_DATA_HOME", [](const HostProcess&) {}, false, "cannot find the data folder", false},
-      {"the data folder is a file", [](const HostProcess& p) { WriteFile(p.dataHome, "x"); }, true,
-       "cannot create the folder", false},
-      {"kelp.s is a folder",
-       [](const HostProcess& p) {
-         mkdir(p.dataHome.c_str(), 0700);
-         mkdir(p.folder.c_str(), 0700);
-         mkdir(p.file.c_str(), 0700);
-       },
-       true, "Is a directory", true},
-      {"kelp.s cannot be read",
-       [](const HostProcess& p) {
-         mkdir(p.dataHome.c_str(), 0700);
-         mkdir(p.folder.c_str(), 0700);
-         WriteFile(p.file, "ret\n");
-         chmod(p.file.c_str(), 0);
-       },
-       true, "Permission denied", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.report == std::string("Permission denied") && geteuid() == 0) {
-      std::printf("skipped \"%s\": root reads every file\n", c.name);
-      continue;
-    }
-    Host host;
-    HostProcess& p = host.process;
-    c.arrange(p);
-    StartHost(p, c.withDataHome ? std::vector<std::string>{"XDG_DATA_HOME=" + p.dataHome}
-                                : std::vector<std::string>{"LANG=C"});
-    HostLog log = WaitUntilSettled(p);
-    EXPECT_NE(HostErrors(p).find(c.report), std::string::npos) << HostErrors(p);
-    EXPECT_TRUE(HostRunning(p));
-    ASSERT_EQ(log.loads.size(), 1u);
-    EXPECT_EQ(log.loads[0].text, "");
-    EXPECT_EQ(log.loads[0].result, "size = 0");
-    EXPECT_EQ(log.waiting, c.watching ? 1 : 0);
-  }
-}
 
 TEST(Watcher, AProgramFileThatBecomesReadableIsLoaded) {
   Host host;

@@ -1,0 +1,33 @@
+#include "host_steps.h"
+
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "temp_folder.h"
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool HasLoadOf(const HostLog& log, const std::string& text, size_t after) {
+  for (size_t i = after; i < log.loads.size(); i++)
+    if (log.loads[i].text == text && !log.loads[i].result.empty()) return true;
+  return false;
+}
+
+void StartWithProgram(HostProcess& host, const std::string& program,
+                      std::vector<std::string> environment) {
+  mkdir(host.dataHome.c_str(), 0700);
+  mkdir(host.folder.c_str(), 0700);
+  WriteFile(host.file, program);
+  StartHost(host, environment);
+  WaitUntilSettled(host);
+}
+
+void MoveInto(const HostProcess& host, const std::string& text) {
+  WriteFile(host.root + "/staged", text);
+  ASSERT_EQ(rename((host.root + "/staged").c_str(), host.file.c_str()), 0);
+}
