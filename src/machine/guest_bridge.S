@@ -13,10 +13,8 @@
 #define CONTROL(field) [rip + guestControl + field]
 
 // The entry routine's frame below the six pushed registers; hostRsp points at it.
-#define ENTRY_MXCSR 0
-#define ENTRY_FCW 4
-#define ENTRY_SCRATCH 8
-#define ENTRY_FRAME 24
+#define ENTRY_SCRATCH 0
+#define ENTRY_FRAME 8
 
 // A thunk's frame, just below the entry routine's on the host stack.
 #define THUNK_GUEST_RSP 0
@@ -81,8 +79,6 @@ ZunoEnterGuest:
   push r14
   push r15
   sub rsp, ENTRY_FRAME
-  stmxcsr [rsp + ENTRY_MXCSR]
-  fnstcw [rsp + ENTRY_FCW]
   mov CONTROL(CONTROL_HOST_RSP), rsp
   mov CONTROL(CONTROL_EVENT_CODE), edi
   mov CONTROL(CONTROL_EVENT_VALUE), esi
@@ -101,25 +97,25 @@ ZunoGuestReturned:
   mov rsp, CONTROL(CONTROL_HOST_RSP)  // never the guest's idea of the stack
   xor eax, eax
 RepairHost:  // eax = 0, or nonzero when the call was ended
-  pushfq
-  pop rcx
-  test ecx, FLAGS_TF | FLAGS_DF | FLAGS_AC
-  jnz FixFlags
-FlagsFixed:
-  stmxcsr [rsp + ENTRY_SCRATCH]
-  mov ecx, [rsp + ENTRY_SCRATCH]
-  cmp ecx, [rsp + ENTRY_MXCSR]
-  jne FixMxcsr
-MxcsrFixed:
-  fnstcw [rsp + ENTRY_SCRATCH + 4]
-  mov cx, [rsp + ENTRY_SCRATCH + 4]
-  cmp cx, [rsp + ENTRY_FCW]
+  // Reading the flags costs more than the rest of the call: DF is cleared blindly, AC shows
+  // itself by the fault of a misaligned load, and TF has trapped on the way back already.
+  cld
+  .globl ZunoAlignmentProbe
+ZunoAlignmentProbe:
+  mov ecx, CONTROL(CONTROL_ALIGNMENT_PROBE + 1)
+  ldmxcsr CONTROL(CONTROL_HOST_MXCSR)  // cheaper than reading MXCSR to compare it
+  fnstcw [rsp + ENTRY_SCRATCH]
+  mov cx, [rsp + ENTRY_SCRATCH]
+  cmp cx, CONTROL(CONTROL_HOST_FCW)
   jne FixFcw
 FcwFixed:
   emms  // an empty x87 stack for the host, whatever MMX or x87 code left
   cmp byte ptr CONTROL(CONTROL_FS_REPAIR), 0
   je FsFixed
-  rdfsbase rcx
+  // glibc's thread control block starts with a pointer to itself: a cheaper check than rdfsbase.
+  .globl ZunoFsProbe
+ZunoFsProbe:
+  mov rcx, qword ptr fs:[0]
   cmp rcx, CONTROL(CONTROL_HOST_FS)
   jne FixFs
 FsFixed:
@@ -141,16 +137,9 @@ ReportStop:
   call ZunoReportGuestStop
   mov rsp, rbx
   jmp LeaveEntry
-FixFlags:
-  push 0x202  // clears TF, DF and AC (IF cannot change here)
-  popfq
-  jmp FlagsFixed
-FixMxcsr:
-  ldmxcsr [rsp + ENTRY_MXCSR]
-  jmp MxcsrFixed
 FixFcw:
   fnclex  // a pending x87 exception would trap in fldcw
-  fldcw [rsp + ENTRY_FCW]
+  fldcw CONTROL(CONTROL_HOST_FCW)
   jmp FcwFixed
 FixFs:
   mov rcx, CONTROL(CONTROL_HOST_FS)
@@ -217,19 +206,14 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   push 0x202
   popfq
 1:
-  mov rdx, CONTROL(CONTROL_HOST_RSP)  // the entry frame holds the host's MXCSR and control word
   stmxcsr [rsp + THUNK_MXCSR]
-  mov ecx, [rsp + THUNK_MXCSR]
-  cmp ecx, [rdx + ENTRY_MXCSR]
-  je 1f
-  ldmxcsr [rdx + ENTRY_MXCSR]
-1:
+  ldmxcsr CONTROL(CONTROL_HOST_MXCSR)
   fnstcw [rsp + THUNK_FCW]
   mov cx, [rsp + THUNK_FCW]
-  cmp cx, [rdx + ENTRY_FCW]
+  cmp cx, CONTROL(CONTROL_HOST_FCW)
   je 1f
   fnclex
-  fldcw [rdx + ENTRY_FCW]
+  fldcw CONTROL(CONTROL_HOST_FCW)
 1:
   emms
   cmp byte ptr CONTROL(CONTROL_FS_REPAIR), 0
@@ -247,7 +231,6 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   cmp byte ptr CONTROL(CONTROL_STOP), 0
   jne StopInThunk
   // Back to the guest's own state, eax (the result) untouched.
-  mov rdx, CONTROL(CONTROL_HOST_RSP)
   cmp byte ptr CONTROL(CONTROL_FS_REPAIR), 0
   je 1f
   mov rcx, [rsp + THUNK_FS]
@@ -255,13 +238,9 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   je 1f
   wrfsbase rcx
 1:
-  mov ecx, [rsp + THUNK_MXCSR]
-  cmp ecx, [rdx + ENTRY_MXCSR]
-  je 1f
   ldmxcsr [rsp + THUNK_MXCSR]
-1:
   mov cx, [rsp + THUNK_FCW]
-  cmp cx, [rdx + ENTRY_FCW]
+  cmp cx, CONTROL(CONTROL_HOST_FCW)
   je 1f
   fldcw [rsp + THUNK_FCW]
 1:

@@ -13,6 +13,9 @@
 #define CONTROL_EVENT_CODE 32
 #define CONTROL_EVENT_VALUE 36
 #define CONTROL_STOP_RIP 40
+#define CONTROL_HOST_MXCSR 48
+#define CONTROL_ALIGNMENT_PROBE 52
+#define CONTROL_HOST_FCW 60
 
 #define GUEST_IDLE 0
 #define GUEST_RUNNING 1
@@ -34,6 +37,9 @@ struct GuestControl {
   uint32_t eventCode;  // the event being delivered
   uint32_t eventValue;
   uint64_t stopRip;    // where a call stopped inside a thunk would have gone on in guest code
+  uint32_t hostMxcsr;  // the host's MXCSR, taken once: reading it per call would cost more than the call
+  uint8_t alignmentProbe[8];  // read misaligned after each call: faults only while AC is set
+  uint16_t hostFcw;    // the host's x87 control word, taken once like hostMxcsr
 };
 static_assert(offsetof(GuestControl, hold) == CONTROL_HOLD);
 static_assert(offsetof(GuestControl, state) == CONTROL_STATE);
@@ -46,6 +52,9 @@ static_assert(offsetof(GuestControl, hostFsBase) == CONTROL_HOST_FS);
 static_assert(offsetof(GuestControl, eventCode) == CONTROL_EVENT_CODE);
 static_assert(offsetof(GuestControl, eventValue) == CONTROL_EVENT_VALUE);
 static_assert(offsetof(GuestControl, stopRip) == CONTROL_STOP_RIP);
+static_assert(offsetof(GuestControl, hostMxcsr) == CONTROL_HOST_MXCSR);
+static_assert(offsetof(GuestControl, alignmentProbe) == CONTROL_ALIGNMENT_PROBE);
+static_assert(offsetof(GuestControl, hostFcw) == CONTROL_HOST_FCW);
 
 extern "C" {
 extern GuestControl guestControl;
@@ -69,6 +78,10 @@ extern const char ZunoThunksBegin[], ZunoThunksEnd[];  // the code of both thunk
 // resumes (rsp = hostRsp, eax nonzero).
 void ZunoGuestReturned();
 void ZunoGuestRecover();
+// The two loads after each call that fault when guest code left AC set or FS pointing at
+// unmapped memory; the trap taker puts the state right and the load runs again.
+void ZunoAlignmentProbe();
+void ZunoFsProbe();
 
 // Called by the bridge, with the host's state restored, after a call has been ended.
 void ZunoReportGuestStop();

@@ -1,6 +1,8 @@
 // Arming the guest entry, and the trap taker: which traps are guest code's, and how its call ends.
 #include "machine/guest_guard.h"
 
+#include <xmmintrin.h>
+
 #include "machine/guest_bridge.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -53,8 +55,19 @@ static bool TakeInterrupt(Trap* trap) {
   return EndGuestCall(trap);
 }
 
+// The bridge's probes after a call: AC or the FS base left wrong by guest code. The handler's
+// entry has put the FS base back already; clearing AC lets the misaligned load run again.
+static bool TakeProbeFault(Trap* trap) {
+  if (trap->rip == reinterpret_cast<uint64_t>(&ZunoAlignmentProbe) && trap->cause == TrapBus) {
+    trap->rflags &= ~FlagsAc;
+    return true;
+  }
+  return trap->rip == reinterpret_cast<uint64_t>(&ZunoFsProbe) && trap->cause == TrapSegmentation;
+}
+
 static bool TakeTrap(Trap* trap) {
   if (trap->cause == TrapInterrupt) return TakeInterrupt(trap);
+  if (trap->onMainThread && trap->fromKernel && TakeProbeFault(trap)) return true;
   // A fault is guest code's only when the CPU raised it on the main thread during a guest call
   // and outside the host code that a thunk runs; anything else is a host bug.
   if (!trap->onMainThread || !trap->fromKernel || guestControl.state != GUEST_RUNNING) return false;
@@ -68,5 +81,7 @@ void ArmGuestEntry() {
   guestControl.guestRsp = ((stackLow + GuestStackSize) & ~uint64_t(15)) - 32;
   guestControl.hostFsBase = MainThreadFsBase();
   guestControl.fsRepair = UserFsBaseWritable();
+  guestControl.hostMxcsr = _mm_getcsr();
+  asm("fnstcw %0" : "=m"(guestControl.hostFcw));
   StartGuestWatchdog();
 }

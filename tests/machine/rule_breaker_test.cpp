@@ -22,7 +22,7 @@ uint16_t ControlWord() {
   return fcw;
 }
 
-void EmitRuleBreaker(x86::Assembler& a, bool changeFsBase) {
+void EmitRuleBreaker(x86::Assembler& a, uint32_t fsBase) {
   const x86::Gp clobbered[] = {x86::rbx, x86::rbp, x86::rsi, x86::rdi, x86::r12, x86::r13, x86::r14, x86::r15};
   for (const x86::Gp& r : clobbered) a.mov(r, 0x0BAD0BAD0BAD0BADull);
   a.pcmpeqd(x86::xmm6, x86::xmm6);
@@ -39,8 +39,8 @@ void EmitRuleBreaker(x86::Assembler& a, bool changeFsBase) {
   a.fld1();
   a.fld1();
   a.movq(x86::mm0, x86::rbx);  // MMX state: every x87 tag in use
-  if (changeFsBase) {
-    a.mov(x86::eax, 0x1000);
+  if (fsBase) {
+    a.mov(x86::eax, fsBase);
     a.wrfsbase(x86::rax);
   }
   // Return with a stack pointer 4 KB off.
@@ -49,10 +49,13 @@ void EmitRuleBreaker(x86::Assembler& a, bool changeFsBase) {
   a.jmp(x86::rcx);
 }
 
-TEST(RuleBreaker, LeavesTheHostIntact) {
+// The FS base that the guest sets: unmapped memory, or readable memory of other content.
+class RuleBreakerTest : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(RuleBreakerTest, LeavesTheHostIntact) {
   ResetGuestWorld();
-  bool changeFsBase = UserFsBaseWritable();
-  PlaceGuest([&](x86::Assembler& a, Label) { EmitRuleBreaker(a, changeFsBase); });
+  uint32_t fsBase = UserFsBaseWritable() ? GetParam() : 0;
+  PlaceGuest([&](x86::Assembler& a, Label) { EmitRuleBreaker(a, fsBase); });
   uint32_t mxcsr = _mm_getcsr();
   uint16_t fcw = ControlWord();
   const int* threadLocalAddress = &threadLocalValue;
@@ -74,5 +77,7 @@ TEST(RuleBreaker, LeavesTheHostIntact) {
     EXPECT_EQ(again, third) << "x87 state (stack, precision or rounding) not restored";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FsBase, RuleBreakerTest, testing::Values(0x1000u, 0x33800u));
 
 }  // namespace
