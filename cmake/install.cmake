@@ -1,0 +1,67 @@
+# What `cmake --install` puts where, and the Debian package made from it by `cpack -G DEB`.
+include(GNUInstallDirs)
+
+get_filename_component(ZUNO_TOP ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(ZUNO_APP_ID io.github.zuno.Zuno)
+set(ZUNO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/zuno)
+
+install(TARGETS zuno RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET zuno-as)
+  install(TARGETS zuno-as RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# Manual pages, compressed as Debian expects them where gzip is at hand.
+find_program(GZIP gzip)
+foreach(page zuno.1 zuno-as.1)
+  set(source ${ZUNO_TOP}/man/${page})
+  if(GZIP)
+    set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${GZIP} -9 -n -c ${source} > ${compressed}
+      DEPENDS ${source} VERBATIM)
+    list(APPEND compressed_pages ${compressed})
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${source} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+if(compressed_pages)
+  add_custom_target(man-pages ALL DEPENDS ${compressed_pages})
+endif()
+
+# The desktop program: its entry and its icon in the hicolor theme.
+install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48)
+  install(FILES ${ZUNO_TOP}/data/icons/zuno-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${ZUNO_APP_ID}.png)
+endforeach()
+install(FILES ${ZUNO_TOP}/data/icons/zuno.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${ZUNO_APP_ID}.svg)
+
+# Documentation and examples, laid out as in the source tree so that the links keep working.
+install(FILES ${ZUNO_TOP}/README.md DESTINATION ${ZUNO_DOC_DIR})
+install(FILES ${ZUNO_TOP}/docs/guest.md ${ZUNO_TOP}/docs/syntax.md DESTINATION ${ZUNO_DOC_DIR}/docs)
+install(DIRECTORY ${ZUNO_TOP}/docs/images/ DESTINATION ${ZUNO_DOC_DIR}/docs/images FILES_MATCHING PATTERN "*.png")
+install(DIRECTORY ${ZUNO_TOP}/examples/ DESTINATION ${ZUNO_DOC_DIR}/examples FILES_MATCHING PATTERN "*.s")
+
+set(CPACK_PACKAGE_NAME zuno)
+set(CPACK_PACKAGE_VENDOR "ZUNO")
+set(CPACK_PACKAGE_CONTACT "ZUNO developers <zuno@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "live-coding machine for x86-64 assembly")
+set(CPACK_PACKAGE_DESCRIPTION
+    "ZUNO assembles one x86-64 assembly file every time it is saved, places the code at a fixed
+address and runs it natively. The program gets ticks, the mouse and the keyboard, and draws
+into a 128 x 72 frame buffer of red and green pixels shown in a window. zuno-as assembles a
+program file without running it and reports errors as FILE:LINE:COLUMN.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies are what dpkg-shlibdeps (dpkg-dev) finds the programs linked against.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
