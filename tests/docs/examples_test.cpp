@@ -102,7 +102,9 @@ TEST_F(ExamplesTest, BounceDrawsOneRoundBallWithAFadingTrail) {
   for (int y = 0; y < 4; y++)
     for (int x = 0; x < 4; x++) {
       bool corner = (y == 0 || y == 3) && (x == 0 || x == 3);
-      if (!corner) EXPECT_EQ(At(run, left + x, top + y), 0xFF) << x << "," << y;
+      if (!corner) {
+        EXPECT_EQ(At(run, left + x, top + y), 0xFF) << x << "," << y;
+      }
     }
   EXPECT_GT(trail, 0);
 }

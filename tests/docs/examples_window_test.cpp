@@ -1,0 +1,125 @@
+// The examples in the real window: the zuno binary under Xvfb and openbox, driven with XTest as
+// a user would. The zoom and fullscreen pages are deterministic, so their pictures must equal
+// what the headless run of the same input draws; the others are checked for what they promise.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "example_run.h"
+#include "example_scripts.h"
+#include "window_harness.h"
+
+static std::string ExampleText(const std::string& name) {
+  return ReadTextFile(std::string(ZUNO_SOURCE_DIR) + "/examples/" + name + ".s");
+}
+
+static std::vector<ExampleStep> ScriptSteps(const std::string& name) {
+  for (const ExampleScript& script : ExampleScripts())
+    if (script.name == name) return script.steps;
+  return {};
+}
+
+// Window client coordinates of the centre of Screen pixel (x, y) at the start-up scale 5.
+constexpr int startScale = 5;
+static int Client(int pixel) { return pixel * startScale + startScale / 2; }
+
+class ExamplesWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    PrepareHeadlessMachine();
+    ASSERT_TRUE(StartXServer(1280, 800)) << "Xvfb did not start";
+    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+  }
+  static void TearDownTestSuite() { StopXServer(); }
+  void TearDown() override { StopZuno(&run); }
+
+  void Start(const std::string& example) {
+    ASSERT_TRUE(StartZuno(ExampleText(example), &run)) << ReadFile(run.errorPath);
+    ASSERT_EQ(GetClientArea(run.window).width, 128 * startScale);
+    FocusWindow(run.window);
+  }
+  std::vector<int> ShownBytes() {
+    Picture picture = ReadPicture(run.window);
+    std::vector<int> bytes;
+    for (int y = 0; y < 72; y++)
+      for (int x = 0; x < 128; x++) bytes.push_back(ScreenByteAt(picture, x, y));
+    return bytes;
+  }
+  bool WaitForByte(int x, int y, int want) {
+    return WaitUntil([&] { return ScreenByteAt(ReadPicture(run.window), x, y) == want; }, 3000);
+  }
+
+  ZunoRun run;
+};
+
+TEST_F(ExamplesWindowTest, ZoomShowsWhatTheHeadlessRunDraws) {
+  Start("zoom");
+  MovePointer(run.window, Client(44), Client(30));
+  ClickButton(1);  // the centre moves to the pointer
+  for (int notch = 0; notch < 5; notch++) ClickButton(4);
+  ExampleRun expected = RunExample(ExampleText("zoom"), ScriptSteps("zoom"));
+  EXPECT_EQ(WaitForPicture(run.window, expected.shown, 3000), "");
+  ClickButton(3);  // right button: cleared
+  uint8_t black[ScreenSize] = {};
+  EXPECT_EQ(WaitForPicture(run.window, black, 3000), "");
+  EXPECT_EQ(ReadLog(run).find("fault ="), std::string::npos) << ReadLog(run);
+}
+
+TEST_F(ExamplesWindowTest, FullscreenSwitchesOnFAndBackAgain) {
+  Start("fullscreen");
+  TapKey(XK_f);
+  ASSERT_TRUE(WaitForClientSize(run.window, 1280, 800, 3000)) << ReadFile(run.errorPath);
+  ExampleRun expected = RunExample(ExampleText("fullscreen"), ScriptSteps("fullscreen"));
+  EXPECT_EQ(WaitForPicture(run.window, expected.shown, 3000), "");
+  TapKey(XK_f);
+  EXPECT_TRUE(WaitForClientSize(run.window, 640, 360, 3000));
+}
+
+TEST_F(ExamplesWindowTest, KeysSteersTheDotAndShiftSpeedsItUp) {
+  Start("keys");
+  ASSERT_TRUE(WaitForByte(64, 36, 0xFF));
+  PressKey(XK_Right, true);
+  ASSERT_TRUE(WaitForByte(64, 36, 0x03));  // the dot left its start: a dim trail
+  PressKey(XK_Right, false);
+  auto dotColumn = [&] {
+    std::vector<int> bytes = ShownBytes();
+    for (int x = 0; x < 128; x++)
+      if (bytes[36 * 128 + x] == 0xFF) return x;
+    return -1;
+  };
+  int column = dotColumn();
+  EXPECT_GT(column, 64);
+  // With Shift the dot jumps 3 pixels a tick, leaving gaps in its trail.
+  PressKey(XK_Shift_L, true);
+  PressKey(XK_Down, true);
+  ASSERT_TRUE(WaitUntil([&] { return ShownBytes()[60 * 128 + column] != 0; }, 3000));
+  PressKey(XK_Down, false);
+  PressKey(XK_Shift_L, false);
+  std::vector<int> bytes = ShownBytes();
+  int gaps = 0;
+  for (int y = 37; y < 60; y++) gaps += bytes[y * 128 + column] == 0;
+  EXPECT_GE(gaps, 10);
+}
+
+TEST_F(ExamplesWindowTest, EveryExampleRunsAndDrawsWithoutFaults) {
+  for (const ExampleScript& script : ExampleScripts()) {
+    SCOPED_TRACE(script.name);
+    Start(script.name);
+    // What a user does first: point at the picture, drag a little, turn the wheel.
+    MovePointer(run.window, Client(20), Client(20));
+    PressButton(1, true);
+    for (int x = 20; x < 40; x++) MovePointer(run.window, Client(x), Client(20));
+    PressButton(1, false);
+    ClickButton(4);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          for (int byte : ShownBytes())
+            if (byte != 0) return true;
+          return false;
+        },
+        3000))
+        << "nothing drawn";
+    for (int byte : ShownBytes()) ASSERT_GE(byte, 0) << "a colour no pixel byte makes";
+    EXPECT_EQ(ReadLog(run).find("fault ="), std::string::npos) << ReadLog(run);
+    StopZuno(&run);
+  }
+}
