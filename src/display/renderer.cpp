@@ -11,15 +11,19 @@
 // Screen as of the last blit: what a resize shows and what a lost device gets back.
 static uint8_t lastPicture[ScreenSize];
 
-static bool UploadPicture(const uint8_t* picture) {
-  int pitch;
-  uint32_t* pixels = LockScreenTexture(&pitch);
-  if (!pixels) return false;
+void ConvertPicture(const uint8_t* picture, uint32_t* pixels, int pitch) {
   for (int y = 0; y < screenHeight; y++) {
     const uint8_t* source = picture + y * screenWidth;
     uint32_t* target = pixels + y * pitch;
     for (int x = 0; x < screenWidth; x++) target[x] = PixelColours[source[x]];
   }
+}
+
+bool UploadPicture(const uint8_t* picture) {
+  int pitch;
+  uint32_t* pixels = LockScreenTexture(&pitch);
+  if (!pixels) return false;
+  ConvertPicture(picture, pixels, pitch);
   UnlockScreenTexture();
   return true;
 }

@@ -1,5 +1,6 @@
 // The picture: Screen converted through PixelColours into one texture, scaled to the view.
 #pragma once
+#include <cstdint>
 
 // Makes the renderer and its texture for the window; fatal ("Could not setup window.") on failure.
 void CreateRenderer();
@@ -17,3 +18,8 @@ int blit();
 // The renderer lost its device (deviceLost) or only its targets: rebuild what is gone and show
 // the last picture again.
 void ResetRenderer(bool deviceLost);
+
+// The two halves of blit before the present, apart for measuring: 128 x 72 pixel bytes through
+// PixelColours into ARGB rows `pitch` pixels apart, and that into the texture.
+void ConvertPicture(const uint8_t* picture, uint32_t* pixels, int pitch);
+bool UploadPicture(const uint8_t* picture);

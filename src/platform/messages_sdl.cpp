@@ -38,9 +38,13 @@ static bool ToMessage(const SDL_Event& event, Message* message) {
   return TranslateSdlEvent(event, message);
 }
 
+// One look at the window system per pass, not one per event as SDL_PollEvent takes: each look
+// is a round of reads on the X connection.
 bool PumpMessages() {
+  SDL_PumpEvents();
   SDL_Event event;
-  while (!quitPosted && SDL_PollEvent(&event)) {
+  while (!quitPosted &&
+         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     Message message;
     if (windowProc && ToMessage(event, &message)) windowProc(message);
   }

@@ -1,5 +1,7 @@
 #include "window_harness.h"
 
+#include <X11/Xlib.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -292,6 +294,8 @@ void FocusWindow(Window window) {
   XSetInputFocus(xSession.display, window, RevertToParent, CurrentTime);
   XSync(xSession.display, False);
 }
+
+XWindowId RootWindowId() { return DefaultRootWindow(xSession.display); }
 
 void MovePointer(Window window, int x, int y) {
   ClientArea area = GetClientArea(window);

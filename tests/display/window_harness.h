@@ -2,7 +2,6 @@
 // manager is needed), start zuno with a program, find its window, move, click, type, read the
 // picture back, close. Every wait has a timeout and reports failure instead of hanging.
 #pragma once
-#include <X11/Xlib.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -10,12 +9,16 @@
 #include <string>
 #include <vector>
 
+// No Xlib here, so that users may also include the guest map (Xlib has its own `Screen`).
+struct _XDisplay;
+using XWindowId = unsigned long;  // an X Window
+
 // ---- the X server
 struct XSession {
   pid_t xvfb = 0;
   pid_t windowManager = 0;
   int displayNumber = -1;
-  Display* display = nullptr;
+  _XDisplay* display = nullptr;
   int width = 0, height = 0;
   std::string folder;  // temporary folder of this session (window manager config)
 };
@@ -34,7 +37,7 @@ struct ZunoRun {
   std::string programPath;  // dataHome/zuno/kelp.s
   std::string logPath;      // its standard output
   std::string errorPath;    // its standard error
-  Window window = 0;
+  XWindowId window = 0;
 };
 
 // The zuno binary, set by the build.
@@ -58,17 +61,18 @@ void StopZuno(ZunoRun* run);
 struct ClientArea {
   int x, y, width, height;  // in root coordinates
 };
-ClientArea GetClientArea(Window window);
-void MoveResizeWindow(Window window, int x, int y, int width, int height);
+ClientArea GetClientArea(XWindowId window);
+void MoveResizeWindow(XWindowId window, int x, int y, int width, int height);
 // Polls until `done` holds; false on timeout.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
-bool WaitForClientSize(Window window, int width, int height, int timeoutMs);
+bool WaitForClientSize(XWindowId window, int width, int height, int timeoutMs);
 // The close request a window manager sends: WM_PROTOCOLS with WM_DELETE_WINDOW.
-void RequestClose(Window window);
-void FocusWindow(Window window);
+void RequestClose(XWindowId window);
+void FocusWindow(XWindowId window);
+XWindowId RootWindowId();
 
 // ---- input (XTest, as a user would give it)
-void MovePointer(Window window, int x, int y);  // client coordinates
+void MovePointer(XWindowId window, int x, int y);  // client coordinates
 void PressButton(unsigned button, bool down);   // 1 left, 2 middle, 3 right, 4/5 wheel
 void ClickButton(unsigned button);
 void PressKey(unsigned long keysym, bool down);
@@ -80,7 +84,7 @@ struct Picture {
   std::vector<uint32_t> rgb;  // 0xRRGGBB, rows top to bottom
 };
 inline uint32_t PixelAt(const Picture& p, int x, int y) { return p.rgb[size_t(y) * p.width + x]; }
-Picture ReadPicture(Window window);
+Picture ReadPicture(XWindowId window);
 
 // Where the view must stand for a client size: the largest whole scale that fits, centred.
 struct ExpectedLayout {
@@ -95,4 +99,4 @@ std::string ComparePicture(const Picture& picture, const uint8_t* screen);
 // colour is none of the 256.
 int ScreenByteAt(const Picture& picture, int x, int y);
 // Waits until the window's picture matches `screen`; on timeout the last mismatch.
-std::string WaitForPicture(Window window, const uint8_t* screen, int timeoutMs);
+std::string WaitForPicture(XWindowId window, const uint8_t* screen, int timeoutMs);

@@ -120,7 +120,7 @@ TEST_F(WindowTest, LosingTheFocusReleasesHeldKeys) {
   int count = ByteAt(2, 0);
   PressKey(XK_a, true);
   ASSERT_TRUE(WaitForByte(2, 0, count + 1));
-  FocusWindow(DefaultRootWindow(xSession.display));
+  FocusWindow(RootWindowId());
   EXPECT_TRUE(WaitForByte(2, 0, count + 2)) << "no key-up on focus loss";
   EXPECT_EQ(ByteAt(0, 0), 7);
   EXPECT_EQ(ByteAt(1, 0), 65);
