@@ -45,3 +45,4 @@ for example in "$share"/doc/zuno/examples/*.s; do
     *) exit 1 ;;
   esac
 done
+"$usr/bin/zuno" --version
