@@ -30,7 +30,7 @@ Error BadAddress(ParseState& state, const Token& at, const char* what) {
 Error ParseScale(ParseState& state, uint32_t& shift) {
   Token scale = NextToken(state.lexer);
   if (scale.kind == TokenKind::Number && !scale.overflow) {
-    switch (scale.value) {
+    switch (NumberValue(state.lexer, scale)) {
       case 1: shift = 0; return kErrorOk;
       case 2: shift = 1; return kErrorOk;
       case 4: shift = 2; return kErrorOk;
@@ -68,18 +68,19 @@ Error AddRegister(ParseState& state, Address& address, const x86::Reg& reg, cons
 Error AddTerm(ParseState& state, Address& address, const Token& term, bool negative) {
   if (term.kind == TokenKind::Number) {
     if (term.overflow) return Fail(state, kErrorInvalidImmediate, term, "number wider than 64 bits:");
-    address.displacement += negative ? 0 - term.value : term.value;
+    uint64_t value = NumberValue(state.lexer, term);
+    address.displacement += negative ? 0 - value : value;
     if (PeekToken(state.lexer).kind == TokenKind::Star)
       return BadAddress(state, term, "the scale must follow the register:");
     return kErrorOk;
   }
   if (term.kind != TokenKind::Name) return BadAddress(state, term, "expected a register, number or label, found");
-  x86::Reg reg;
-  if (LookupRegister(term, reg)) return AddRegister(state, address, reg, term, negative);
+  WordInfo word = LookupWord(term);
+  if (word.kind == WordKind::Register) return AddRegister(state, address, RegisterOf(word), term, negative);
   if (negative) return BadAddress(state, term, "label after '-':");
   if (address.hasLabel || address.hasBase || address.hasIndex)
     return BadAddress(state, term, "a label must come first in the address:");
-  if (LookupSizeKeyword(term)) return BadAddress(state, term, "size keyword inside brackets:");
+  if (word.kind == WordKind::Size) return BadAddress(state, term, "size keyword inside brackets:");
   if (Error error = ResolveLabel(state, term, address.label)) return error;
   NoteLabelUse(address.label, term.text);
   address.hasLabel = true;

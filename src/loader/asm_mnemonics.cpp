@@ -2,13 +2,55 @@
 #include "loader/asm_mnemonics.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace asmjit;
 
 namespace {
 
+// Every asmjit x86 instruction name and the syntax's aliases, in one open-addressing hash table
+// built on first use. A word's first 8 bytes, case-folded, are one integer key; only the rare
+// longer names compare their remaining bytes.
+struct MnemonicEntry {
+  uint64_t key;      // 0 for an empty slot
+  uint32_t size;
+  const char* name;  // lower case
+  Mnemonic mnemonic;
+};
+
+constexpr uint32_t mnemonicSlotBits = 12;
+constexpr uint32_t mnemonicSlots = 1u << mnemonicSlotBits;  // over twice the names
+
+uint64_t KeyOf(const char* name, size_t size) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < size && i < 8; i++) key = (key << 8) | uint8_t(name[i] | 0x20);
+  return key;
+}
+
+// OR-ing 0x20 folds A-Z to a-z; mnemonics hold only lower-case letters and digits.
+bool SameTail(const char* word, const char* name, size_t size) {
+  for (size_t i = 8; i < size; i++)
+    if (uint8_t(word[i] | 0x20) != uint8_t(name[i])) return false;
+  return true;
+}
+
+// The slot that holds the word, or the empty slot where it would go.
+uint32_t SlotOf(const MnemonicEntry* table, const char* word, size_t size) {
+  uint64_t key = KeyOf(word, size);
+  uint32_t i = uint32_t(((key ^ size) * 0x9E3779B97F4A7C15ull) >> (64 - mnemonicSlotBits));
+  while (table[i].key && (table[i].key != key || table[i].size != size || !SameTail(word, table[i].name, size)))
+    i = (i + 1) & (mnemonicSlots - 1);
+  return i;
+}
+
+void Insert(MnemonicEntry* table, const char* name, const Mnemonic& mnemonic) {
+  size_t size = strlen(name);
+  table[SlotOf(table, name, size)] = {KeyOf(name, size), uint32_t(size), name, mnemonic};
+}
+
 struct StringFamily {
-  const char* stem;  // 4 letters
+  const char* stem;
   StringKind kind;
   InstId id;
 };
@@ -20,33 +62,36 @@ const StringFamily stringFamilies[] = {
     {"outs", StringKind::Outs, x86::Inst::kIdOuts},
 };
 
-uint8_t SuffixSize(char suffix) {
-  switch (suffix) {
-    case 'b': return 1;
-    case 'w': return 2;
-    case 'd': return 4;
-    case 'q': return 8;
-    default: return 0;
+// movsb, stosq, insd...: the family's id, with the suffix's element size.
+void InsertStringAliases(MnemonicEntry* table, std::vector<std::string>& names) {
+  static const char suffixes[] = {'b', 'w', 'd', 'q'};
+  for (const StringFamily& family : stringFamilies) {
+    Insert(table, family.stem, {family.id, family.kind, 0, false});
+    bool io = family.kind == StringKind::Ins || family.kind == StringKind::Outs;
+    for (int i = 0; i < (io ? 3 : 4); i++) {
+      names.push_back(std::string(family.stem) + suffixes[i]);
+      uint8_t size = uint8_t(1u << i);
+      bool sse = size == 4 && (family.kind == StringKind::Movs || family.kind == StringKind::Cmps);
+      Insert(table, names.back().c_str(), {family.id, family.kind, size, sse});
+    }
   }
 }
 
-// movs, movsb, ... stosq, insb, outsd.
-bool LookupString(const char* word, size_t size, Mnemonic& out) {
-  for (const StringFamily& family : stringFamilies) {
-    size_t stemSize = strlen(family.stem);
-    if (strncmp(word, family.stem, stemSize) != 0) continue;
-    if (size == stemSize) {
-      out = {family.id, family.kind, 0, false};
-      return true;
-    }
-    uint8_t elementSize = size == stemSize + 1 ? SuffixSize(word[stemSize]) : 0;
-    bool ioFamily = family.kind == StringKind::Ins || family.kind == StringKind::Outs;
-    if (elementSize == 0 || (ioFamily && elementSize == 8)) return false;
-    bool sse = elementSize == 4 && (family.kind == StringKind::Movs || family.kind == StringKind::Cmps);
-    out = {family.id, family.kind, elementSize, sse};
-    return true;
+const MnemonicEntry* BuildMnemonicTable() {
+  static MnemonicEntry table[mnemonicSlots];
+  static std::vector<std::string> names;
+  names.reserve(x86::Inst::_kIdCount + 32);  // stable c_str() pointers from here on
+  String name;
+  for (InstId id = 1; id < x86::Inst::_kIdCount; id++) {
+    name.clear();
+    if (InstAPI::instIdToString(Arch::kX64, id, name) != kErrorOk || name.empty()) continue;
+    names.emplace_back(name.data(), name.size());
+    Insert(table, names.back().c_str(), {id, StringKind::None, 0, false});
   }
-  return false;
+  Insert(table, "sal", {x86::Inst::kIdShl, StringKind::None, 0, false});
+  Insert(table, "jrcxz", {x86::Inst::kIdJecxz, StringKind::None, 0, false});
+  InsertStringAliases(table, names);
+  return table;
 }
 
 x86::Gp Accumulator(uint32_t size) {
@@ -83,17 +128,10 @@ bool IsGpBase(const x86::Mem& memory, uint32_t id) {
 }  // namespace
 
 Mnemonic LookupMnemonic(const Token& word) {
-  char lower[33];
-  Mnemonic result = {x86::Inst::kIdNone, StringKind::None, 0, false};
-  if (!LowerCopy(word, lower, sizeof lower)) return result;
-  if (strcmp(lower, "sal") == 0) {
-    result.id = x86::Inst::kIdShl;
-  } else if (strcmp(lower, "jrcxz") == 0) {
-    result.id = x86::Inst::kIdJecxz;
-  } else if (!LookupString(lower, word.size, result)) {
-    result.id = InstAPI::stringToInstId(Arch::kX64, lower, word.size);
-  }
-  return result;
+  static const MnemonicEntry* table = BuildMnemonicTable();
+  if (word.size == 0 || word.size > 32) return {x86::Inst::kIdNone, StringKind::None, 0, false};
+  const MnemonicEntry& slot = table[SlotOf(table, word.text, word.size)];
+  return slot.key ? slot.mnemonic : Mnemonic{x86::Inst::kIdNone, StringKind::None, 0, false};
 }
 
 Error RewriteAlias(ParseState& state, const Token& word, const Mnemonic& mnemonic, InstId& id,

@@ -80,8 +80,9 @@ Error ParseSizedMemory(ParseState& state, uint32_t size, x86::Mem& out) {
 }
 
 Error ParseNameOperand(ParseState& state, const Token& name, Operand& out) {
-  x86::Reg reg;
-  if (LookupRegister(name, reg)) {
+  WordInfo word = LookupWord(name);
+  if (word.kind == WordKind::Register) {
+    x86::Reg reg = RegisterOf(word);
     if (reg.isSReg() && PeekToken(state.lexer).kind == TokenKind::Colon) {
       NextToken(state.lexer);
       Token open = NextToken(state.lexer);
@@ -91,7 +92,7 @@ Error ParseNameOperand(ParseState& state, const Token& name, Operand& out) {
     out = reg;
     return kErrorOk;
   }
-  if (uint32_t size = LookupSizeKeyword(name)) return ParseSizedMemory(state, size, out.as<x86::Mem>());
+  if (word.kind == WordKind::Size) return ParseSizedMemory(state, word.value, out.as<x86::Mem>());
   Label label;
   if (Error error = ResolveLabel(state, name, label)) return error;
   NoteLabelUse(label, name.text);
@@ -102,7 +103,8 @@ Error ParseNameOperand(ParseState& state, const Token& name, Operand& out) {
 Error ParseImmediate(ParseState& state, const Token& number, bool negative, Operand& out) {
   if (number.kind != TokenKind::Number) return Fail(state, kErrorInvalidState, number, "expected a number after '-', found");
   if (number.overflow) return Fail(state, kErrorInvalidImmediate, number, "number wider than 64 bits:");
-  out = Imm(int64_t(negative ? 0 - number.value : number.value));
+  uint64_t value = NumberValue(state.lexer, number);
+  out = Imm(int64_t(negative ? 0 - value : value));
   return kErrorOk;
 }
 

@@ -1,7 +1,8 @@
-// Register names, size keywords and prefix words, all case-insensitive.
+// Register names, size keywords and prefix words, all case-insensitive. A word is packed into one
+// integer and found with a single probe of a hash table built on first use: no string compares.
 #include "loader/asm_registers.h"
 
-#include <cstring>
+#include <string>
 
 using asmjit::InstOptions;
 using asmjit::RegType;
@@ -9,114 +10,91 @@ using asmjit::x86::Reg;
 
 namespace {
 
-// The eight legacy registers in encoding order, per size.
-const char* const legacy8[] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"};
-const char* const legacyHi8[] = {"ah", "ch", "dh", "bh"};
-const char* const legacy16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
-const char* const legacy32[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
-const char* const legacy64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
-const char* const segments[] = {"es", "cs", "ss", "ds", "fs", "gs"};
-
-int IndexIn(const char* const* names, int count, const char* word) {
-  for (int i = 0; i < count; i++)
-    if (strcmp(names[i], word) == 0) return i;
-  return -1;
-}
-
-// Parses the register number at `digits`. One digit is always taken (k8 is a register that
-// asmjit then refuses); two digits must name a register of the class. Returns -1 otherwise.
-int RegisterNumber(const char* digits, int classSize) {
-  size_t size = strlen(digits);
-  if (size == 1 && digits[0] >= '0' && digits[0] <= '9') return digits[0] - '0';
-  if (size != 2 || digits[0] < '1' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') return -1;
-  int number = (digits[0] - '0') * 10 + (digits[1] - '0');
-  return number < classSize ? number : -1;
-}
-
-bool Make(RegType type, int id, Reg& out) {
-  if (id < 0) return false;
-  out = Reg::fromTypeAndId(type, uint32_t(id));
-  return true;
-}
-
-bool LookupNumberedGp(const char* word, Reg& out) {
-  // r0..r15 with an optional b/w/d suffix.
-  char digits[3] = {};
-  size_t size = strlen(word + 1);
-  RegType type = RegType::kX86_Gpq;
-  char last = word[size];
-  if (last == 'b' || last == 'w' || last == 'd') {
-    type = last == 'b' ? RegType::kX86_GpbLo : last == 'w' ? RegType::kX86_Gpw : RegType::kX86_Gpd;
-    size--;
-  }
-  if (size < 1 || size > 2) return false;
-  memcpy(digits, word + 1, size);
-  if (size == 1 && (digits[0] < '0' || digits[0] > '9')) return false;
-  return Make(type, RegisterNumber(digits, 16), out);
-}
-
-bool LookupLegacy(const char* word, Reg& out) {
-  int i;
-  if ((i = IndexIn(legacy64, 8, word)) >= 0) return Make(RegType::kX86_Gpq, i, out);
-  if ((i = IndexIn(legacy32, 8, word)) >= 0) return Make(RegType::kX86_Gpd, i, out);
-  if ((i = IndexIn(legacy16, 8, word)) >= 0) return Make(RegType::kX86_Gpw, i, out);
-  if ((i = IndexIn(legacy8, 8, word)) >= 0) return Make(RegType::kX86_GpbLo, i, out);
-  if ((i = IndexIn(legacyHi8, 4, word)) >= 0) return Make(RegType::kX86_GpbHi, i, out);
-  if ((i = IndexIn(segments, 6, word)) >= 0) return Make(RegType::kX86_SReg, i + 1, out);
-  if (strcmp(word, "rip") == 0) return Make(RegType::kX86_Rip, 0, out);
-  return false;
-}
-
-struct NumberedClass {
-  const char* prefix;
-  RegType type;
-  int count;
+struct WordEntry {
+  uint64_t key;  // 0 for an empty slot
+  WordInfo info;
 };
 
-const NumberedClass numberedClasses[] = {
-    {"xmm", RegType::kX86_Xmm, 32}, {"ymm", RegType::kX86_Ymm, 32}, {"zmm", RegType::kX86_Zmm, 32},
-    {"bnd", RegType::kX86_Bnd, 4},  {"tmm", RegType::kX86_Tmm, 8},  {"mm", RegType::kX86_Mm, 8},
-    {"st", RegType::kX86_St, 8},    {"fp", RegType::kX86_St, 8},    {"cr", RegType::kX86_CReg, 16},
-    {"dr", RegType::kX86_DReg, 16}, {"k", RegType::kX86_KReg, 8},
-};
+constexpr uint32_t wordSlotBits = 10;
+constexpr uint32_t wordSlots = 1u << wordSlotBits;  // over three times the words
 
-bool LookupNumbered(const char* word, Reg& out) {
-  for (const NumberedClass& cls : numberedClasses) {
-    size_t prefixSize = strlen(cls.prefix);
-    if (strncmp(word, cls.prefix, prefixSize) == 0 && word[prefixSize] != 0)
-      return Make(cls.type, RegisterNumber(word + prefixSize, cls.count), out);
-  }
-  return false;
+uint32_t Hash(uint64_t key) { return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - wordSlotBits)); }
+
+uint64_t KeyOf(const char* word, size_t size) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < size; i++) key = (key << 8) | uint8_t(word[i] | 0x20);
+  return key;
 }
 
-}  // namespace
-
-bool LookupRegister(const Token& name, Reg& out) {
-  char word[8];
-  if (name.size < 2 || !LowerCopy(name, word, sizeof word)) return false;
-  if (word[0] == 'r' && word[1] >= '0' && word[1] <= '9') return LookupNumberedGp(word, out);
-  return LookupLegacy(word, out) || LookupNumbered(word, out);
+// The slot that holds `key`, or the empty slot where it would go.
+uint32_t SlotOf(const WordEntry* table, uint64_t key) {
+  uint32_t i = Hash(key);
+  while (table[i].key && table[i].key != key) i = (i + 1) & (wordSlots - 1);
+  return i;
 }
 
-uint32_t LookupSizeKeyword(const Token& name) {
-  struct Keyword {
+void Add(WordEntry* table, const std::string& word, WordKind kind, RegType type, uint32_t id, uint32_t value = 0) {
+  uint64_t key = KeyOf(word.data(), word.size());
+  table[SlotOf(table, key)] = {key, {kind, type, uint8_t(id), value}};
+}
+
+void AddRegisters(WordEntry* table, const char* const* names, int count, RegType type, int firstId = 0) {
+  for (int i = 0; i < count; i++) Add(table, names[i], WordKind::Register, type, uint32_t(firstId + i));
+}
+
+// `prefix` followed by 0..9 (all of them, so that k8 reaches asmjit and fails there) and by the
+// two-digit numbers below `count`.
+void AddNumbered(WordEntry* table, const std::string& prefix, const std::string& suffix, RegType type, int count) {
+  for (int n = 0; n < 10 || n < count; n++)
+    Add(table, prefix + std::to_string(n) + suffix, WordKind::Register, type, uint32_t(n));
+}
+
+void AddGeneralRegisters(WordEntry* table) {
+  static const char* const gp8[] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"};
+  static const char* const gp8hi[] = {"ah", "ch", "dh", "bh"};
+  static const char* const gp16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+  static const char* const gp32[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+  static const char* const gp64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
+  static const char* const segments[] = {"es", "cs", "ss", "ds", "fs", "gs"};
+  AddRegisters(table, gp8, 8, RegType::kX86_GpbLo);
+  AddRegisters(table, gp8hi, 4, RegType::kX86_GpbHi);
+  AddRegisters(table, gp16, 8, RegType::kX86_Gpw);
+  AddRegisters(table, gp32, 8, RegType::kX86_Gpd);
+  AddRegisters(table, gp64, 8, RegType::kX86_Gpq);
+  AddRegisters(table, segments, 6, RegType::kX86_SReg, 1);
+  Add(table, "rip", WordKind::Register, RegType::kX86_Rip, 0);
+  // r0..r15 and their b/w/d forms; r0..r7 are the legacy registers.
+  AddNumbered(table, "r", "", RegType::kX86_Gpq, 16);
+  AddNumbered(table, "r", "b", RegType::kX86_GpbLo, 16);
+  AddNumbered(table, "r", "w", RegType::kX86_Gpw, 16);
+  AddNumbered(table, "r", "d", RegType::kX86_Gpd, 16);
+}
+
+void AddOtherRegisters(WordEntry* table) {
+  AddNumbered(table, "xmm", "", RegType::kX86_Xmm, 32);
+  AddNumbered(table, "ymm", "", RegType::kX86_Ymm, 32);
+  AddNumbered(table, "zmm", "", RegType::kX86_Zmm, 32);
+  AddNumbered(table, "k", "", RegType::kX86_KReg, 8);
+  AddNumbered(table, "mm", "", RegType::kX86_Mm, 8);
+  AddNumbered(table, "st", "", RegType::kX86_St, 8);
+  AddNumbered(table, "fp", "", RegType::kX86_St, 8);
+  AddNumbered(table, "bnd", "", RegType::kX86_Bnd, 4);
+  AddNumbered(table, "tmm", "", RegType::kX86_Tmm, 8);
+  AddNumbered(table, "cr", "", RegType::kX86_CReg, 16);
+  AddNumbered(table, "dr", "", RegType::kX86_DReg, 16);
+}
+
+void AddKeywords(WordEntry* table) {
+  struct Sized {
     const char* word;
     uint32_t size;
   };
-  static const Keyword keywords[] = {
-      {"byte", 1},     {"word", 2},   {"dword", 4},   {"fword", 6},    {"qword", 8},
-      {"mmword", 8},   {"tword", 10}, {"tbyte", 10},  {"oword", 16},   {"xword", 16},
-      {"xmmword", 16}, {"dqword", 16}, {"yword", 32}, {"ymmword", 32}, {"qqword", 32},
-      {"zword", 64},   {"zmmword", 64},
+  static const Sized sizes[] = {
+      {"byte", 1},     {"word", 2},    {"dword", 4},  {"fword", 6},    {"qword", 8},   {"mmword", 8},
+      {"tword", 10},   {"tbyte", 10},  {"oword", 16}, {"xword", 16},   {"xmmword", 16}, {"dqword", 16},
+      {"yword", 32},   {"ymmword", 32}, {"qqword", 32}, {"zword", 64}, {"zmmword", 64},
   };
-  char word[8];
-  if (name.size < 4 || !LowerCopy(name, word, sizeof word)) return 0;
-  for (const Keyword& keyword : keywords)
-    if (strcmp(keyword.word, word) == 0) return keyword.size;
-  return 0;
-}
-
-InstOptions LookupPrefixWord(const Token& name) {
+  for (const Sized& s : sizes) Add(table, s.word, WordKind::Size, RegType::kNone, 0, s.size);
   struct Prefix {
     const char* word;
     InstOptions option;
@@ -132,9 +110,40 @@ InstOptions LookupPrefixWord(const Token& name) {
       {"modmr", InstOptions::kX86_ModMR},       {"short", InstOptions::kShortForm},
       {"long", InstOptions::kLongForm},
   };
-  char word[12];
-  if (name.size < 3 || !LowerCopy(name, word, sizeof word)) return InstOptions::kNone;
-  for (const Prefix& prefix : prefixes)
-    if (strcmp(prefix.word, word) == 0) return prefix.option;
-  return InstOptions::kNone;
+  for (const Prefix& p : prefixes) Add(table, p.word, WordKind::Prefix, RegType::kNone, 0, uint32_t(p.option));
+}
+
+const WordEntry* BuildTable() {
+  static WordEntry table[wordSlots];
+  AddGeneralRegisters(table);
+  AddOtherRegisters(table);
+  AddKeywords(table);
+  return table;
+}
+
+}  // namespace
+
+WordInfo LookupWord(const Token& name) {
+  static const WordEntry* table = BuildTable();
+  // Every word of the table has 2..8 bytes; OR-ing 0x20 folds A-Z to a-z and sends the other
+  // name bytes (_ @) to bytes no word contains.
+  if (name.size < 2 || name.size > 8) return WordInfo{};
+  return table[SlotOf(table, KeyOf(name.text, name.size))].info;
+}
+
+bool LookupRegister(const Token& name, Reg& out) {
+  WordInfo word = LookupWord(name);
+  if (word.kind != WordKind::Register) return false;
+  out = RegisterOf(word);
+  return true;
+}
+
+uint32_t LookupSizeKeyword(const Token& name) {
+  WordInfo word = LookupWord(name);
+  return word.kind == WordKind::Size ? word.value : 0;
+}
+
+InstOptions LookupPrefixWord(const Token& name) {
+  WordInfo word = LookupWord(name);
+  return word.kind == WordKind::Prefix ? InstOptions(word.value) : InstOptions::kNone;
 }

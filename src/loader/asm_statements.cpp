@@ -16,10 +16,15 @@ Error ExpectLineEnd(ParseState& state) {
   return Fail(state, kErrorInvalidState, token, "unexpected");
 }
 
-void AddSpan(ParseState& state, size_t begin, const Token& start) {
+// Where a statement starts, for its code span.
+struct StatementStart {
+  int line;
+  int column;
+};
+
+void AddSpan(ParseState& state, size_t begin, const StatementStart& start) {
   size_t end = state.assembler->offset();
-  if (state.spans && end > begin)
-    state.spans->push_back({uint32_t(begin), uint32_t(end), start.line, start.column});
+  if (state.spans && end > begin) state.spans->push_back({uint32_t(begin), uint32_t(end), start.line, start.column});
 }
 
 // .db/.dw/.dd/.dq: plain non-negative numbers, stored little-endian. The bytes go out in chunks,
@@ -31,13 +36,14 @@ Error ParseData(ParseState& state, uint32_t itemSize) {
     Token item = NextToken(state.lexer);
     if (item.kind != TokenKind::Number) return Fail(state, kErrorInvalidState, item, "expected a number, found");
     if (item.overflow) return Fail(state, kErrorInvalidImmediate, item, "number wider than 64 bits:");
-    if (itemSize < 8 && item.value >> (itemSize * 8))
+    uint64_t value = NumberValue(state.lexer, item);
+    if (itemSize < 8 && value >> (itemSize * 8))
       return Fail(state, kErrorInvalidImmediate, item, "too big for the item size:");
     if (count + itemSize > sizeof bytes) {
       if (Error error = state.assembler->embed(bytes, count)) return error;
       count = 0;
     }
-    for (uint32_t i = 0; i < itemSize; i++) bytes[count++] = uint8_t(item.value >> (i * 8));
+    for (uint32_t i = 0; i < itemSize; i++) bytes[count++] = uint8_t(value >> (i * 8));
     Token next = NextToken(state.lexer);
     if (IsLineEnd(next)) break;
     if (next.kind != TokenKind::Comma) return Fail(state, kErrorInvalidState, next, "unexpected");
@@ -49,7 +55,7 @@ Error ParseAlign(ParseState& state) {
   Token number = NextToken(state.lexer);
   if (number.kind != TokenKind::Number) return Fail(state, kErrorInvalidState, number, "expected a number, found");
   if (number.overflow) return Fail(state, kErrorInvalidImmediate, number, "number wider than 64 bits:");
-  uint64_t value = number.value;
+  uint64_t value = NumberValue(state.lexer, number);
   if (value == 0 || (value & (value - 1)) != 0)
     return Fail(state, kErrorInvalidState, number, "alignment must be a power of two:");
   if (Error error = ExpectLineEnd(state)) return error;
@@ -57,7 +63,7 @@ Error ParseAlign(ParseState& state) {
   return state.assembler->align(AlignMode::kCode, uint32_t(value));
 }
 
-Error ParseDirective(ParseState& state, const Token& name) {
+Error ParseDirective(ParseState& state, const Token& name, const StatementStart& start) {
   size_t begin = state.assembler->offset();
   Error error;
   if (TokenIs(name, ".db")) error = ParseData(state, 1);
@@ -67,7 +73,7 @@ Error ParseDirective(ParseState& state, const Token& name) {
   else if (TokenIs(name, ".align")) error = ParseAlign(state);
   else return Fail(state, kErrorInvalidDirective, name, "unknown directive");
   if (error) return Fail(state, error, name, "in directive");
-  AddSpan(state, begin, name);
+  AddSpan(state, begin, start);
   return kErrorOk;
 }
 
@@ -85,6 +91,10 @@ Error ParsePrefixes(ParseState& state, Token& word, InstOptions& options) {
 }
 
 Error Emit(ParseState& state, InstId id, InstructionParts& parts, const Token& start) {
+  // asmjit's validator asserts (and so aborts the host) on rounding or sae with fewer than two
+  // operands; there is no such form, so refuse it first.
+  if (Support::test(parts.options, InstOptions::kX86_ER | InstOptions::kX86_SAE) && parts.count < 2)
+    return Fail(state, kErrorInvalidEROrSAE, start, "in instruction");
   BaseInst inst(id, parts.options, parts.extraReg);
   Error error = InstAPI::validate(Arch::kX64, inst, parts.operands, parts.count);
   if (!error) {
@@ -97,7 +107,7 @@ Error Emit(ParseState& state, InstId id, InstructionParts& parts, const Token& s
   return kErrorOk;
 }
 
-Error ParseInstruction(ParseState& state, Token word) {
+Error ParseInstruction(ParseState& state, Token word, const StatementStart& statement) {
   Token start = word;
   size_t begin = state.assembler->offset();
   InstructionParts parts;
@@ -120,19 +130,19 @@ Error ParseInstruction(ParseState& state, Token word) {
   if (Error error = RewriteAlias(state, word, mnemonic, id, parts)) return error;
   RemoveDefaultSegments(mnemonic.kind != StringKind::None, parts);
   if (Error error = Emit(state, id, parts, start)) return error;
-  AddSpan(state, begin, start);
+  AddSpan(state, begin, statement);
   return kErrorOk;
 }
 
 // One statement starting at `first`; a label definition leaves the rest of the line to the caller.
-Error ParseStatement(ParseState& state, const Token& first) {
+Error ParseStatement(ParseState& state, const Token& first, const StatementStart& start) {
   if (first.kind != TokenKind::Name) return Fail(state, kErrorInvalidState, first, "a statement cannot start with");
   if (PeekToken(state.lexer).kind == TokenKind::Colon) {
     NextToken(state.lexer);
     return DefineLabel(state, first);
   }
-  if (first.text[0] == '.') return ParseDirective(state, first);
-  return ParseInstruction(state, first);
+  if (first.text[0] == '.') return ParseDirective(state, first, start);
+  return ParseInstruction(state, first, start);
 }
 
 }  // namespace
@@ -142,7 +152,10 @@ Error ParseStatements(ParseState& state) {
     Token token = NextToken(state.lexer);
     if (token.kind == TokenKind::End) return kErrorOk;
     if (token.kind == TokenKind::LineEnd) continue;
-    if (Error error = ParseStatement(state, token)) return error;
+    const char* lineStart = token.text;
+    while (lineStart > state.text && lineStart[-1] != '\n') lineStart--;
+    StatementStart start = {state.lexer.tokenLine, int(token.text - lineStart) + 1};
+    if (Error error = ParseStatement(state, token, start)) return error;
   }
 }
 

@@ -72,16 +72,8 @@ const char* SkipNameBytes(const char* cur, const char* end) {
   return cur;
 }
 
-Token MakeToken(const Lexer& lexer, TokenKind kind, const char* begin, const char* end) {
-  Token token;
-  token.kind = kind;
-  token.overflow = false;
-  token.size = uint32_t(end - begin);
-  token.text = begin;
-  token.value = 0;
-  token.line = lexer.line;
-  token.column = int(begin - lexer.lineStart) + 1;
-  return token;
+Token MakeToken(TokenKind kind, const char* begin, const char* end) {
+  return Token{begin, uint32_t(end - begin), kind, false};
 }
 
 // `$` and `.` lead a name, but directly before punctuation they vanish (`$-1` is `-1`).
@@ -91,23 +83,24 @@ bool DropsLeadByte(const char* cur, const char* end) {
 }
 
 Token LexNumber(Lexer& lexer, const char* begin, const char* digits, bool hexOnly) {
-  Token token = MakeToken(lexer, TokenKind::Number, begin, begin);
-  const char* after = ReadNumber(digits, lexer.end, hexOnly, token);
-  token.text = begin;
-  token.size = uint32_t(after - begin);
+  bool valid, overflow;
+  uint64_t value = 0;
+  const char* after = ReadNumber(digits, lexer.end, hexOnly, valid, value, overflow);
   lexer.cur = after;
-  return token;
+  lexer.numberText = begin;
+  lexer.numberValue = value;
+  return Token{begin, uint32_t(after - begin), valid ? TokenKind::Number : TokenKind::Invalid, valid && overflow};
 }
 
 Token LexName(Lexer& lexer, const char* begin, const char* from) {
   const char* after = SkipNameBytes(from, lexer.end);
   lexer.cur = after;
-  return MakeToken(lexer, TokenKind::Name, begin, after);
+  return MakeToken(TokenKind::Name, begin, after);
 }
 
 Token LexPunct(Lexer& lexer, const char* at) {
   lexer.cur = at + 1;
-  return MakeToken(lexer, punctKinds[uint8_t(*at)], at, at + 1);
+  return MakeToken(punctKinds[uint8_t(*at)], at, at + 1);
 }
 
 Token LexLeadByte(Lexer& lexer, const char* cur, bool dollar) {
@@ -115,14 +108,14 @@ Token LexLeadByte(Lexer& lexer, const char* cur, bool dollar) {
   if (cur + 1 == end) {
     // A lone `$` at the very end is the name `$`; a lone `.` is nothing.
     lexer.cur = end;
-    return MakeToken(lexer, dollar ? TokenKind::Name : TokenKind::Invalid, cur, end);
+    return MakeToken(dollar ? TokenKind::Name : TokenKind::Invalid, cur, end);
   }
   uint8_t next = ClassOf(cur[1]);
   if (dollar && next == kDigit) return LexNumber(lexer, cur, cur + 1, true);
   if (next == kDigit || next == kLetter || next == kNameStart || next == kDollar || next == kDot)
     return LexName(lexer, cur, cur + 1);
   lexer.cur = cur + 1;
-  return MakeToken(lexer, TokenKind::Invalid, cur, cur + 1);
+  return MakeToken(TokenKind::Invalid, cur, cur + 1);
 }
 
 Token Lex(Lexer& lexer) {
@@ -132,15 +125,13 @@ Token Lex(Lexer& lexer) {
     while (cur < end && ClassOf(*cur) == kBlank) cur++;
     if (cur == end) {
       lexer.cur = end;
-      return MakeToken(lexer, TokenKind::End, end, end);
+      return MakeToken(TokenKind::End, end, end);
     }
     switch (ClassOf(*cur)) {
       case kLineFeed: {
-        Token token = MakeToken(lexer, TokenKind::LineEnd, cur, cur + 1);
         lexer.cur = cur + 1;
-        lexer.lineStart = cur + 1;
         lexer.line++;
-        return token;
+        return MakeToken(TokenKind::LineEnd, cur, cur + 1);
       }
       case kSemicolon:
         cur = SkipComment(cur, end);
@@ -170,7 +161,7 @@ Token Lex(Lexer& lexer) {
         return LexPunct(lexer, cur);
       default:
         lexer.cur = cur + 1;
-        return MakeToken(lexer, TokenKind::Invalid, cur, cur + 1);
+        return MakeToken(TokenKind::Invalid, cur, cur + 1);
     }
   }
 }
@@ -185,21 +176,27 @@ bool IsNameByte(uint8_t c) {
 void StartLexer(Lexer& lexer, const char* text, size_t size) {
   lexer.cur = text;
   lexer.end = text + size;
-  lexer.lineStart = text;
   lexer.line = 1;
+  lexer.tokenLine = 1;
+  lexer.peekedLine = 1;
   lexer.hasPeeked = false;
+  lexer.numberText = nullptr;
+  lexer.numberValue = 0;
 }
 
 Token NextToken(Lexer& lexer) {
   if (lexer.hasPeeked) {
     lexer.hasPeeked = false;
+    lexer.tokenLine = lexer.peekedLine;
     return lexer.peeked;
   }
+  lexer.tokenLine = lexer.line;
   return Lex(lexer);
 }
 
-const Token& PeekToken(Lexer& lexer) {
+Token PeekToken(Lexer& lexer) {
   if (!lexer.hasPeeked) {
+    lexer.peekedLine = lexer.line;
     lexer.peeked = Lex(lexer);
     lexer.hasPeeked = true;
   }
@@ -213,7 +210,7 @@ Token ReadBraceWord(Lexer& lexer) {
   const char* begin = cur;
   while (cur < end && (IsNameByte(uint8_t(*cur)) || *cur == '-')) cur++;
   lexer.cur = cur;
-  return MakeToken(lexer, TokenKind::Name, begin, cur);
+  return MakeToken(TokenKind::Name, begin, cur);
 }
 
 bool TokenIs(const Token& token, const char* lowerWord) {

@@ -21,36 +21,41 @@ enum class TokenKind : uint8_t {
   Invalid,   // malformed number, control byte, byte >= 0x80, lone `.`
 };
 
+// 16 bytes, so that it travels in two registers: a Number's value is read from its text when the
+// parser takes it (NumberValue), not carried along.
 struct Token {
+  const char* text;  // where the token starts in the source
+  uint32_t size;     // bytes of source text
   TokenKind kind;
   bool overflow;     // a Number wider than 64 bits
-  uint32_t size;     // bytes of source text
-  const char* text;  // where the token starts in the source
-  uint64_t value;    // Number only
-  int line;          // 1-based
-  int column;        // 1-based, in bytes
 };
 
 // The tokenizer's position in one text, with one token of lookahead.
 struct Lexer {
   const char* cur;
   const char* end;
-  const char* lineStart;
-  int line;
+  int line;       // of the next byte to read, 1-based
+  int tokenLine;  // of the token NextToken returned last
+  int peekedLine;
   bool hasPeeked;
   Token peeked;
+  const char* numberText;  // the last number read, so that its value need not be read again
+  uint64_t numberValue;
 };
 
 void StartLexer(Lexer& lexer, const char* text, size_t size);
 Token NextToken(Lexer& lexer);
-const Token& PeekToken(Lexer& lexer);
+Token PeekToken(Lexer& lexer);
 // Right after a `{` token: the word inside the braces (which may contain `-`), as a Name token
 // that may be empty. The closing brace is left for NextToken.
 Token ReadBraceWord(Lexer& lexer);
 
-// Reads the number whose text runs from `begin` (a digit) into `token`; `hexOnly` for the `$0ff`
-// form. Returns where the number ends; the token is Invalid when the literal is malformed.
-const char* ReadNumber(const char* begin, const char* end, bool hexOnly, Token& token);
+// Reads the number whose digits start at `begin`; `hexOnly` for the `$0ff` form. Returns where the
+// number ends; `valid` is false for a malformed literal.
+const char* ReadNumber(const char* begin, const char* end, bool hexOnly, bool& valid, uint64_t& value,
+                       bool& overflow);
+// The value of a Number token (wrapped to 64 bits when `overflow`).
+uint64_t NumberValue(const Lexer& lexer, const Token& number);
 
 bool IsNameByte(uint8_t c);
 
