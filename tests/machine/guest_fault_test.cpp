@@ -2,6 +2,7 @@
 // are held until the next load, and nothing leaks however often it happens.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -145,12 +146,13 @@ struct Footprint {
 
 Footprint TakeFootprint() {
   Footprint footprint = {};
-  FILE* statm = std::fopen("/proc/self/statm", "r");
+  // Read without stdio: a FILE of its own would change what it measures (more so under ASan).
+  char text[128] = {};
+  int fd = open("/proc/self/statm", O_RDONLY);
+  ssize_t length = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
+  if (fd >= 0) close(fd);
   long size = 0;
-  if (statm) {
-    if (std::fscanf(statm, "%ld %ld", &size, &footprint.residentPages) != 2) footprint.residentPages = -1;
-    std::fclose(statm);
-  }
+  if (length <= 0 || std::sscanf(text, "%ld %ld", &size, &footprint.residentPages) != 2) footprint.residentPages = -1;
   pthread_sigmask(SIG_SETMASK, nullptr, &footprint.blocked);
   sigaltstack(nullptr, &footprint.alternateStack);
   footprint.hostRsp = guestControl.hostRsp;
@@ -158,7 +160,7 @@ Footprint TakeFootprint() {
 }
 
 void ExpectSameFootprint(const Footprint& before, const Footprint& after) {
-  EXPECT_LE(after.residentPages - before.residentPages, 16) << "resident set grew";
+  EXPECT_LE(after.residentPages - before.residentPages, 4) << "resident set grew";
   for (int signal = 1; signal < SIGRTMAX; ++signal)
     EXPECT_EQ(sigismember(&before.blocked, signal), sigismember(&after.blocked, signal)) << "signal " << signal;
   EXPECT_EQ(before.alternateStack.ss_sp, after.alternateStack.ss_sp);
@@ -181,7 +183,9 @@ TEST_F(GuestFaultTest, TenThousandFaultsInARowLeakNothing) {
       const EventKind& event = eventKinds[i % 4];
       changed |= CallWithSentinels(EntryOf(event.slot), event.a, 0);
     };
-    for (int i = 0; i < 100; ++i) deliver(i);  // warm-up: first-touch pages, lazy binding
+    const int warmUp = 1000;  // first-touch pages and lazy binding, of the measurement too
+    TakeFootprint();
+    for (int i = 0; i < warmUp; ++i) deliver(i);
     uint64_t stops = guestStopCount;
     Footprint before = TakeFootprint();
     for (int i = 0; i < rounds; ++i) deliver(i);
@@ -189,7 +193,7 @@ TEST_F(GuestFaultTest, TenThousandFaultsInARowLeakNothing) {
     std::string out = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(guestStopCount - stops, (uint64_t)rounds);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), rounds + 100);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), rounds + warmUp);
     EXPECT_EQ(changed, 0u);
     ExpectSameFootprint(before, after);
     SetGuestDeadline(ShortDeadlineMs);
