@@ -118,6 +118,10 @@ TEST_F(EventEntryTest, BookkeepingIsDoneBeforeGuestCodeRuns) {
   HostHooks[SlotKeyUp](65, 0);
   EXPECT_EQ(SeenByte(0x30018), 0xFD);
   EXPECT_EQ(*GuestBytes(0x30018), 0xFD);
+  HostHooks[SlotKeyDown](77, 0);  // 'M': bit 5 of 0x30019, alone in its byte
+  EXPECT_EQ(SeenByte(0x30019), 0x20);
+  HostHooks[SlotSysKeyUp](77, 0);
+  EXPECT_EQ(SeenByte(0x30019), 0x00);
 
   HostHooks[SlotTick](30, 0xDEADBEEF);
   EXPECT_EQ(SeenByte(0x30000) | SeenByte(0x30001) << 8 | SeenByte(0x30002) << 16 | (uint32_t)SeenByte(0x30003) << 24,

@@ -22,15 +22,23 @@ uint16_t ControlWord() {
   return fcw;
 }
 
-void EmitRuleBreaker(x86::Assembler& a, uint32_t fsBase) {
+struct BreakerCase {
+  const char* name;
+  uint32_t fsBase;  // unmapped memory, or readable memory of other content; 0 leaves FS alone
+  bool setAc;       // AC faults the bridge's probe, whose handler also puts FS back
+};
+
+void EmitRuleBreaker(x86::Assembler& a, const BreakerCase& c, bool changeFs) {
   const x86::Gp clobbered[] = {x86::rbx, x86::rbp, x86::rsi, x86::rdi, x86::r12, x86::r13, x86::r14, x86::r15};
   for (const x86::Gp& r : clobbered) a.mov(r, 0x0BAD0BAD0BAD0BADull);
   a.pcmpeqd(x86::xmm6, x86::xmm6);
   for (int i = 7; i < 16; ++i) a.movdqa(x86::xmm(i), x86::xmm6);
   a.std();
-  a.pushfq();
-  a.or_(x86::dword_ptr(x86::rsp), 0x40000);  // AC
-  a.popfq();
+  if (c.setAc) {
+    a.pushfq();
+    a.or_(x86::dword_ptr(x86::rsp), 0x40000);
+    a.popfq();
+  }
   a.mov(x86::dword_ptr(LogArea), 0xFFC0);  // flush-to-zero, denormals-are-zero, round towards zero
   a.ldmxcsr(x86::dword_ptr(LogArea));
   a.mov(x86::word_ptr(LogArea), 0x0C7F);  // single precision, round towards zero
@@ -39,8 +47,8 @@ void EmitRuleBreaker(x86::Assembler& a, uint32_t fsBase) {
   a.fld1();
   a.fld1();
   a.movq(x86::mm0, x86::rbx);  // MMX state: every x87 tag in use
-  if (fsBase) {
-    a.mov(x86::eax, fsBase);
+  if (changeFs && c.fsBase) {
+    a.mov(x86::eax, c.fsBase);
     a.wrfsbase(x86::rax);
   }
   // Return with a stack pointer 4 KB off.
@@ -49,13 +57,11 @@ void EmitRuleBreaker(x86::Assembler& a, uint32_t fsBase) {
   a.jmp(x86::rcx);
 }
 
-// The FS base that the guest sets: unmapped memory, or readable memory of other content.
-class RuleBreakerTest : public testing::TestWithParam<uint32_t> {};
+class RuleBreakerTest : public testing::TestWithParam<BreakerCase> {};
 
 TEST_P(RuleBreakerTest, LeavesTheHostIntact) {
   ResetGuestWorld();
-  uint32_t fsBase = UserFsBaseWritable() ? GetParam() : 0;
-  PlaceGuest([&](x86::Assembler& a, Label) { EmitRuleBreaker(a, fsBase); });
+  PlaceGuest([&](x86::Assembler& a, Label) { EmitRuleBreaker(a, GetParam(), UserFsBaseWritable()); });
   uint32_t mxcsr = _mm_getcsr();
   uint16_t fcw = ControlWord();
   const int* threadLocalAddress = &threadLocalValue;
@@ -78,6 +84,10 @@ TEST_P(RuleBreakerTest, LeavesTheHostIntact) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FsBase, RuleBreakerTest, testing::Values(0x1000u, 0x33800u));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RuleBreakerTest,
+    testing::Values(BreakerCase{"UnmappedFsWithAc", 0x1000, true}, BreakerCase{"UnmappedFs", 0x1000, false},
+                    BreakerCase{"ReadableFs", 0x33800, false}, BreakerCase{"ReadableFsWithAc", 0x33800, true}),
+    [](const testing::TestParamInfo<BreakerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
