@@ -159,6 +159,21 @@ TEST_F(CodeAreaTest, NoLabelSurvivesFromOneAssemblyToTheNext) {
   EXPECT_EQ(Assemble("again: nop"), "") << "a label from the previous text counted as bound";
 }
 
+// A data list longer than the parser's chunk of bytes: every item lands in order.
+TEST_F(CodeAreaTest, LongDataListKeepsEveryItem) {
+  std::string text = ".dq 0";
+  for (int i = 1; i < 300; i++) text += ", " + std::to_string(i * 0x0101010101ull);
+  text += "\n.db 0x5a";
+  ASSERT_EQ(Assemble(text), "");
+  ASSERT_EQ(size, 300u * 8 + 1);
+  for (int i = 0; i < 300; i++) {
+    uint64_t item;
+    memcpy(&item, GuestBytes(CodeArea + 8 * i), 8);
+    ASSERT_EQ(item, i * 0x0101010101ull) << i;
+  }
+  EXPECT_EQ(GuestBytes(CodeArea)[2400], 0x5A);
+}
+
 int hostCalls = 0;
 void CountHostCall() { hostCalls++; }
 
