@@ -7,7 +7,7 @@ mode=${1:-run}
 
 packages="g++ cmake make pkg-config libasmjit-dev libsdl2-dev"
 if [ "$mode" = test ]; then
-  packages="$packages libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev libxtst-dev openbox"
+  packages="$packages libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev libxtst-dev openbox libpng-dev dpkg-dev desktop-file-utils appstream groff-base"
 fi
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
