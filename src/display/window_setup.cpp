@@ -15,12 +15,12 @@ int SetupWindow() {
   screenLayout.clientWidth = screenWidth * InitialScale;
   screenLayout.clientHeight = screenHeight * InitialScale;
   screenLayout.scale = InitialScale;
-  if (!CreateMainWindow("ZUNO", screenLayout.clientWidth, screenLayout.clientHeight, screenWidth,
-                        screenHeight))
+  if (!CreateMainWindow("ZUNO", screenLayout.clientWidth, screenLayout.clientHeight))
     FailFatally("Could not setup window.");
   LayoutScreen();
   CreateRenderer();
-  // After the renderer: SDL may have rebuilt the window to suit it.
+  // After the renderer: SDL may have rebuilt the window to suit it, and kept none of these.
+  SetMainWindowMinimumSize(screenWidth, screenHeight);
   SetMainWindowIcon(IconImages[0].argb, IconImages[0].size);
   RequestDarkTitleBar();
   blitFunction = blit;

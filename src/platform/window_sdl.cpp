@@ -5,9 +5,16 @@
 
 SDL_Window* mainWindow;
 
-bool CreateMainWindow(const char* title, int width, int height, int minWidth, int minHeight) {
+// Without a display SDL falls back to a driver that shows nothing: the host would run with no
+// window that anybody could see or close. Only a driver chosen on purpose may do that.
+static bool ShowsNothing(const char* driver) {
+  return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
+bool CreateMainWindow(const char* title, int width, int height) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (ShowsNothing(SDL_GetCurrentVideoDriver()) && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) return false;
   SDL_StopTextInput();  // characters never reach guest code
   SDL_Rect screen{0, 0, width, height};
   SDL_GetDisplayBounds(0, &screen);
@@ -15,9 +22,11 @@ bool CreateMainWindow(const char* title, int width, int height, int minWidth, in
   int top = screen.y + screen.h / 2 - height / 2;
   mainWindow = SDL_CreateWindow(title, left, top, width, height,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (!mainWindow) return false;
-  SDL_SetWindowMinimumSize(mainWindow, minWidth, minHeight);
-  return true;
+  return mainWindow != nullptr;
+}
+
+void SetMainWindowMinimumSize(int width, int height) {
+  SDL_SetWindowMinimumSize(mainWindow, width, height);
 }
 
 void ShowMainWindow() {

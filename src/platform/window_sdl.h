@@ -6,8 +6,11 @@ struct SDL_Window;
 extern SDL_Window* mainWindow;  // for the other platform files; the display never touches it
 
 // Creates the hidden, resizable window with client size width x height centred on the primary
-// display, with the given minimum client size. False when SDL cannot make it.
-bool CreateMainWindow(const char* title, int width, int height, int minWidth, int minHeight);
+// display. False when SDL cannot make it.
+bool CreateMainWindow(const char* title, int width, int height);
+
+// The smallest client size the user can drag the window to.
+void SetMainWindowMinimumSize(int width, int height);
 
 // Shows the window, raises it and gives it the keyboard focus.
 void ShowMainWindow();
@@ -15,6 +18,8 @@ void ShowMainWindow();
 // The current client size; 0 x 0 while the window is minimised.
 void GetMainWindowClientSize(int* width, int* height);
 
+// The window's look once the renderer exists: the renderer may rebuild the window for itself,
+// and a rebuilt window keeps none of it.
 // argb: size x size pixels 0xAARRGGBB, rows top to bottom.
 void SetMainWindowIcon(const uint32_t* argb, int size);
 

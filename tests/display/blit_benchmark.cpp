@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   }
   setenv("DISPLAY", (":" + std::to_string(xSession.displayNumber)).c_str(), 1);
   screenLayout = {640, 360, 5, 0, 0, 640, 360};
-  if (!CreateMainWindow("ZUNO benchmark", 640, 360, 128, 72)) return 1;
+  if (!CreateMainWindow("ZUNO benchmark", 640, 360)) return 1;
   CreateRenderer();
   ShowMainWindow();
   benchmark::Initialize(&argc, argv);

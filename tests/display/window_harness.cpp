@@ -198,6 +198,8 @@ static Window FindWindowOf(Window parent, pid_t pid) {
   return found;
 }
 
+XWindowId FindZunoWindow(pid_t pid) { return FindWindowOf(DefaultRootWindow(xSession.display), pid); }
+
 // A window manager places a new window after it is mapped: input aimed before that misses.
 static bool WaitForStillWindow(Window window, int timeoutMs) {
   ClientArea last = GetClientArea(window);
@@ -293,6 +295,51 @@ void RequestClose(Window window) {
 void FocusWindow(Window window) {
   XSetInputFocus(xSession.display, window, RevertToParent, CurrentTime);
   XSync(xSession.display, False);
+}
+
+static Atom AtomNamed(const char* name) { return XInternAtom(xSession.display, name, False); }
+
+void MaximiseWindow(XWindowId window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = AtomNamed("_NET_WM_STATE");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = long(AtomNamed("_NET_WM_STATE_MAXIMIZED_VERT"));
+  event.xclient.data.l[2] = long(AtomNamed("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  XSendEvent(xSession.display, DefaultRootWindow(xSession.display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(xSession.display, False);
+}
+
+bool IsMaximised(XWindowId window) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(xSession.display, window, AtomNamed("_NET_WM_STATE"), 0, 32, False, XA_ATOM,
+                     &type, &format, &count, &after, &data);
+  int found = 0;
+  for (unsigned long i = 0; data && i < count; i++) {
+    Atom state = reinterpret_cast<Atom*>(data)[i];
+    found += state == AtomNamed("_NET_WM_STATE_MAXIMIZED_VERT") ||
+             state == AtomNamed("_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+  if (data) XFree(data);
+  return found == 2;
+}
+
+std::string WindowTextProperty(XWindowId window, const char* name) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(xSession.display, window, AtomNamed(name), 0, 1024, False, AnyPropertyType,
+                     &type, &format, &count, &after, &data);
+  std::string text = data && format == 8 ? std::string(reinterpret_cast<char*>(data), count) : "";
+  if (data) XFree(data);
+  return text;
 }
 
 XWindowId RootWindowId() { return DefaultRootWindow(xSession.display); }

@@ -44,6 +44,9 @@ struct ZunoRun {
 std::string ZunoBinary();
 std::string ReadFile(const std::string& path);
 
+// The viewable window titled "ZUNO" of process `pid`; 0 when there is none.
+XWindowId FindZunoWindow(pid_t pid);
+
 // Writes the program into a fresh XDG_DATA_HOME, starts zuno on the session's display and waits
 // until its window is viewable and the first load is logged.
 bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs = 10000);
@@ -69,6 +72,11 @@ bool WaitForClientSize(XWindowId window, int width, int height, int timeoutMs);
 // The close request a window manager sends: WM_PROTOCOLS with WM_DELETE_WINDOW.
 void RequestClose(XWindowId window);
 void FocusWindow(XWindowId window);
+// Maximises through the window manager (_NET_WM_STATE), as the title bar's button does.
+void MaximiseWindow(XWindowId window);
+bool IsMaximised(XWindowId window);
+// A text property of the window (UTF8_STRING or STRING), empty when it has none.
+std::string WindowTextProperty(XWindowId window, const char* name);
 XWindowId RootWindowId();
 
 // ---- input (XTest, as a user would give it)

@@ -2,11 +2,19 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "display/icon_pixels.h"
 #include "window_harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 static std::string Guest(const char* name) {
   return ReadFile(std::string(GUEST_FIXTURES_DIR) + "/" + name);
@@ -237,4 +245,62 @@ TEST_F(WindowTest, EditingTheProgramShowsTheNewPictureWithinASecond) {
   EXPECT_EQ(WaitForPicture(run.window, red.data(), 1000), "") << ReadLog(run);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_LE(ms.count(), 1000);
+}
+
+TEST_F(WindowTest, FullscreenFromAMaximisedWindowComesBackMaximised) {
+  Start("echo_events.s");
+  MaximiseWindow(run.window);
+  ASSERT_TRUE(WaitUntil([&] { return IsMaximised(run.window); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return GetClientArea(run.window).width > 1000; }, 3000));
+  ClientArea maximised = GetClientArea(run.window);
+  FocusWindow(run.window);
+  TapKey(XK_f);
+  ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, 1280, 800}); }, 3000));
+  TapKey(XK_f);
+  EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), maximised); }, 3000))
+      << GetClientArea(run.window).width << " x " << GetClientArea(run.window).height;
+  EXPECT_TRUE(IsMaximised(run.window));
+}
+
+// The parts of the window a user sees besides the picture: title, dark title bar, icon, minimum.
+TEST_F(WindowTest, WindowHasTitleDarkThemeIconAndMinimumSize) {
+  Start("echo_events.s");
+  EXPECT_EQ(WindowTextProperty(run.window, "_NET_WM_NAME"), "ZUNO");
+  EXPECT_EQ(WindowTextProperty(run.window, "_GTK_THEME_VARIANT"), "dark");
+  ClientArea area = GetClientArea(run.window);
+  EXPECT_EQ(area.width, 640);
+  EXPECT_EQ(area.height, 360);
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(xSession.display, run.window, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 128);
+  EXPECT_EQ(hints.min_height, 72);
+  // _NET_WM_ICON: width, height, then the pixels, one CARDINAL (a long) each.
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(xSession.display, run.window, XInternAtom(xSession.display, "_NET_WM_ICON", False),
+                     0, 2 + 48 * 48, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+  ASSERT_EQ(count, 2u + 48 * 48);
+  const long* icon = reinterpret_cast<const long*>(data);
+  EXPECT_EQ(icon[0], 48);
+  EXPECT_EQ(icon[1], 48);
+  int different = 0;
+  for (int i = 0; i < 48 * 48; i++) different += uint32_t(icon[2 + i]) != IconImages[0].argb[i];
+  EXPECT_EQ(different, 0) << "the icon is not the 48 px image";
+  XFree(data);
+}
+
+TEST(WindowSetup, NoDisplayIsFatal) {
+  char folder[] = "/tmp/zuno-nodisplay-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  std::string command = "DISPLAY=:4094 XDG_DATA_HOME=" + std::string(folder) + " '" + ZunoBinary() +
+                        "' >/dev/null 2>" + folder + "/err.txt";
+  int status = std::system(command.c_str());
+  std::string error = ReadFile(std::string(folder) + "/err.txt");
+  std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(error.find("Could not setup window."), std::string::npos) << error;
 }
