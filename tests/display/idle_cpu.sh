@@ -1,7 +1,8 @@
 #!/bin/sh
 # CPU use of an idle ZUNO: the example program, the window shown under Xvfb, nobody touching it.
 # Prints the CPU time (all threads, from /proc/PID/task/*/schedstat, in ns) that zuno spends in
-# SECONDS seconds (default 10), and the same from utime+stime in /proc/PID/stat.
+# SECONDS seconds (default 10), and the same from utime+stime in /proc/PID/stat; then each busy
+# thread.
 # usage: tests/display/idle_cpu.sh path/to/zuno [SECONDS]
 set -eu
 zuno=$(realpath "$1")
@@ -16,10 +17,15 @@ zpid=$!
 sleep 3  # start-up and first load are not idling
 ticks() { awk '{print $14 + $15}' /proc/$zpid/stat; }
 nanoseconds() { cat /proc/$zpid/task/*/schedstat | awk '{ sum += $1 } END { printf "%d", sum }'; }
+threads() { for t in /proc/$zpid/task/*; do echo "${t##*/} $(cut -d' ' -f1,3 "$t/schedstat")"; done; }
 hz=$(getconf CLK_TCK)
+threads >"$tmp/before"
 ticks0=$(ticks); ns0=$(nanoseconds)
 sleep "$seconds"
 ticks1=$(ticks); ns1=$(nanoseconds)
+threads >"$tmp/after"
+join "$tmp/before" "$tmp/after" | awk -v main="$zpid" '$4 > $2 {
+  printf "  thread %s%s: %.1f ms, %d wake-ups\n", $1, $1 == main ? " (main)" : "", ($4 - $2) / 1e6, $5 - $3 }'
 awk -v ns=$((ns1 - ns0)) -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$seconds" 'BEGIN {
   printf "zuno idle for %d s: %.1f ms CPU = %.3f%% of one core (utime+stime: %d ticks = %.2f%%)\n",
     s, ns / 1e6, 100 * ns / 1e9 / s, t, 100 * t / hz / s }'
