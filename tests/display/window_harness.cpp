@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,8 @@ static pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
                    const std::string& outPath, const std::string& errPath, int keepFd = -1) {
   pid_t pid = fork();
   if (pid != 0) return pid;
-  setpgid(0, 0);  // our own group, so that nothing it starts outlives a kill
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test killed by its timeout leaves no server behind
   for (const std::string& e : environment) putenv(strdup(e.c_str()));
   int out = open(outPath.empty() ? "/dev/null" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int err = open(errPath.empty() ? "/dev/null" : errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
