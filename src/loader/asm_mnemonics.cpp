@@ -23,9 +23,9 @@ constexpr uint32_t mnemonicSlotBits = 12;
 constexpr uint32_t mnemonicSlots = 1u << mnemonicSlotBits;  // over twice the names
 
 uint64_t KeyOf(const char* name, size_t size) {
-  uint64_t key = 0;
-  for (size_t i = 0; i < size && i < 8; i++) key = (key << 8) | uint8_t(name[i] | 0x20);
-  return key;
+  char bytes[16] = {};
+  memcpy(bytes, name, size < 8 ? size : 8);
+  return WordKey(Token{bytes, uint32_t(size), TokenKind::Name, false});
 }
 
 // OR-ing 0x20 folds A-Z to a-z; mnemonics hold only lower-case letters and digits.
@@ -36,8 +36,7 @@ bool SameTail(const char* word, const char* name, size_t size) {
 }
 
 // The slot that holds the word, or the empty slot where it would go.
-uint32_t SlotOf(const MnemonicEntry* table, const char* word, size_t size) {
-  uint64_t key = KeyOf(word, size);
+uint32_t SlotOf(const MnemonicEntry* table, const char* word, size_t size, uint64_t key) {
   uint32_t i = uint32_t(((key ^ size) * 0x9E3779B97F4A7C15ull) >> (64 - mnemonicSlotBits));
   while (table[i].key && (table[i].key != key || table[i].size != size || !SameTail(word, table[i].name, size)))
     i = (i + 1) & (mnemonicSlots - 1);
@@ -46,7 +45,8 @@ uint32_t SlotOf(const MnemonicEntry* table, const char* word, size_t size) {
 
 void Insert(MnemonicEntry* table, const char* name, const Mnemonic& mnemonic) {
   size_t size = strlen(name);
-  table[SlotOf(table, name, size)] = {KeyOf(name, size), uint32_t(size), name, mnemonic};
+  uint64_t key = KeyOf(name, size);
+  table[SlotOf(table, name, size, key)] = {key, uint32_t(size), name, mnemonic};
 }
 
 struct StringFamily {
@@ -107,7 +107,7 @@ x86::Gp Accumulator(uint32_t size) {
 void ImplicitStringOperands(StringKind kind, uint32_t size, InstructionParts& parts) {
   x86::Mem destination = x86::ptr(x86::rdi, 0, size);
   x86::Mem source = x86::ptr(x86::rsi, 0, size);
-  Operand* ops = parts.operands;
+  Operand_* ops = parts.operands;
   switch (kind) {
     case StringKind::Movs: ops[0] = destination; ops[1] = source; break;
     case StringKind::Cmps: ops[0] = source; ops[1] = destination; break;
@@ -130,7 +130,7 @@ bool IsGpBase(const x86::Mem& memory, uint32_t id) {
 Mnemonic LookupMnemonic(const Token& word) {
   static const MnemonicEntry* table = BuildMnemonicTable();
   if (word.size == 0 || word.size > 32) return {x86::Inst::kIdNone, StringKind::None, 0, false};
-  const MnemonicEntry& slot = table[SlotOf(table, word.text, word.size)];
+  const MnemonicEntry& slot = table[SlotOf(table, word.text, word.size, WordKey(word))];
   return slot.key ? slot.mnemonic : Mnemonic{x86::Inst::kIdNone, StringKind::None, 0, false};
 }
 
@@ -154,7 +154,7 @@ Error RewriteAlias(ParseState& state, const Token& word, const Mnemonic& mnemoni
     return kErrorOk;
   }
   for (uint32_t i = 0; i < parts.count; i++) {
-    Operand& operand = parts.operands[i];
+    Operand_& operand = parts.operands[i];
     if (operand.isMem() && operand.as<x86::Mem>().size() == 0) operand.as<x86::Mem>().setSize(mnemonic.elementSize);
   }
   return kErrorOk;

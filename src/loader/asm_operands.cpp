@@ -79,7 +79,7 @@ Error ParseSizedMemory(ParseState& state, uint32_t size, x86::Mem& out) {
   return ParseMemory(state, token, size, segmentId, out);
 }
 
-Error ParseNameOperand(ParseState& state, const Token& name, Operand& out) {
+Error ParseNameOperand(ParseState& state, const Token& name, Operand_& out) {
   WordInfo word = LookupWord(name);
   if (word.kind == WordKind::Register) {
     x86::Reg reg = RegisterOf(word);
@@ -100,7 +100,7 @@ Error ParseNameOperand(ParseState& state, const Token& name, Operand& out) {
   return kErrorOk;
 }
 
-Error ParseImmediate(ParseState& state, const Token& number, bool negative, Operand& out) {
+Error ParseImmediate(ParseState& state, const Token& number, bool negative, Operand_& out) {
   if (number.kind != TokenKind::Number) return Fail(state, kErrorInvalidState, number, "expected a number after '-', found");
   if (number.overflow) return Fail(state, kErrorInvalidImmediate, number, "number wider than 64 bits:");
   uint64_t value = NumberValue(state.lexer, number);
@@ -108,7 +108,7 @@ Error ParseImmediate(ParseState& state, const Token& number, bool negative, Oper
   return kErrorOk;
 }
 
-Error ParseOperand(ParseState& state, const Token& token, Operand& out) {
+Error ParseOperand(ParseState& state, const Token& token, Operand_& out) {
   switch (token.kind) {
     case TokenKind::Name:
       return ParseNameOperand(state, token, out);
@@ -134,7 +134,7 @@ Error ParseOperands(ParseState& state, Token token, InstructionParts& parts) {
       if (Error error = ParseDecoration(state, parts, decorated)) return error;
     } else {
       if (parts.count == 6) return Fail(state, kErrorInvalidInstruction, token, "more than 6 operands at");
-      Operand& operand = parts.operands[parts.count];
+      Operand_& operand = parts.operands[parts.count];
       if (Error error = ParseOperand(state, token, operand)) return error;
       if (operand.isMem()) parts.lastMemory = int(parts.count);
       decorated = int(parts.count++);

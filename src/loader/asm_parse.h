@@ -27,11 +27,12 @@ struct ParseState {
   ParseFailure failure;
 };
 
-// The operands of one instruction as they are collected.
+// The operands of one instruction as they are collected. Only the first `count` operands are
+// ever set or read (Operand_ has no constructor, so nothing clears all six per instruction).
 struct InstructionParts {
   asmjit::InstOptions options;
   asmjit::RegOnly extraReg;
-  asmjit::Operand operands[6];
+  asmjit::Operand_ operands[6];
   uint32_t count;
   int lastMemory;  // index of the last memory operand, or -1
 };

@@ -2,6 +2,7 @@
 // integer and found with a single probe of a hash table built on first use: no string compares.
 #include "loader/asm_registers.h"
 
+#include <cstring>
 #include <string>
 
 using asmjit::InstOptions;
@@ -20,10 +21,11 @@ constexpr uint32_t wordSlots = 1u << wordSlotBits;  // over three times the word
 
 uint32_t Hash(uint64_t key) { return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - wordSlotBits)); }
 
+// The same key as WordKey gives for a token of these bytes.
 uint64_t KeyOf(const char* word, size_t size) {
-  uint64_t key = 0;
-  for (size_t i = 0; i < size; i++) key = (key << 8) | uint8_t(word[i] | 0x20);
-  return key;
+  char bytes[16] = {};
+  memcpy(bytes, word, size);
+  return WordKey(Token{bytes, uint32_t(size), TokenKind::Name, false});
 }
 
 // The slot that holds `key`, or the empty slot where it would go.
@@ -125,10 +127,9 @@ const WordEntry* BuildTable() {
 
 WordInfo LookupWord(const Token& name) {
   static const WordEntry* table = BuildTable();
-  // Every word of the table has 2..8 bytes; OR-ing 0x20 folds A-Z to a-z and sends the other
-  // name bytes (_ @) to bytes no word contains.
+  // Every word of the table has 2..8 bytes.
   if (name.size < 2 || name.size > 8) return WordInfo{};
-  return table[SlotOf(table, KeyOf(name.text, name.size))].info;
+  return table[SlotOf(table, WordKey(name))].info;
 }
 
 bool LookupRegister(const Token& name, Reg& out) {

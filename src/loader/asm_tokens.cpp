@@ -67,8 +67,8 @@ const char* SkipComment(const char* cur, const char* end) {
   return lineFeed ? static_cast<const char*>(lineFeed) : end;
 }
 
-const char* SkipNameBytes(const char* cur, const char* end) {
-  while (cur < end && IsNameByte(uint8_t(*cur))) cur++;
+const char* SkipNameBytes(const char* cur) {
+  while (IsNameByte(uint8_t(*cur))) cur++;
   return cur;
 }
 
@@ -93,7 +93,7 @@ Token LexNumber(Lexer& lexer, const char* begin, const char* digits, bool hexOnl
 }
 
 Token LexName(Lexer& lexer, const char* begin, const char* from) {
-  const char* after = SkipNameBytes(from, lexer.end);
+  const char* after = SkipNameBytes(from);
   lexer.cur = after;
   return MakeToken(TokenKind::Name, begin, after);
 }
@@ -122,12 +122,17 @@ Token Lex(Lexer& lexer) {
   const char* cur = lexer.cur;
   const char* end = lexer.end;
   for (;;) {
-    while (cur < end && ClassOf(*cur) == kBlank) cur++;
+    // The zero bytes after the text end every loop here.
+    while (ClassOf(*cur) == kBlank) cur++;
+    uint8_t cls = ClassOf(*cur);
+    // The common tokens first, as plain branches: they predict better than the switch's jump.
+    if (cls == kLetter) return LexName(lexer, cur, cur + 1);
+    if (cls == kPunct) return LexPunct(lexer, cur);
     if (cur == end) {
       lexer.cur = end;
       return MakeToken(TokenKind::End, end, end);
     }
-    switch (ClassOf(*cur)) {
+    switch (cls) {
       case kLineFeed: {
         lexer.cur = cur + 1;
         lexer.line++;
@@ -211,23 +216,4 @@ Token ReadBraceWord(Lexer& lexer) {
   while (cur < end && (IsNameByte(uint8_t(*cur)) || *cur == '-')) cur++;
   lexer.cur = cur;
   return MakeToken(TokenKind::Name, begin, cur);
-}
-
-bool TokenIs(const Token& token, const char* lowerWord) {
-  for (uint32_t i = 0; i < token.size; i++) {
-    char c = token.text[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != lowerWord[i] || c == 0) return false;
-  }
-  return lowerWord[token.size] == 0;
-}
-
-bool LowerCopy(const Token& token, char* out, size_t capacity) {
-  if (token.size >= capacity) return false;
-  for (uint32_t i = 0; i < token.size; i++) {
-    char c = token.text[i];
-    out[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  }
-  out[token.size] = 0;
-  return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 enum class TokenKind : uint8_t {
   End,       // end of the text
@@ -43,6 +44,8 @@ struct Lexer {
   uint64_t numberValue;
 };
 
+// The text must be followed by at least kTextPadding zero bytes (past `size`).
+constexpr size_t kTextPadding = 16;
 void StartLexer(Lexer& lexer, const char* text, size_t size);
 Token NextToken(Lexer& lexer);
 Token PeekToken(Lexer& lexer);
@@ -59,8 +62,22 @@ uint64_t NumberValue(const Lexer& lexer, const Token& number);
 
 bool IsNameByte(uint8_t c);
 
-// Case-insensitive comparison of a token's text with a lower-case word.
-bool TokenIs(const Token& token, const char* lowerWord);
-// Copies the token's text, lower-cased and zero-terminated, into `out` (capacity bytes);
-// false if it does not fit.
-bool LowerCopy(const Token& token, char* out, size_t capacity);
+// The first 8 bytes of a name, with A-Z folded to a-z (OR 0x20, which maps no other name byte
+// onto a letter or digit), as one integer: 0 past the name's end. Reads 8 bytes, which the
+// padding after the text allows.
+inline uint64_t WordKey(const Token& token) {
+  uint64_t bytes;
+  memcpy(&bytes, token.text, 8);
+  uint64_t mask = token.size >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * token.size)) - 1;
+  return (bytes | 0x2020202020202020ull) & mask;
+}
+
+// Case-insensitive comparison of a token's text with a lower-case word of letters, digits, `.`
+// and `-`. OR-ing 0x20 folds A-Z and maps no other byte of a name onto those.
+template <size_t N>
+bool TokenIs(const Token& token, const char (&lowerWord)[N]) {
+  if (token.size != N - 1) return false;
+  for (size_t i = 0; i < N - 1; i++)
+    if (char(token.text[i] | 0x20) != lowerWord[i]) return false;
+  return true;
+}

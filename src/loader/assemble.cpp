@@ -19,6 +19,15 @@ namespace {
 std::vector<uint8_t> scratchCode;
 std::vector<CodeSpan> scratchSpans;
 std::vector<CodeSpan> pendingSpans;
+// The text is parsed from a copy with zero bytes after it, so that the tokenizer may read a few
+// bytes past any token (a whole 8-byte word at a time) wherever the caller's text lies.
+std::vector<char> paddedText;
+
+const char* PadText(const char* text, size_t size) {
+  paddedText.assign(size + kTextPadding, 0);
+  memcpy(paddedText.data(), text, size);
+  return paddedText.data();
+}
 
 void LineAndColumn(const char* text, const char* at, int& line, int& column) {
   line = 1;
@@ -105,8 +114,10 @@ Error CopyCode(CodeHolder& code, uint64_t base, uint8_t* destination, size_t cap
 
 }  // namespace
 
-const char* AssembleText(const char* text, uint64_t base, uint8_t* destination, size_t capacity, uint64_t& size,
+const char* AssembleText(const char* source, uint64_t base, uint8_t* destination, size_t capacity, uint64_t& size,
                          AssemblyDiagnostic* diagnostic, std::vector<CodeSpan>* spans) {
+  size_t textSize = strlen(source);
+  const char* text = PadText(source, textSize);
   std::vector<CodeSpan>& collected = spans ? *spans : scratchSpans;
   collected.clear();
   ResetLabelUses();
@@ -124,7 +135,7 @@ const char* AssembleText(const char* text, uint64_t base, uint8_t* destination, 
     state.text = text;
     state.currentGlobal = Globals::kInvalidId;
     state.spans = &collected;
-    StartLexer(state.lexer, text, strlen(text));
+    StartLexer(state.lexer, text, textSize);
     error = ParseStatements(state);
     if (!error) error = CheckLabelsBound(state);
   }
