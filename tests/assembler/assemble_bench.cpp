@@ -38,11 +38,29 @@ void AssembleProgram(benchmark::State& state, const std::string& text) {
   state.counters["textBytes"] = double(text.size());
 }
 
+// The example program 18 times over (7974 bytes), labels renamed apart: an 8 KB text as guest
+// programs are written, with comments and blank lines, rather than one instruction per 17 bytes.
+std::string ExampleEighteenTimes() {
+  std::string text;
+  for (int copy = 0; copy < 18; copy++) {
+    std::string part = ExampleProgramText();
+    for (const char* label : {"MouseDown", "MouseUp", "Skip"}) {
+      std::string name(label);
+      for (size_t at = part.find(name); at != std::string::npos; at = part.find(name, at + name.size() + 2))
+        part.insert(at + name.size(), std::to_string(copy / 10) + std::to_string(copy % 10));
+    }
+    text += part;
+  }
+  return text;
+}
+
 void BM_Varied8k(benchmark::State& state) { AssembleProgram(state, ReadProgram("varied_8k.s")); }
+void BM_Example8k(benchmark::State& state) { AssembleProgram(state, ExampleEighteenTimes()); }
 void BM_Paint(benchmark::State& state) { AssembleProgram(state, ReadProgram("paint.s")); }
 void BM_Example(benchmark::State& state) { AssembleProgram(state, ExampleProgramText()); }
 
 BENCHMARK(BM_Varied8k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Example8k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Example)->Unit(benchmark::kMicrosecond);
 
