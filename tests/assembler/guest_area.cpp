@@ -1,17 +1,12 @@
 #include "guest_area.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 
 #include "machine/guest_map.h"
+#include "platform/memory.h"
 
 bool MapGuestArea() {
-  static bool mapped = false;
-  if (mapped) return true;
-  void* area = mmap(reinterpret_cast<void*>(guestMemoryBase), GuestMemorySize, PROT_READ | PROT_WRITE | PROT_EXEC,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-  mapped = area == reinterpret_cast<void*>(guestMemoryBase);
+  static bool mapped = MapFixedMemory(guestMemoryBase, GuestMemorySize);
   return mapped;
 }
 
