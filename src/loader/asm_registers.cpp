@@ -24,7 +24,7 @@ uint32_t Hash(uint64_t key) { return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (
 // The same key as WordKey gives for a token of these bytes.
 uint64_t KeyOf(const char* word, size_t size) {
   char bytes[16] = {};
-  memcpy(bytes, word, size);
+  memcpy(bytes, word, size < sizeof bytes ? size : sizeof bytes);
   return WordKey(Token{bytes, uint32_t(size), TokenKind::Name, false});
 }
 

@@ -149,7 +149,9 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
       ParseFailure failure{error, StatementPastCapacity(text, collected, capacity), "code does not fit in",
                            nullptr, 0, Globals::kInvalidId};
       Describe(code, text, failure, *diagnostic);
-      diagnostic->detail += " " + std::to_string(capacity) + " bytes";
+      diagnostic->detail += ' ';
+      diagnostic->detail += std::to_string(capacity);
+      diagnostic->detail += " bytes";
     } else {
       Describe(code, text, state.failure, *diagnostic);
     }

@@ -17,9 +17,10 @@ bool ReadProgramText(const char* who, const std::string& path, char* text, std::
 
 void PrintAssemblyDiagnostic(const std::string& path, const char* name,
                              const AssemblyDiagnostic& diagnostic) {
-  std::string where = path;
+  const char* separator = diagnostic.detail.empty() ? "" : ": ";
   if (diagnostic.line > 0)
-    where += ":" + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
-  std::string detail = diagnostic.detail.empty() ? "" : ": " + diagnostic.detail;
-  std::fprintf(stderr, "%s: error: %s%s\n", where.c_str(), name, detail.c_str());
+    std::fprintf(stderr, "%s:%d:%d: error: %s%s%s\n", path.c_str(), diagnostic.line, diagnostic.column,
+                 name, separator, diagnostic.detail.c_str());
+  else
+    std::fprintf(stderr, "%s: error: %s%s%s\n", path.c_str(), name, separator, diagnostic.detail.c_str());
 }
