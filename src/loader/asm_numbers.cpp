@@ -1,33 +1,59 @@
 // Integer literals: decimal, leading-zero octal, 0x/0b prefixes, h/b/o/q suffixes, $hex.
+#include <array>
 #include <cstdint>
 
 #include "loader/asm_tokens.h"
 
 namespace {
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
+constexpr uint8_t kNotWordByte = 0xFF;
+constexpr uint8_t kLetterNotDigit = 16;  // a word byte that is a digit in no base
+
+// Per byte: its digit value (0..15), kLetterNotDigit for other letters and `_`, or kNotWordByte.
+constexpr std::array<uint8_t, 256> MakeDigitValues() {
+  std::array<uint8_t, 256> values{};
+  for (auto& value : values) value = kNotWordByte;
+  for (int c = 'a'; c <= 'z'; c++) values[c] = values[c - 'a' + 'A'] = kLetterNotDigit;
+  values['_'] = kLetterNotDigit;
+  for (int c = '0'; c <= '9'; c++) values[c] = uint8_t(c - '0');
+  for (int c = 'a'; c <= 'f'; c++) values[c] = values[c - 'a' + 'A'] = uint8_t(c - 'a' + 10);
+  return values;
 }
 
-bool IsWordByte(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+constexpr std::array<uint8_t, 256> digitValues = MakeDigitValues();
+
+bool IsWordByte(char c) { return digitValues[uint8_t(c)] != kNotWordByte; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// The most digits of `base` that cannot exceed 64 bits, so that they need no overflow checks.
+size_t SafeDigits(unsigned base) {
+  switch (base) {
+    case 2: return 64;
+    case 8: return 21;
+    case 10: return 19;
+    default: return 16;
+  }
+}
 
 // Converts digits [begin, end) in `base`; false if empty or a digit is out of range.
 bool Convert(const char* begin, const char* end, unsigned base, uint64_t& result, bool& overflowed) {
   if (begin == end) return false;
   uint64_t value = 0;
   bool overflow = false;
-  for (const char* p = begin; p < end; p++) {
-    unsigned digit = unsigned(DigitValue(*p));
-    if (digit >= base) return false;
-    overflow |= __builtin_mul_overflow(value, uint64_t(base), &value);
-    overflow |= __builtin_add_overflow(value, uint64_t(digit), &value);
+  if (size_t(end - begin) <= SafeDigits(base)) {
+    for (const char* p = begin; p < end; p++) {
+      unsigned digit = digitValues[uint8_t(*p)];
+      if (digit >= base) return false;
+      value = value * base + digit;
+    }
+  } else {
+    for (const char* p = begin; p < end; p++) {
+      unsigned digit = digitValues[uint8_t(*p)];
+      if (digit >= base) return false;
+      overflow |= __builtin_mul_overflow(value, uint64_t(base), &value);
+      overflow |= __builtin_add_overflow(value, uint64_t(digit), &value);
+    }
   }
   result = value;
   overflowed = overflow;

@@ -115,8 +115,12 @@ Error ParseInstruction(ParseState& state, Token word, const StatementStart& stat
   parts.extraReg.reset();
   parts.count = 0;
   parts.lastMemory = -1;
-  if (Error error = ParsePrefixes(state, word, parts.options)) return error;
+  // No prefix word is also a mnemonic, so the common case, a plain mnemonic, takes one lookup.
   Mnemonic mnemonic = LookupMnemonic(word);
+  if (mnemonic.id == x86::Inst::kIdNone) {
+    if (Error error = ParsePrefixes(state, word, parts.options)) return error;
+    mnemonic = LookupMnemonic(word);
+  }
   if (mnemonic.id == x86::Inst::kIdNone) return Fail(state, kErrorInvalidInstruction, word, "unknown mnemonic");
   Token token = NextToken(state.lexer);
   if (token.kind == TokenKind::Name && TokenIs(token, "short")) {

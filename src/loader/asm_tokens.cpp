@@ -39,6 +39,18 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
 
 constexpr std::array<uint8_t, 256> charClasses = MakeClasses();
 
+// Letters, digits, `_`, `@`, `$` and `.`: the bytes that continue a name.
+constexpr std::array<bool, 256> MakeNameBytes() {
+  std::array<bool, 256> nameBytes{};
+  for (int c = 0; c < 256; c++) {
+    uint8_t cls = charClasses[c];
+    nameBytes[c] = cls == kLetter || cls == kDigit || cls == kNameStart || cls == kDollar || cls == kDot;
+  }
+  return nameBytes;
+}
+
+constexpr std::array<bool, 256> nameBytes = MakeNameBytes();
+
 constexpr std::array<TokenKind, 128> MakePunctKinds() {
   std::array<TokenKind, 128> kinds{};
   for (auto& kind : kinds) kind = TokenKind::Other;
@@ -68,7 +80,7 @@ const char* SkipComment(const char* cur, const char* end) {
 }
 
 const char* SkipNameBytes(const char* cur) {
-  while (IsNameByte(uint8_t(*cur))) cur++;
+  while (nameBytes[uint8_t(*cur)]) cur++;
   return cur;
 }
 
@@ -173,10 +185,7 @@ Token Lex(Lexer& lexer) {
 
 }  // namespace
 
-bool IsNameByte(uint8_t c) {
-  uint8_t cls = charClasses[c];
-  return cls == kLetter || cls == kDigit || cls == kNameStart || cls == kDollar || cls == kDot;
-}
+bool IsNameByte(uint8_t c) { return nameBytes[c]; }
 
 void StartLexer(Lexer& lexer, const char* text, size_t size) {
   lexer.cur = text;
