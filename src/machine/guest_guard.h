@@ -15,6 +15,11 @@ constexpr uint32_t DefaultGuestDeadlineMs = 2000;
 void SetGuestDeadline(uint32_t milliseconds);
 uint32_t GuestDeadline();
 
+// Tells the watchdog that no guest call runs now, so that it sleeps on instead of waking to look
+// (one system call). The main loop calls it once per pass, right after its wait; it must never be
+// called while a guest call runs.
+void PushBackGuestWatch();
+
 // The last ended call. cause TrapInterrupt means the deadline passed.
 struct GuestStop {
   TrapCause cause;

@@ -1,42 +1,67 @@
 // The watchdog: a thread that interrupts a guest call which has run past the deadline. The
 // guest entry pays only for counting its calls; the watchdog samples that count.
+//
+// It samples only when a wake timer goes off. While no call runs it sets the timer one sight
+// period ahead, and every pass of the main loop (which runs no call while it sets it) pushes it
+// back again: an idle host never wakes the watchdog, yet a call is always seen within one period
+// of its start, since nothing else can push the timer while the call runs.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "platform/process.h"
+#include "platform/wake_timer.h"
 
 static std::atomic<uint32_t> guestDeadlineMs{DefaultGuestDeadlineMs};
 
-void SetGuestDeadline(uint32_t milliseconds) { guestDeadlineMs.store(milliseconds); }
+// How late a call may be first seen, and how often a stopped call is interrupted again.
+static uint32_t SightPeriod(uint32_t deadline) { return std::clamp(deadline / 10, 1u, 50u); }
+
+void SetGuestDeadline(uint32_t milliseconds) {
+  guestDeadlineMs.store(milliseconds);
+  SetWakeTimer(0);  // the watchdog plans again with the new period
+}
+
 uint32_t GuestDeadline() { return guestDeadlineMs.load(); }
 
-// Poll often enough that a call is stopped at most two periods after its deadline.
-static uint32_t PollPeriod(uint32_t deadline) { return std::clamp(deadline / 10, 1u, 25u); }
+void PushBackGuestWatch() { SetWakeTimer(SightPeriod(GuestDeadline())); }
 
 static void WatchGuest() {
   bool seen = false;
   uint32_t seenSerial = 0, seenAt = 0;
   for (;;) {
+    WaitWakeTimer();
     uint32_t deadline = GuestDeadline();
-    std::this_thread::sleep_for(std::chrono::milliseconds(PollPeriod(deadline)));
+    uint32_t period = SightPeriod(deadline);
     uint8_t state = __atomic_load_n(&guestControl.state, __ATOMIC_ACQUIRE);
     uint32_t serial = __atomic_load_n(&guestControl.serial, __ATOMIC_ACQUIRE);
     uint32_t now = GetTickCount();
     if (state == GUEST_IDLE) {
       seen = false;
-    } else if (!seen || serial != seenSerial) {
-      // First sight of this call: it began at most one period ago, so it is never stopped early.
+      SetWakeTimer(period);
+      continue;
+    }
+    if (!seen || serial != seenSerial) {
+      // First sight of this call: it began at or before now, so it is never stopped early.
       seen = true;
       seenSerial = serial;
       seenAt = now;
-    } else if (now - seenAt >= deadline) {
+    }
+    // More than the deadline in whole milliseconds: the clock's truncation never shortens it.
+    uint32_t ran = now - seenAt;
+    if (ran > deadline) {
       InterruptMainThread(serial);  // again every period until the call has ended
+      SetWakeTimer(period);
+    } else {
+      SetWakeTimer(std::min(period, deadline + 1 - ran));
     }
   }
 }
 
-void StartGuestWatchdog() { std::thread(WatchGuest).detach(); }
+void StartGuestWatchdog() {
+  if (!CreateWakeTimer()) FailFatally("Could not allocate sufficient memory.");
+  PushBackGuestWatch();
+  std::thread(WatchGuest).detach();
+}

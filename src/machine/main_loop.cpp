@@ -2,6 +2,7 @@
 #include "machine/main_loop.h"
 
 #include "machine/events.h"
+#include "machine/guest_guard.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 
@@ -22,6 +23,7 @@ void RunMainLoop() {
   uint32_t lastTick = 0;
   for (;;) {
     WaitMessage(TimeUntilTick(GetTickCount(), lastTick));
+    PushBackGuestWatch();
     uint32_t now = GetTickCount();
     if (!PumpMessages()) ExitProcess(0);
     uint32_t delta;

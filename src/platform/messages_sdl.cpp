@@ -48,5 +48,10 @@ bool PumpMessages() {
     Message message;
     if (windowProc && ToMessage(event, &message)) windowProc(message);
   }
+  // SDL_WaitEventTimeout looks at the window system once more before its own look and wait,
+  // unless a poll sentinel is queued; the queue was just emptied, so that look would be wasted.
+  SDL_Event sentinel{};
+  sentinel.type = SDL_POLLSENTINEL;
+  SDL_PushEvent(&sentinel);
   return !quitPosted;
 }

@@ -260,6 +260,29 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeoutCase{"SleepingBlitLoop", ShortDeadlineMs, true, SleepingBlit}),
     [](const testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
 
+// While the host idles, each pass of the main loop pushes the watch back and the watchdog
+// sleeps on; a call that hangs right after such a stretch must still be stopped on time.
+TEST_F(GuestFaultTest, AHangRightAfterAnIdleStretchIsStoppedOnTime) {
+  for (uint32_t deadline : {ShortDeadlineMs, DefaultGuestDeadlineMs}) {
+    SCOPED_TRACE(deadline);
+    SetGuestDeadline(deadline);
+    uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+    for (int i = 0; i < 300; ++i) {  // passes far closer together than the watchdog's period
+      PushBackGuestWatch();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    testing::internal::CaptureStdout();
+    auto start = std::chrono::steady_clock::now();
+    HostHooks[SlotTick](30, 1);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GE(elapsed.count(), deadline);
+    EXPECT_LE(elapsed.count(), deadline + 100);
+    EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
+    EXPECT_EQ(lastGuestStop.rip, loop);
+  }
+}
+
 TEST_F(GuestFaultTest, ASlowCallWithinTheDeadlineIsNotStopped) {
   SetGuestDeadline(200);
   blitFunction = SleepingBlit;
