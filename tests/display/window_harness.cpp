@@ -77,7 +77,11 @@ static void Kill(pid_t* pid) {
   *pid = 0;
 }
 
-static std::string DisplayName() { return ":" + std::to_string(xSession.displayNumber); }
+static std::string DisplayName() {
+  std::string name = ":";
+  name += std::to_string(xSession.displayNumber);
+  return name;
+}
 
 // Xvfb writes the display number it chose to -displayfd once it accepts connections.
 static int ReadDisplayNumber(int fd, int timeoutMs) {
