@@ -73,10 +73,41 @@ bool ConvertWord(const char* begin, const char* end, uint64_t& value, bool& over
   return Convert(begin, end, 10, value, overflow);
 }
 
+// The two common forms in one pass, while their digits cannot overflow: decimal without a
+// leading zero, and 0x hex. Returns where the number ends, or nullptr for any other form.
+const char* ReadCommonNumber(const char* begin, const char* end, uint64_t& value) {
+  const char* p = begin;
+  unsigned base = 10;
+  size_t maxDigits = 19;
+  if (begin[0] == '0' && begin + 1 < end) {
+    if ((begin[1] | 0x20) != 'x') {
+      if (IsWordByte(begin[1])) return nullptr;
+      value = 0;
+      return begin + 1;
+    }
+    p = begin + 2;
+    base = 16;
+    maxDigits = 16;
+  }
+  const char* digits = p;
+  uint64_t result = 0;
+  while (p < end && digitValues[uint8_t(*p)] < base) result = result * base + digitValues[uint8_t(*p++)];
+  if (p == digits || size_t(p - digits) > maxDigits || (p < end && IsWordByte(*p))) return nullptr;
+  value = result;
+  return p;
+}
+
 }  // namespace
 
 const char* ReadNumber(const char* begin, const char* end, bool hexOnly, bool& valid, uint64_t& value,
                        bool& overflow) {
+  if (!hexOnly) {
+    if (const char* after = ReadCommonNumber(begin, end, value)) {
+      valid = true;
+      overflow = false;
+      return after;
+    }
+  }
   const char* after = begin;
   while (after < end && IsWordByte(*after)) after++;
   valid = hexOnly ? Convert(begin, after, 16, value, overflow) : ConvertWord(begin, after, value, overflow);

@@ -24,8 +24,9 @@ std::vector<CodeSpan> pendingSpans;
 std::vector<char> paddedText;
 
 const char* PadText(const char* text, size_t size) {
-  paddedText.assign(size + kTextPadding, 0);
+  paddedText.resize(size + kTextPadding);
   memcpy(paddedText.data(), text, size);
+  memset(paddedText.data() + size, 0, kTextPadding);
   return paddedText.data();
 }
 
