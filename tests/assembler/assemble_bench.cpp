@@ -47,7 +47,7 @@ std::string ExampleEighteenTimes() {
     for (const char* label : {"MouseDown", "MouseUp", "Skip"}) {
       std::string name(label);
       for (size_t at = part.find(name); at != std::string::npos; at = part.find(name, at + name.size() + 2))
-        part.insert(at + name.size(), std::to_string(copy / 10) + std::to_string(copy % 10));
+        part.insert(at + name.size(), {char('0' + copy / 10), char('0' + copy % 10)});
     }
     text += part;
   }

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }
-  setenv("DISPLAY", (":" + std::to_string(xSession.displayNumber)).c_str(), 1);
+  setenv("DISPLAY", DisplayName().c_str(), 1);
   screenLayout = {640, 360, 5, 0, 0, 640, 360};
   if (!CreateMainWindow("ZUNO benchmark", 640, 360)) return 1;
   CreateRenderer();

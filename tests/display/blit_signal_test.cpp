@@ -24,7 +24,7 @@ static void CountSignal(int) { signalsTaken++; }
 
 TEST(BlitUnderSignals, EveryBlitPresentsAndReturnsZero) {
   ASSERT_TRUE(StartXServer(1280, 800));
-  setenv("DISPLAY", (":" + std::to_string(xSession.displayNumber)).c_str(), 1);
+  setenv("DISPLAY", DisplayName().c_str(), 1);
   void* guest = mmap(reinterpret_cast<void*>(0x30000), 0x8000, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
   ASSERT_EQ(guest, reinterpret_cast<void*>(0x30000));

@@ -77,7 +77,7 @@ static void Kill(pid_t* pid) {
   *pid = 0;
 }
 
-static std::string DisplayName() {
+std::string DisplayName() {
   std::string name = ":";
   name += std::to_string(xSession.displayNumber);
   return name;

@@ -26,6 +26,8 @@ extern XSession xSession;
 
 // Starts Xvfb -noreset on a free display number (it picks one itself, -displayfd) and connects.
 bool StartXServer(int width = 1280, int height = 800);
+// ":N" of the server that StartXServer started.
+std::string DisplayName();
 // Starts openbox (with no key bindings of its own) and waits until it manages the screen.
 bool StartWindowManager();
 void StopXServer();
