@@ -1,17 +1,38 @@
 // The event queue over SDL: the main loop's wait and pump, and the watcher's reload request.
 #include <SDL.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "platform/input_sdl.h"
 #include "platform/messages.h"
+#include "platform/x11_wait.h"
 
 static WindowProc windowProc;
 static bool quitPosted;
 static Uint32 programChangedEvent = (Uint32)-1;
+static int reloadWake = -1;  // readable while a reload request may be queued and unhandled
+static bool reloadWakeSeen;  // the wait found reloadWake readable: the pump resets it
 
 void InitMessageQueue() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_Init(SDL_INIT_EVENTS);
   programChangedEvent = SDL_RegisterEvents(1);
+  reloadWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+// The counter only grows until the pump reads it; a write cannot fail short of a full counter,
+// and a full counter is readable all the same.
+static void SetReloadWake() {
+  uint64_t one = 1;
+  if (reloadWake >= 0 && write(reloadWake, &one, sizeof one) != sizeof one) return;
+}
+
+static void ResetReloadWake() {
+  uint64_t count;
+  if (reloadWakeSeen && read(reloadWake, &count, sizeof count) != sizeof count) return;
+  reloadWakeSeen = false;
 }
 
 void SetWindowProc(WindowProc proc) { windowProc = proc; }
@@ -22,12 +43,23 @@ bool PostProgramChanged() {
   if (programChangedEvent == (Uint32)-1) return false;
   SDL_Event event{};
   event.type = programChangedEvent;
-  return SDL_PushEvent(&event) == 1;
+  if (SDL_PushEvent(&event) != 1) return false;
+  SetReloadWake();  // after the push: whatever wait comes next ends before the pump takes it
+  return true;
 }
+
+// Waiting on the X connection ourselves spares the reads SDL's wait makes of it before and
+// after sleeping; SDL's wait remains for every other video driver.
+static bool WaitsOnX11() { return reloadWake >= 0 && X11WaitUsable(); }
 
 void WaitMessage(uint32_t timeoutMs) {
   if (timeoutMs < 1) timeoutMs = 1;
-  SDL_WaitEventTimeout(nullptr, (int)timeoutMs);
+  if (!WaitsOnX11()) {
+    SDL_WaitEventTimeout(nullptr, (int)timeoutMs);
+    return;
+  }
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+  reloadWakeSeen = X11WaitForInput(reloadWake, timeoutMs);
 }
 
 static bool ToMessage(const SDL_Event& event, Message* message) {
@@ -41,6 +73,7 @@ static bool ToMessage(const SDL_Event& event, Message* message) {
 // One look at the window system per pass, not one per event as SDL_PollEvent takes: each look
 // is a round of reads on the X connection.
 bool PumpMessages() {
+  ResetReloadWake();  // before the queue is emptied: a later request wakes the next wait
   SDL_PumpEvents();
   SDL_Event event;
   while (!quitPosted &&
@@ -48,6 +81,7 @@ bool PumpMessages() {
     Message message;
     if (windowProc && ToMessage(event, &message)) windowProc(message);
   }
+  if (WaitsOnX11()) return !quitPosted;
   // SDL_WaitEventTimeout looks at the window system once more before its own look and wait,
   // unless a poll sentinel is queued; the queue was just emptied, so that look would be wasted.
   SDL_Event sentinel{};

@@ -15,6 +15,7 @@ while [ ! -s "$tmp/display" ]; do sleep 0.1; done
 DISPLAY=:$(cat "$tmp/display") XDG_DATA_HOME="$tmp" "$zuno" >/dev/null 2>&1 &
 zpid=$!
 sleep 3  # start-up and first load are not idling
+kill -0 $zpid 2>/dev/null || { echo "zuno ended during start-up" >&2; exit 1; }
 ticks() { awk '{print $14 + $15}' /proc/$zpid/stat; }
 nanoseconds() { cat /proc/$zpid/task/*/schedstat | awk '{ sum += $1 } END { printf "%d", sum }'; }
 threads() { for t in /proc/$zpid/task/*; do echo "${t##*/} $(cut -d' ' -f1,3 "$t/schedstat")"; done; }
@@ -25,7 +26,8 @@ sleep "$seconds"
 ticks1=$(ticks); ns1=$(nanoseconds)
 threads >"$tmp/after"
 join "$tmp/before" "$tmp/after" | awk -v main="$zpid" '$4 > $2 {
-  printf "  thread %s%s: %.1f ms, %d wake-ups\n", $1, $1 == main ? " (main)" : "", ($4 - $2) / 1e6, $5 - $3 }'
+  printf "  thread %s%s: %.1f ms, %d wake-ups, %.1f us each\n", $1, $1 == main ? " (main)" : "",
+    ($4 - $2) / 1e6, $5 - $3, ($5 > $3 ? ($4 - $2) / 1e3 / ($5 - $3) : 0) }'
 awk -v ns=$((ns1 - ns0)) -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$seconds" 'BEGIN {
   printf "zuno idle for %d s: %.1f ms CPU = %.3f%% of one core (utime+stime: %d ticks = %.2f%%)\n",
     s, ns / 1e6, 100 * ns / 1e9 / s, t, 100 * t / hz / s }'
