@@ -19,6 +19,10 @@
 #include "platform/window_sdl.h"
 #include "window_harness.h"
 
+// SDL's D-Bus connection keeps one buffer for the life of the process; in sanitizer builds that
+// is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 static std::atomic<int> signalsTaken;
 static void CountSignal(int) { signalsTaken++; }
 
