@@ -20,7 +20,7 @@ static const char usageText[] =
     "\n"
     "Exit status: 0 when FILE assembles, 1 when it does not, 2 for usage or file errors.\n";
 
-static const char versionText[] = "zuno-as (ZUNO) 0.1.0\n";
+static const char versionText[] = "zuno-as (ZUNO) " ZUNO_VERSION "\n";
 
 struct Options {
   bool quiet = false;

@@ -24,7 +24,7 @@ static void AnswerArguments(int argc, char** argv) {
     std::exit(0);
   }
   if (argc == 2 && !std::strcmp(argv[1], "--version")) {
-    std::fputs("zuno (ZUNO) 0.1.0\n", stdout);
+    std::fputs("zuno (ZUNO) " ZUNO_VERSION "\n", stdout);
     std::exit(0);
   }
   std::fprintf(stderr, "zuno: unexpected argument '%s'\n%s", argv[1], usageText);
