@@ -51,13 +51,21 @@ class ExamplesWindowTest : public testing::Test {
   ZunoRun run;
 };
 
+// Each click and notch waits for its picture before the next: openbox holds the pointer for a
+// moment after a click, and a notch sent meanwhile goes to openbox instead of the window.
 TEST_F(ExamplesWindowTest, ZoomShowsWhatTheHeadlessRunDraws) {
+  std::vector<ExampleStep> steps = ScriptSteps("zoom");  // tick, move, click, 5 notches
+  auto shownAfter = [&](size_t count) {
+    return RunExample(ExampleText("zoom"), {steps.begin(), steps.begin() + count});
+  };
   Start("zoom");
   MovePointer(run.window, Client(44), Client(30));
   ClickButton(1);  // the centre moves to the pointer
-  for (int notch = 0; notch < 5; notch++) ClickButton(4);
-  ExampleRun expected = RunExample(ExampleText("zoom"), ScriptSteps("zoom"));
-  EXPECT_EQ(WaitForPicture(run.window, expected.shown, 3000), "");
+  EXPECT_EQ(WaitForPicture(run.window, shownAfter(4).shown, 3000), "");
+  for (size_t count = 5; count <= steps.size(); count++) {
+    ClickButton(4);
+    EXPECT_EQ(WaitForPicture(run.window, shownAfter(count).shown, 3000), "") << "notch " << count - 4;
+  }
   ClickButton(3);  // right button: cleared
   uint8_t black[ScreenSize] = {};
   EXPECT_EQ(WaitForPicture(run.window, black, 3000), "");
