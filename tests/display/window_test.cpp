@@ -257,9 +257,12 @@ TEST_F(WindowTest, FullscreenFromAMaximisedWindowComesBackMaximised) {
   TapKey(XK_f);
   ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, 1280, 800}); }, 3000));
   TapKey(XK_f);
-  EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), maximised); }, 3000))
-      << GetClientArea(run.window).width << " x " << GetClientArea(run.window).height;
-  EXPECT_TRUE(IsMaximised(run.window));
+  // openbox sets the geometry and the maximised state one after the other: wait for both.
+  EXPECT_TRUE(WaitUntil(
+      [&] { return SamePlace(GetClientArea(run.window), maximised) && IsMaximised(run.window); }, 3000))
+      << GetClientArea(run.window).x << ", " << GetClientArea(run.window).y << ", "
+      << GetClientArea(run.window).width << " x " << GetClientArea(run.window).height
+      << (IsMaximised(run.window) ? ", maximised" : ", not maximised");
 }
 
 // The parts of the window a user sees besides the picture: title, dark title bar, icon, minimum.
