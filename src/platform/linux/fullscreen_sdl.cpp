@@ -1,8 +1,8 @@
-#include "platform/fullscreen_sdl.h"
+#include "platform/linux/fullscreen_sdl.h"
 
 #include <SDL.h>
 
-#include "platform/window_sdl.h"
+#include "platform/linux/window_sdl.h"
 
 bool IsMainWindowFullscreen() {
   return (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;

@@ -1,10 +1,10 @@
-#include "platform/x11_wait.h"
+#include "platform/linux/x11_wait.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
 
-#include "platform/window_sdl.h"
+#include "platform/linux/window_sdl.h"
 
 // SDL has loaded libX11 already; borrowing its functions spares the host a link to it.
 using XEventsQueuedFn = decltype(&XEventsQueued);

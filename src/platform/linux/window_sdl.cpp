@@ -1,4 +1,4 @@
-#include "platform/window_sdl.h"
+#include "platform/linux/window_sdl.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/input_sdl.h"
+#include "platform/linux/input_sdl.h"
 #include "platform/messages.h"
-#include "platform/x11_wait.h"
+#include "platform/linux/x11_wait.h"
 
 static WindowProc windowProc;
 static bool quitPosted;

@@ -6,7 +6,7 @@
 #include "display/screen_layout.h"
 #include "machine/guest_map.h"
 #include "platform/process.h"
-#include "platform/render_sdl.h"
+#include "platform/linux/render_sdl.h"
 
 // Screen as of the last blit: what a resize shows and what a lost device gets back.
 static uint8_t lastPicture[ScreenSize];
