@@ -9,6 +9,7 @@
 #include "loader/program_text.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
+#include "machine/guest_memory.h"
 
 // The source line of the statement whose code covers `offset` of CodeArea; 0 when none does.
 static int CodeLineAt(uint32_t offset, int* column) {
@@ -46,6 +47,7 @@ void LoadProgram() {
     PrintAssemblyDiagnostic(programFilePath, error, lastAssemblyDiagnostic);
     return;
   }
+  StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
   GuestEventThunks[SlotLoad](0, 0);
   LogPrint("size = %llu\n", (unsigned long long)size);

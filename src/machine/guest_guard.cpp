@@ -4,16 +4,21 @@
 #include <xmmintrin.h>
 
 #include "machine/guest_bridge.h"
+#include "machine/guest_map.h"
 #include "platform/memory.h"
 #include "platform/process.h"
 
 // The Windows main thread's default reserve: guest programs may recurse as deeply as there.
 constexpr size_t GuestStackSize = 1024 * 1024;
+// Inaccessible address space below the guest stack: a local buffer far larger than the stack
+// faults there, before any write can reach host memory below it.
+constexpr size_t GuestStackReach = size_t(256) * 1024 * 1024;
 constexpr uint64_t FlagsTf = 0x100, FlagsDf = 0x400, FlagsAc = 0x40000;
 
 GuestControl guestControl;
 GuestStop lastGuestStop;
 uint64_t guestStopCount;
+uintptr_t guestStackFloor, guestStackLow;
 
 void StartGuestWatchdog();
 
@@ -65,6 +70,30 @@ static bool TakeProbeFault(Trap* trap) {
   return trap->rip == reinterpret_cast<uint64_t>(&ZunoFsProbe) && trap->cause == TrapSegmentation;
 }
 
+static bool InGuestMemory(uint64_t address, uint64_t size) {
+  return address >= guestMemoryBase && address - guestMemoryBase <= GuestMemorySize - size;
+}
+
+// int3 traps with rip past itself: the report shows the int3 (0xCC, or int 3 as 0xCD 0x03).
+static void PlaceBreakpoint(uint64_t rip) {
+  if (InGuestMemory(rip - 1, 1) && *GuestBytes(rip - 1) == 0xCC) {
+    lastGuestStop.rip = rip - 1;
+  } else if (InGuestMemory(rip - 2, 2) && GuestBytes(rip - 2)[0] == 0xCD && GuestBytes(rip - 2)[1] == 3) {
+    lastGuestStop.rip = rip - 2;
+  }
+}
+
+// A single-step trap lands after the instruction that ran with TF set. When that was the guest's
+// ret, or its call of a thunk, it lands in host code: the report shows where guest code was
+// instead (nothing known for a ret, the address after the call for a thunk).
+static void PlaceSingleStep(const Trap& trap) {
+  bool thunkEntry = trap.rip == reinterpret_cast<uint64_t>(&ZunoBlitThunk) ||
+                    trap.rip == reinterpret_cast<uint64_t>(&ZunoToggleFullscreenThunk);
+  if (trap.rip != reinterpret_cast<uint64_t>(&ZunoGuestReturned) && !thunkEntry) return;
+  lastGuestStop.trapFlagLeft = true;
+  lastGuestStop.rip = thunkEntry ? *reinterpret_cast<const uint64_t*>(trap.rsp) : 0;
+}
+
 static bool TakeTrap(Trap* trap) {
   if (trap->cause == TrapInterrupt) return TakeInterrupt(trap);
   if (trap->onMainThread && trap->fromKernel && TakeProbeFault(trap)) return true;
@@ -72,12 +101,16 @@ static bool TakeTrap(Trap* trap) {
   // and outside the host code that a thunk runs; anything else is a host bug.
   if (!trap->onMainThread || !trap->fromKernel || guestControl.state != GUEST_RUNNING) return false;
   NoteStop(*trap);
+  if (trap->cause == TrapBreakpoint && trap->trapNumber == 3) PlaceBreakpoint(trap->rip);
+  if (trap->cause == TrapBreakpoint && trap->trapNumber == 1) PlaceSingleStep(*trap);
   return EndGuestCall(trap);
 }
 
 void ArmGuestEntry() {
-  uintptr_t stackLow = MapGuardedStack(GuestStackSize);
+  uintptr_t stackLow = MapGuardedStack(GuestStackSize, GuestStackReach);
   if (!stackLow || !InstallTrapHandler(TakeTrap)) FailFatally("Could not allocate sufficient memory.");
+  guestStackLow = stackLow;
+  guestStackFloor = stackLow - GuestStackReach;
   guestControl.guestRsp = ((stackLow + GuestStackSize) & ~uint64_t(15)) - 32;
   guestControl.hostFsBase = MainThreadFsBase();
   guestControl.fsRepair = UserFsBaseWritable();

@@ -10,6 +10,10 @@
 // stack cannot be had. Called once, by FillGuestEventThunks.
 void ArmGuestEntry();
 
+// Where the guest stack ends: from guestStackFloor up to guestStackLow lies nothing but
+// inaccessible address space, and the 1 MiB stack begins at guestStackLow.
+extern uintptr_t guestStackFloor, guestStackLow;
+
 // How long one guest call may run (blit included) before the watchdog ends it.
 constexpr uint32_t DefaultGuestDeadlineMs = 2000;
 void SetGuestDeadline(uint32_t milliseconds);
@@ -30,6 +34,8 @@ struct GuestStop {
   uint32_t eventCode;    // the event being delivered
   uint32_t eventValue;
   bool insideThunk;      // ended while a thunk ran host code: rip is the guest's return address
+  bool trapFlagLeft;     // guest code returned or called the host with TF set: rip is the
+                         // address after its call, or 0 after its ret
 };
 extern GuestStop lastGuestStop;
 extern uint64_t guestStopCount;

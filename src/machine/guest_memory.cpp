@@ -13,6 +13,10 @@ void InitGuestMemory() {
   if (!MapFixedMemory(guestMemoryBase, GuestMemorySize)) FailFatally("Could not allocate sufficient memory.");
   ExpandFont();
   guestEntry = guestMemoryBase + 0x4000;
+  StoreHostCallAddresses();
+}
+
+void StoreHostCallAddresses() {
   // Guest code calls the thunks, which adapt its calling convention to the C++ functions.
   *reinterpret_cast<uint64_t*>(blitAddress) = reinterpret_cast<uint64_t>(&ZunoBlitThunk);
   *reinterpret_cast<uint64_t*>(fullscreenAddress) = reinterpret_cast<uint64_t>(&ZunoToggleFullscreenThunk);

@@ -33,6 +33,8 @@ static void PrintMeaning(const GuestStop& stop) {
       if (stop.trapNumber == 14) {
         const char* access = (stop.errorCode & 16) ? "executing" : (stop.errorCode & 2) ? "writing" : "reading";
         std::fprintf(stderr, "invalid memory access (%s 0x%" PRIx64 ")", access, stop.address);
+        if (stop.address >= guestStackFloor && stop.address < guestStackLow)
+          std::fprintf(stderr, " below the end of the 1 MiB stack: a stack frame or recursion too deep");
       } else {
         std::fprintf(stderr, "protection fault (a non-canonical address or a privileged instruction)");
       }
@@ -48,7 +50,15 @@ static void PrintMeaning(const GuestStop& stop) {
       break;
     case TrapIllegal: std::fprintf(stderr, "illegal instruction"); break;
     case TrapArithmetic: std::fprintf(stderr, "arithmetic exception (division by zero or overflow)"); break;
-    case TrapBreakpoint: std::fprintf(stderr, "breakpoint or single-step trap"); break;
+    case TrapBreakpoint:
+      if (!stop.trapFlagLeft) {
+        std::fprintf(stderr, stop.trapNumber == 3 ? "breakpoint (int3)" : "breakpoint or single-step trap");
+      } else if (stop.rip) {
+        std::fprintf(stderr, "single-step trap: the program called a host function with the trap flag (TF) set");
+      } else {
+        std::fprintf(stderr, "single-step trap: the program returned with the trap flag (TF) set");
+      }
+      break;
     case TrapInterrupt: std::fprintf(stderr, "still running after %u ms", GuestDeadline()); break;
   }
 }
@@ -68,8 +78,13 @@ void ZunoReportGuestStop() {
   std::fflush(stdout);
   std::fprintf(stderr, "zuno: guest code stopped by %s: ", GuestStopName(stop.cause));
   PrintMeaning(stop);
-  std::fprintf(stderr, ", at 0x%" PRIx64 "%s", stop.rip, stop.insideThunk ? " (inside a host call)" : "");
-  PrintSourceLine(stop.rip);
+  if (stop.trapFlagLeft) {
+    if (stop.rip) std::fprintf(stderr, ", returning to 0x%" PRIx64, stop.rip);
+  } else {
+    std::fprintf(stderr, ", at 0x%" PRIx64 "%s", stop.rip, stop.insideThunk ? " (inside a host call)" : "");
+  }
+  // After a call, the statement of the call: the one that ends just before the return address.
+  PrintSourceLine(stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip);
   std::fprintf(stderr, ", while handling %s (value %u). Events are held until the program loads again.\n",
                EventName(stop.eventCode), stop.eventValue);
 }

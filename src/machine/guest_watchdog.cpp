@@ -7,6 +7,7 @@
 // of its start, since nothing else can push the timer while the call runs.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "machine/guest_bridge.h"
@@ -27,6 +28,15 @@ void SetGuestDeadline(uint32_t milliseconds) {
 uint32_t GuestDeadline() { return guestDeadlineMs.load(); }
 
 void PushBackGuestWatch() { SetWakeTimer(SightPeriod(GuestDeadline())); }
+
+// Guest code ended the main thread by a system call of its own: the call never returns, and
+// without that thread nothing draws, loads or handles the window. End the process, with a word.
+[[noreturn]] static void EndWithoutMainThread() {
+  std::fprintf(stderr,
+               "zuno: the program ended ZUNO's main thread (an exit system call in guest code); "
+               "ZUNO cannot go on without it and ends.\n");
+  ExitProcess(1);
+}
 
 static void WatchGuest() {
   bool seen = false;
@@ -52,7 +62,8 @@ static void WatchGuest() {
     // More than the deadline in whole milliseconds: the clock's truncation never shortens it.
     uint32_t ran = now - seenAt;
     if (ran > deadline) {
-      InterruptMainThread(serial);  // again every period until the call has ended
+      // Again every period until the call has ended.
+      if (!InterruptMainThread(serial)) EndWithoutMainThread();
       SetWakeTimer(period);
     } else {
       SetWakeTimer(std::min(period, deadline + 1 - ran));

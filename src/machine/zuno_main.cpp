@@ -10,6 +10,7 @@
 #include "machine/guest_memory.h"
 #include "machine/main_loop.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 
 static const char usageText[] =
     "Usage: zuno [--help | --version]\n"
@@ -34,6 +35,7 @@ static void AnswerArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   AnswerArguments(argc, argv);
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
+  IgnoreBrokenPipes();
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();

@@ -35,8 +35,9 @@ using TrapTaker = bool (*)(Trap* trap);
 bool InstallTrapHandler(TrapTaker taker);
 
 // From any thread: interrupts the main thread with a TrapInterrupt carrying `value`. Restartable
-// system calls restart; others on the main thread may return EINTR.
-void InterruptMainThread(uint64_t value);
+// system calls restart; others on the main thread may return EINTR. False when the main thread
+// has ended (guest code can end it with a system call of its own).
+bool InterruptMainThread(uint64_t value);
 
 // The FS base (thread-local storage) of the thread that installed the handler, and whether user
 // code can change it with a single instruction (wrfsbase), so that the host must put it back.

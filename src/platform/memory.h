@@ -7,6 +7,7 @@
 // False when that exact range cannot be had: taken already, refused, or placed elsewhere.
 bool MapFixedMemory(uintptr_t address, size_t size);
 
-// Reserves a read/write stack of `size` bytes (a multiple of the page size) with an inaccessible
-// guard page below and above it. Returns its lowest usable address, or 0 on failure.
-uintptr_t MapGuardedStack(size_t size);
+// Reserves a read/write stack of `size` bytes (a multiple of the page size) with inaccessible
+// address space below it (`guardBelow` bytes, at least a page) and a guard page above it, all in
+// one reservation. Returns its lowest usable address, or 0 on failure.
+uintptr_t MapGuardedStack(size_t size, size_t guardBelow);

@@ -5,6 +5,10 @@
 // Monotonic milliseconds reduced to 32 bits (wraps at 2^32).
 uint32_t GetTickCount();
 
+// A write to standard output or error whose reader has gone (`zuno | head`, a closed `less`)
+// fails, and the line is lost, instead of ending the process.
+void IgnoreBrokenPipes();
+
 // Flushes standard output and ends the process with `code`, tearing nothing down.
 [[noreturn]] void ExitProcess(int code);
 

@@ -30,7 +30,8 @@ struct FaultCase {
   const char* report;    // the name on the standard output line
   const char* meaning;   // part of the sentence on standard error
   void (*emit)(x86::Assembler& a, Label mark);
-  uint64_t rip;          // where the report points, when not at `mark`
+  uint64_t rip;          // where the report points, when not at `mark` (0 when `mark` is unbound)
+  bool lineOfCall = false;  // the report points after a call; its source line is the call's
 };
 
 void SetFlagBits(x86::Assembler& a, uint32_t bits) {
@@ -52,8 +53,20 @@ const FaultCase faultCases[] = {
     {"RunawayRecursion", "SIGSEGV", "writing", [](x86::Assembler& a, Label m) { a.bind(m); a.call(m); }, 0},
     {"IllegalInstruction", "SIGILL", "illegal instruction", [](x86::Assembler& a, Label m) { a.bind(m); a.ud2(); }, 0},
     {"DivisionByZero", "SIGFPE", "arithmetic", [](x86::Assembler& a, Label m) { a.xor_(x86::ecx, x86::ecx); a.bind(m); a.div(x86::ecx); a.ret(); }, 0},
-    {"Breakpoint", "SIGTRAP", "breakpoint", [](x86::Assembler& a, Label m) { a.int3(); a.bind(m); a.ret(); }, 0},
+    {"Breakpoint", "SIGTRAP", "breakpoint (int3)", [](x86::Assembler& a, Label m) { a.nop(); a.bind(m); a.int3(); a.ret(); }, 0},
+    {"BreakpointIntN", "SIGTRAP", "breakpoint (int3)", [](x86::Assembler& a, Label m) { a.nop(); a.bind(m); a.int_(3); a.ret(); }, 0},
     {"SingleStep", "SIGTRAP", "single-step", [](x86::Assembler& a, Label m) { SetFlagBits(a, 0x100); a.nop(); a.bind(m); a.nop(); a.ret(); }, 0},
+    // TF still set at the ret: the trap lands in the host, which the report must not show.
+    {"TrapFlagAtReturn", "SIGTRAP", "returned with the trap flag", [](x86::Assembler& a, Label) { SetFlagBits(a, 0x100); a.ret(); }, 0},
+    {"TrapFlagAtBlit", "SIGTRAP", "called a host function with the trap flag",
+     [](x86::Assembler& a, Label m) {
+       a.sub(x86::rsp, 8);
+       SetFlagBits(a, 0x100);
+       a.call(x86::qword_ptr(blitAddress));
+       a.bind(m);
+       a.add(x86::rsp, 8);
+       a.ret();
+     }, 0, true},
     {"AlignmentCheck", "SIGBUS", "misaligned access",
      [](x86::Assembler& a, Label m) { SetFlagBits(a, 0x40000); a.bind(m); a.mov(x86::eax, x86::dword_ptr(0x33001)); a.ret(); }, 0},
     {"EndlessLoop", "Timeout", "still running after", [](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); }, 0},
@@ -113,7 +126,7 @@ TEST_P(FaultClassTest, IsReportedSurvivedAndHoldsEvents) {
   EXPECT_THAT(err, HasSubstr(std::string("while handling ") + event.name));
   if (rip >= CodeArea && rip < CodeArea + CodeAreaSize) {
     int column = 0;
-    int line = LineAt((uint32_t)(rip - CodeArea), &column);
+    int line = LineAt((uint32_t)(rip - CodeArea - fault.lineOfCall), &column);
     EXPECT_THAT(err, HasSubstr("source line " + std::to_string(line) + ", column " + std::to_string(column)));
   } else {
     EXPECT_THAT(err, testing::Not(HasSubstr("source line")));
@@ -135,6 +148,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<FaultCase, EventKind>>& info) {
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+// A local buffer far larger than the 1 MiB stack, cleared from its lowest byte up: the first
+// store must fault on inaccessible space, not land on host memory below the stack (the signal
+// stack, the watchdog's stack) and wreck it. A hang afterwards is still stopped, and the next
+// program runs.
+TEST_F(GuestFaultTest, AFrameFarBeyondTheStackFaultsWithoutHarmingTheHost) {
+  for (uint32_t frame : {0x150000u, 64u << 20, 255u << 20}) {
+    SCOPED_TRACE(frame);
+    uint64_t clear = PlaceGuest([frame](x86::Assembler& a, Label m) {
+      a.push(x86::rdi);
+      a.sub(x86::rsp, frame);
+      a.mov(x86::rdi, x86::rsp);
+      a.mov(x86::ecx, frame);
+      a.xor_(x86::eax, x86::eax);
+      a.bind(m);
+      a.rep().stosb();
+      a.add(x86::rsp, frame);
+      a.pop(x86::rdi);
+      a.ret();
+    });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    HostHooks[SlotTick](30, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "fault = SIGSEGV at " + Hex(clear) + "\n");
+    EXPECT_THAT(err, HasSubstr("below the end of the 1 MiB stack"));
+
+    PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+    testing::internal::CaptureStdout();
+    HostHooks[SlotTick](30, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("fault = Timeout at 0x", 0), 0u);
+
+    *reinterpret_cast<uint32_t*>(CallCounter) = 0;
+    PlaceGuest([](x86::Assembler& a, Label) { a.inc(x86::dword_ptr(CallCounter)); a.ret(); });
+    for (int i = 0; i < 3; ++i) HostHooks[SlotTick](30, 1);
+    EXPECT_EQ(Calls(), 3u);
+  }
+}
 
 // Counters of what a fault might leak.
 struct Footprint {

@@ -2,6 +2,7 @@
 #include "platform/guest_signals.h"
 
 #include <asm/prctl.h>
+#include <errno.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/auxv.h>
@@ -103,7 +104,7 @@ void ZunoTrapDispatch(int signal, siginfo_t* info, void* context) {
 }
 
 static bool InstallTrapStack() {
-  uintptr_t low = MapGuardedStack(TrapStackSize);
+  uintptr_t low = MapGuardedStack(TrapStackSize, 0);
   if (!low) return false;
   stack_t stack = {};
   stack.ss_sp = reinterpret_cast<void*>(low);
@@ -138,10 +139,12 @@ bool InstallTrapHandler(TrapTaker taker) {
   return true;
 }
 
-void InterruptMainThread(uint64_t value) {
+bool InterruptMainThread(uint64_t value) {
   sigval payload;
   payload.sival_ptr = reinterpret_cast<void*>((uintptr_t)value);
-  pthread_sigqueue(mainThread, InterruptSignal(), payload);
+  // glibc answers ESRCH once the kernel has cleared the thread's id, which it does when the
+  // thread ends, by whatever means (an exit system call included).
+  return pthread_sigqueue(mainThread, InterruptSignal(), payload) != ESRCH;
 }
 
 uint64_t MainThreadFsBase() { return zunoTrapFsBase; }

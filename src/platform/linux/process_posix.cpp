@@ -1,10 +1,13 @@
 // The end of the process, and the fatal message that precedes an unsurvivable start-up failure.
 #include <SDL.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "platform/process.h"
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 void ExitProcess(int code) {
   std::fflush(stdout);
