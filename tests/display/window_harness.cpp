@@ -219,22 +219,34 @@ static bool WaitForStillWindow(Window window, int timeoutMs) {
   }, timeoutMs);
 }
 
-static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs) {
+// outFd >= 0: standard output into that descriptor (reopened through /dev/fd in the child).
+static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, int outFd = -1) {
   run->dataHome = MakeTempFolder("zuno-data");
   mkdir((run->dataHome + "/zuno").c_str(), 0700);
   run->programPath = run->dataHome + "/zuno/kelp.s";
   run->logPath = run->dataHome + "/stdout.log";
   run->errorPath = run->dataHome + "/stderr.log";
   if (programText) std::ofstream(run->programPath, std::ios::binary) << *programText;
+  std::string outPath = run->logPath;
+  if (outFd >= 0) {
+    outPath = "/dev/fd/";
+    outPath += std::to_string(outFd);
+  }
   run->pid = Spawn({ZunoBinary()}, {"DISPLAY=" + DisplayName(), "XDG_DATA_HOME=" + run->dataHome},
-                   run->logPath, run->errorPath);
+                   outPath, run->errorPath);
+  if (outFd >= 0) close(outFd);
   bool shown = WaitUntil([&] { return (run->window = FindWindowOf(DefaultRootWindow(xSession.display), run->pid)) != 0; },
                          timeoutMs);
-  return shown && WaitForLog(*run, "size = ", timeoutMs) && WaitForStillWindow(run->window, timeoutMs);
+  bool loaded = outFd >= 0 || WaitForLog(*run, "size = ", timeoutMs);
+  return shown && loaded && WaitForStillWindow(run->window, timeoutMs);
 }
 
 bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs) {
   return Launch(&programText, run, timeoutMs);
+}
+
+bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun* run, int timeoutMs) {
+  return Launch(&programText, run, timeoutMs, pipeWriteFd);
 }
 
 bool StartZunoWithExample(ZunoRun* run, int timeoutMs) { return Launch(nullptr, run, timeoutMs); }

@@ -54,6 +54,10 @@ XWindowId FindZunoWindow(pid_t pid);
 bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs = 10000);
 // The same with no kelp.s yet, so that zuno writes and loads its example program.
 bool StartZunoWithExample(ZunoRun* run, int timeoutMs = 10000);
+// StartZuno with standard output into the pipe `pipeWriteFd` (as `zuno | head` runs it) instead
+// of the log file; waits for the window only, and closes `pipeWriteFd` in this process.
+bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun* run,
+                       int timeoutMs = 10000);
 // Rewrites kelp.s in place, as an editor saving the file does.
 void WriteProgram(const ZunoRun& run, const std::string& programText);
 std::string ReadLog(const ZunoRun& run);

@@ -22,11 +22,16 @@ namespace {
 
 int eventLoads;
 uint32_t eventLoadValues[2];
+uint64_t hostCallsAtEventLoad[2];  // what 0x30030 and 0x30038 held when EventLoad came
+
+uint64_t& GuestQword(uintptr_t address) { return *reinterpret_cast<uint64_t*>(address); }
 
 void RecordEventLoad(uint32_t a, uint32_t b) {
   eventLoads++;
   eventLoadValues[0] = a;
   eventLoadValues[1] = b;
+  hostCallsAtEventLoad[0] = GuestQword(blitAddress);
+  hostCallsAtEventLoad[1] = GuestQword(fullscreenAddress);
 }
 
 struct LoadOutput {
@@ -151,6 +156,22 @@ TEST_F(LoadProgramTest, AFailedLoadLeavesCodeAreaAsItWas) {
     EXPECT_NE(output.err.find(": error: "), std::string::npos);
   }
   EXPECT_EQ(eventLoads, 1);
+}
+
+// One stray store by a program must not take blit or ToggleFullscreen from the next one.
+TEST_F(LoadProgramTest, EveryLoadStoresTheHostCallAddressesBeforeEventLoad) {
+  const uint64_t blit = GuestQword(blitAddress), fullscreen = GuestQword(fullscreenAddress);
+  ASSERT_NE(blit, 0u);
+  ASSERT_NE(fullscreen, 0u);
+  for (const char* program : {"ret\n", ""}) {
+    SCOPED_TRACE(program);
+    GuestQword(blitAddress) = 0;
+    GuestQword(fullscreenAddress) = 0x1234;
+    hostCallsAtEventLoad[0] = hostCallsAtEventLoad[1] = 0;
+    Load(program);
+    EXPECT_EQ(hostCallsAtEventLoad[0], blit);
+    EXPECT_EQ(hostCallsAtEventLoad[1], fullscreen);
+  }
 }
 
 TEST_F(LoadProgramTest, AnUnreadableFileLoadsAnEmptyTextAndSaysWhy) {
