@@ -23,6 +23,16 @@ bool IsAddressRegister(const x86::Reg& reg) {
   return reg.isGpq() || reg.isGpd() || reg.isRip() || reg.isXmm() || reg.isYmm() || reg.isZmm();
 }
 
+// Gather/scatter instructions are the ones with a vector-index (VSIB) operand in some form.
+bool TakesVectorAddress(InstId id) {
+  const x86::InstDB::InstInfo& info = x86::InstDB::infoById(id);
+  for (const x86::InstDB::InstSignature* form = info.signatureData(); form != info.signatureEnd(); form++) {
+    for (uint32_t i = 0; i < form->opCount(); i++)
+      if (form->opSignature(i).hasVm()) return true;
+  }
+  return false;
+}
+
 Error BadAddress(ParseState& state, const Token& at, const char* what) {
   return Fail(state, kErrorInvalidAddress, at, what);
 }
@@ -45,6 +55,9 @@ Error AddRegister(ParseState& state, Address& address, const x86::Reg& reg, cons
   if (negative) return BadAddress(state, name, "register after '-':");
   if (!IsAddressRegister(reg)) return BadAddress(state, name, "not an address register:");
   if (address.hasLabel) return BadAddress(state, name, "register after a label:");
+  // Anywhere else asmjit would encode the general register with the same number.
+  if (reg.isVec() && !TakesVectorAddress(state.instId))
+    return BadAddress(state, name, "vector register outside a gather/scatter instruction:");
   if (PeekToken(state.lexer).kind == TokenKind::Star) {
     NextToken(state.lexer);
     if (address.hasIndex) return BadAddress(state, name, "second index register:");
@@ -112,9 +125,11 @@ Error ParseTerms(ParseState& state, Address& address, Token token) {
 Error CheckDisplacement(ParseState& state, const Address& address, const Token& at) {
   int64_t displacement = int64_t(address.displacement);
   if (displacement >= INT32_MIN && displacement <= INT32_MAX) return kErrorOk;
-  bool base32 = address.hasBase && address.base.isGpd();
+  // A 32-bit base wraps at 2^32 (asmjit adds the 67 prefix); rip takes the 32-bit pattern, a
+  // negative displacement.
+  bool pattern32 = address.hasBase && (address.base.isGpd() || address.base.isRip());
   if (address.displacement <= UINT32_MAX) {
-    if (base32) return kErrorOk;
+    if (pattern32) return kErrorOk;
     return Fail(state, kErrorInvalidAddress64BitZeroExtension, at, "displacement needs zero extension:");
   }
   return Fail(state, kErrorInvalidAddress64Bit, at, "displacement wider than 32 bits:");

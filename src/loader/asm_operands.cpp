@@ -40,11 +40,40 @@ Error ParseRounding(ParseState& state, InstructionParts& parts, const Token& wor
   return kErrorOk;
 }
 
+// {sae} or {rn-sae}..{rz-sae}: the option bits, or kNone for any other word.
+InstOptions RoundingOption(const Token& word) {
+  if (TokenIs(word, "sae")) return InstOptions::kX86_SAE;
+  if (TokenIs(word, "rn-sae")) return InstOptions::kX86_ER | InstOptions::kX86_RN_SAE;
+  if (TokenIs(word, "rd-sae")) return InstOptions::kX86_ER | InstOptions::kX86_RD_SAE;
+  if (TokenIs(word, "ru-sae")) return InstOptions::kX86_ER | InstOptions::kX86_RU_SAE;
+  if (TokenIs(word, "rz-sae")) return InstOptions::kX86_ER | InstOptions::kX86_RZ_SAE;
+  return InstOptions::kNone;
+}
+
 // After a `{` token: the word and the closing brace.
-Error ParseDecoration(ParseState& state, InstructionParts& parts, int operandIndex) {
-  Token word = ReadBraceWord(state.lexer);
+Error ReadBraceGroup(ParseState& state, Token& word) {
+  word = ReadBraceWord(state.lexer);
   Token close = NextToken(state.lexer);
   if (close.kind != TokenKind::RBrace) return Fail(state, kErrorInvalidState, close, "expected '}', found");
+  return kErrorOk;
+}
+
+// A brace group in the place of an operand holds rounding or sae, nothing else.
+Error ParseLoneBraceGroup(ParseState& state, InstructionParts& parts) {
+  Token word;
+  if (Error error = ReadBraceGroup(state, word)) return error;
+  InstOptions rounding = RoundingOption(word);
+  if (rounding == InstOptions::kNone)
+    return Fail(state, kErrorInvalidOption, word, "only {sae} or a rounding option can stand as an operand, found");
+  return ParseRounding(state, parts, word, rounding);
+}
+
+// A brace group after an operand (`operandIndex`).
+Error ParseDecoration(ParseState& state, InstructionParts& parts, int operandIndex) {
+  Token word;
+  if (Error error = ReadBraceGroup(state, word)) return error;
+  InstOptions rounding = RoundingOption(word);
+  if (rounding != InstOptions::kNone) return ParseRounding(state, parts, word, rounding);
   using B = x86::Mem::Broadcast;
   if (TokenIs(word, "1to2")) return ParseBroadcast(state, parts, word, B::k1To2);
   if (TokenIs(word, "1to4")) return ParseBroadcast(state, parts, word, B::k1To4);
@@ -52,11 +81,6 @@ Error ParseDecoration(ParseState& state, InstructionParts& parts, int operandInd
   if (TokenIs(word, "1to16")) return ParseBroadcast(state, parts, word, B::k1To16);
   if (TokenIs(word, "1to32")) return ParseBroadcast(state, parts, word, B::k1To32);
   if (TokenIs(word, "1to64")) return ParseBroadcast(state, parts, word, B::k1To64);
-  if (TokenIs(word, "sae")) return ParseRounding(state, parts, word, InstOptions::kX86_SAE);
-  if (TokenIs(word, "rn-sae")) return ParseRounding(state, parts, word, InstOptions::kX86_ER | InstOptions::kX86_RN_SAE);
-  if (TokenIs(word, "rd-sae")) return ParseRounding(state, parts, word, InstOptions::kX86_ER | InstOptions::kX86_RD_SAE);
-  if (TokenIs(word, "ru-sae")) return ParseRounding(state, parts, word, InstOptions::kX86_ER | InstOptions::kX86_RU_SAE);
-  if (TokenIs(word, "rz-sae")) return ParseRounding(state, parts, word, InstOptions::kX86_ER | InstOptions::kX86_RZ_SAE);
   if ((word.size == 1 && (word.text[0] == 'z' || word.text[0] == 'Z')) ||
       (word.size == 2 && (word.text[0] == 'k' || word.text[0] == 'K')))
     return ParseMask(state, parts, word, operandIndex);
@@ -131,7 +155,7 @@ Error ParseOperands(ParseState& state, Token token, InstructionParts& parts) {
     int decorated;
     if (token.kind == TokenKind::LBrace) {
       decorated = int(parts.count);
-      if (Error error = ParseDecoration(state, parts, decorated)) return error;
+      if (Error error = ParseLoneBraceGroup(state, parts)) return error;
     } else {
       if (parts.count == 6) return Fail(state, kErrorInvalidInstruction, token, "more than 6 operands at");
       Operand_& operand = parts.operands[parts.count];

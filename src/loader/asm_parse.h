@@ -23,6 +23,7 @@ struct ParseState {
   Lexer lexer;
   const char* text;
   uint32_t currentGlobal;  // the last bound global label
+  asmjit::InstId instId;   // the instruction whose operands are being read
   std::vector<CodeSpan>* spans;
   ParseFailure failure;
 };

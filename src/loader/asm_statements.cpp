@@ -90,13 +90,27 @@ Error ParsePrefixes(ParseState& state, Token& word, InstOptions& options) {
   }
 }
 
+// Rounding or sae with no operand at all on an instruction with broadcast forms makes asmjit's
+// validator assert, which aborts the host, once the prefixes and the kind of rounding have passed
+// its checks. This gives what the validator answers before that point, or InvalidEROrSAE where it
+// would abort; kErrorOk where it is safe to ask the validator itself.
+Error CheckRoundingWithoutOperands(InstId id, const InstructionParts& parts) {
+  const InstOptions rounding = InstOptions::kX86_ER | InstOptions::kX86_SAE;
+  if (parts.count != 0 || !Support::test(parts.options, rounding)) return kErrorOk;
+  const x86::InstDB::CommonInfo& info = x86::InstDB::infoById(id).commonInfo();
+  if (!info.isEvex() || !info.hasAvx512B()) return kErrorOk;
+  bool supported = Support::test(parts.options, InstOptions::kX86_ER) ? info.hasAvx512ER() : info.hasAvx512SAE();
+  if (!supported) return kErrorOk;
+  BaseInst earlierChecks(id, parts.options & ~(rounding | InstOptions::kX86_RZ_SAE), parts.extraReg);
+  Error error = InstAPI::validate(Arch::kX64, earlierChecks, parts.operands, 0);
+  return error ? error : kErrorInvalidEROrSAE;
+}
+
 Error Emit(ParseState& state, InstId id, InstructionParts& parts, const Token& start) {
-  // asmjit's validator asserts (and so aborts the host) on rounding or sae with fewer than two
-  // operands; there is no such form, so refuse it first.
-  if (Support::test(parts.options, InstOptions::kX86_ER | InstOptions::kX86_SAE) && parts.count < 2)
-    return Fail(state, kErrorInvalidEROrSAE, start, "in instruction");
+  Error error = CheckRoundingWithoutOperands(id, parts);
+  if (error) return Fail(state, error, start, "in instruction");
   BaseInst inst(id, parts.options, parts.extraReg);
-  Error error = InstAPI::validate(Arch::kX64, inst, parts.operands, parts.count);
+  error = InstAPI::validate(Arch::kX64, inst, parts.operands, parts.count);
   if (!error) {
     x86::Assembler& assembler = *state.assembler;
     assembler.setInstOptions(parts.options);
@@ -123,12 +137,12 @@ Error ParseInstruction(ParseState& state, Token word, const StatementStart& stat
   }
   if (mnemonic.id == x86::Inst::kIdNone) return Fail(state, kErrorInvalidInstruction, word, "unknown mnemonic");
   Token token = NextToken(state.lexer);
+  // `short` after the mnemonic is the same option as before it, not a second one.
   if (token.kind == TokenKind::Name && TokenIs(token, "short")) {
-    if (Support::test(parts.options, InstOptions::kShortForm))
-      return Fail(state, kErrorOptionAlreadyDefined, token, "given twice:");
     parts.options |= InstOptions::kShortForm;
     token = NextToken(state.lexer);
   }
+  state.instId = mnemonic.id;
   if (Error error = ParseOperands(state, token, parts)) return error;
   InstId id;
   if (Error error = RewriteAlias(state, word, mnemonic, id, parts)) return error;
