@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "loader/assemble.h"
+#include "loader/last_good_program.h"
 #include "loader/log_print.h"
 #include "loader/program_file.h"
 #include "loader/program_text.h"
@@ -35,18 +36,21 @@ static void ReadSource(char* source) {
 
 void LoadProgram() {
   codeLineLookup = CodeLineAt;
+  rollBackAfterStop = RollBackToGoodProgram;
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
   ReadSource(source);
   LogPrint("============\n");
   LogPrint("%s\n", source);
   LogPrint("============\n");
   uint64_t size = CodeAreaSize;
+  KeepProvenProgram();
   const char* error = AssembleSource(source, size);
   if (error) {
     LogPrint("err = %s\n", error);
     PrintAssemblyDiagnostic(programFilePath, error, lastAssemblyDiagnostic);
     return;
   }
+  NoteNewProgram(size);
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
   GuestEventThunks[SlotLoad](0, 0);

@@ -37,3 +37,8 @@ extern int (*toggleFullscreenFunction)();
 // Set by the loader: the source line (and column) of the statement that produced the byte at
 // offset `offset` of CodeArea, or 0 when unknown. Used by the fault report.
 extern int (*codeLineLookup)(uint32_t offset, int* column);
+
+// Set by the loader: called after an ended guest call has been reported. Puts the last good
+// program back into CodeArea, says so on standard output and releases the hold when the program
+// that stopped was not that one; true when it did.
+extern bool (*rollBackAfterStop)();

@@ -1,5 +1,5 @@
 // The report of a guest call that was ended: one line on standard output for tools and tests,
-// a sentence on standard error for the person at the keyboard.
+// a sentence on standard error for the person at the keyboard; then the rollback, if any.
 #include <cinttypes>
 #include <cstdio>
 
@@ -85,6 +85,13 @@ void ZunoReportGuestStop() {
   }
   // After a call, the statement of the call: the one that ends just before the return address.
   PrintSourceLine(stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip);
-  std::fprintf(stderr, ", while handling %s (value %u). Events are held until the program loads again.\n",
-               EventName(stop.eventCode), stop.eventValue);
+  std::fprintf(stderr, ", while handling %s (value %u).", EventName(stop.eventCode), stop.eventValue);
+  // Only now: the rollback puts back the code spans of the good program.
+  if (rollBackAfterStop && rollBackAfterStop()) {
+    std::fprintf(stderr,
+                 "\nzuno: back to the last program that ran without a fault: its code runs again, on memory "
+                 "as the stopped program left it, until the next save loads the new text.\n");
+  } else {
+    std::fprintf(stderr, " Events are held until the program loads again.\n");
+  }
 }

@@ -10,6 +10,7 @@ static int DoNothing() { return 0; }
 int (*blitFunction)() = DoNothing;
 int (*toggleFullscreenFunction)() = DoNothing;
 int (*codeLineLookup)(uint32_t offset, int* column);
+bool (*rollBackAfterStop)();
 
 void FillGuestEventThunks() {
   // System keys reach guest code exactly as other keys; characters never do.

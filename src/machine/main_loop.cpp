@@ -6,6 +6,8 @@
 #include "platform/messages.h"
 #include "platform/process.h"
 
+uint64_t ticksDelivered;
+
 bool TakeTick(uint32_t now, uint32_t* lastTick, uint32_t* delta) {
   uint32_t elapsed = now - *lastTick;
   if (elapsed < TickInterval) return false;
@@ -27,6 +29,9 @@ void RunMainLoop() {
     uint32_t now = GetTickCount();
     if (!PumpMessages()) ExitProcess(0);
     uint32_t delta;
-    if (TakeTick(now, &lastTick, &delta)) HostHooks[SlotTick](delta, now);
+    if (TakeTick(now, &lastTick, &delta)) {
+      HostHooks[SlotTick](delta, now);
+      ++ticksDelivered;  // after the call: a tick that faults does not count as handled
+    }
   }
 }

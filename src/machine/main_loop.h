@@ -13,6 +13,10 @@ bool TakeTick(uint32_t now, uint32_t* lastTick, uint32_t* delta);
 // How long a pass may wait for messages: the time left until the next tick is due, at least 1 ms.
 uint32_t TimeUntilTick(uint32_t now, uint32_t lastTick);
 
+// Ticks delivered so far (held ones too). A program that has seen this count grow since its
+// load, without a fault or hang, has handled a tick.
+extern uint64_t ticksDelivered;
+
 // Waits, reads the clock, dispatches every pending message, delivers the tick when due; forever.
 // Ends the process with ExitProcess(0) as soon as the quit message is met.
 [[noreturn]] void RunMainLoop();

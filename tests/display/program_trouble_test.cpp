@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "window_harness.h"
@@ -14,6 +15,23 @@
 namespace {
 
 std::string Guest(const char* name) { return ReadFile(std::string(GUEST_FIXTURES_DIR) + "/" + name); }
+
+int CountLines(const std::string& log, const std::string& prefix) {
+  int count = 0;
+  for (size_t at = 0; (at = log.find(prefix, at)) != std::string::npos; at += prefix.size())
+    count += at == 0 || log[at - 1] == '\n';
+  return count;
+}
+
+// The line after the first one that begins with `prefix`.
+std::string LineAfter(const std::string& log, const std::string& prefix) {
+  size_t at = log.find("\n" + prefix);
+  if (at == std::string::npos) return "";
+  size_t begin = log.find('\n', at + 1);
+  if (begin == std::string::npos) return "";
+  size_t end = log.find('\n', begin + 1);
+  return log.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+}
 
 class ProgramTroubleTest : public testing::Test {
  protected:
@@ -36,6 +54,20 @@ class ProgramTroubleTest : public testing::Test {
     WriteProgram(run, Guest("fill_red.s"));
     std::vector<uint8_t> red(128 * 72, 0xF0);
     EXPECT_EQ(WaitForPicture(run.window, red.data(), 3000), "") << ReadLog(run);
+  }
+
+  int ShownByte() { return ScreenByteAt(ReadPicture(run.window), 0, 0); }
+  // animate.s shows a new byte on every tick.
+  bool PictureKeepsChanging() {
+    for (int i = 0; i < 3; i++) {
+      int before = ShownByte();
+      if (!WaitUntil([&] { return ShownByte() != before; }, 1000)) return false;
+    }
+    return true;
+  }
+  void StartAnimated() {
+    Start("animate.s");
+    ASSERT_TRUE(PictureKeepsChanging()) << ReadLog(run);
   }
 
   ZunoRun run;
@@ -88,6 +120,51 @@ TEST_F(ProgramTroubleTest, AnExitCallInTheProgramEndsZunoWithAMessage) {
   EXPECT_LE(seconds.count(), 4);
   EXPECT_NE(ReadFile(run.errorPath).find("the program ended ZUNO's main thread"), std::string::npos)
       << ReadFile(run.errorPath);
+}
+
+// A program that faults or hangs before it has handled a tick gives way to the last good one,
+// which goes on drawing; the next save runs the new text all the same.
+TEST_F(ProgramTroubleTest, AFaultBeforeTheFirstTickRollsBackToTheProgramBefore) {
+  StartAnimated();
+  WriteProgram(run, Guest("fault_on_tick.s"));
+  ASSERT_TRUE(WaitForLog(run, "rollback = previous program\n", 3000)) << ReadLog(run);
+  EXPECT_EQ(LineAfter(ReadLog(run), "fault = SIGSEGV at 0x"), "rollback = previous program");
+  EXPECT_TRUE(PictureKeepsChanging());
+  EXPECT_NE(ReadFile(run.errorPath).find("back to the last program that ran without a fault"), std::string::npos)
+      << ReadFile(run.errorPath);
+  ExpectRedAfterSave();
+}
+
+TEST_F(ProgramTroubleTest, AHangBeforeTheFirstTickRollsBackAfterTheDeadline) {
+  StartAnimated();
+  WriteProgram(run, Guest("endless_loop.s"));
+  ASSERT_TRUE(WaitForLog(run, "rollback = previous program\n", 6000)) << ReadLog(run);
+  EXPECT_EQ(LineAfter(ReadLog(run), "fault = Timeout at 0x"), "rollback = previous program");
+  EXPECT_TRUE(PictureKeepsChanging());
+}
+
+// Held as ever: with no good program yet, and when the good program itself faults.
+TEST_F(ProgramTroubleTest, WithNoGoodProgramYetEventsAreHeld) {
+  Start("fault_on_tick.s");
+  ASSERT_TRUE(WaitForLog(run, "fault = SIGSEGV", 3000)) << ReadLog(run);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::string log = ReadLog(run);
+  EXPECT_EQ(CountLines(log, "fault = "), 1) << log;
+  EXPECT_EQ(CountLines(log, "rollback = "), 0) << log;
+  EXPECT_NE(ReadFile(run.errorPath).find("Events are held"), std::string::npos);
+}
+
+TEST_F(ProgramTroubleTest, TheGoodProgramFaultingAfterARollbackIsHeld) {
+  StartAnimated();
+  WriteProgram(run, Guest("spoil_then_fault.s"));  // sets the byte that makes animate.s fault
+  ASSERT_TRUE(WaitUntil([&] { return CountLines(ReadLog(run), "fault = ") == 2; }, 3000)) << ReadLog(run);
+  int shown = ShownByte();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::string log = ReadLog(run);
+  EXPECT_EQ(CountLines(log, "fault = "), 2) << log;
+  EXPECT_EQ(CountLines(log, "rollback = "), 1) << log;
+  EXPECT_EQ(ShownByte(), shown) << "events still reach a program";
+  ExpectRedAfterSave();
 }
 
 }  // namespace

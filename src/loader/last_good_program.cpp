@@ -1,0 +1,59 @@
+// The last good program, and the rollback to it.
+#include "loader/last_good_program.h"
+
+#include <cstring>
+#include <vector>
+
+#include "loader/assemble.h"
+#include "loader/log_print.h"
+#include "machine/events.h"
+#include "machine/guest_map.h"
+#include "machine/guest_memory.h"
+#include "machine/main_loop.h"
+
+static uint8_t goodCode[CodeAreaSize];
+static std::vector<CodeSpan> goodSpans;
+static bool haveGood;
+
+// The program now in CodeArea.
+static bool currentPlaced;       // a load placed it (CodeArea is not just the zeros of the start)
+static bool currentStopped;      // it has faulted or hung since
+static bool currentGood;         // it is the good program, put back by a rollback
+static uint64_t currentLoadTicks;  // ticksDelivered at its load
+
+static bool CurrentProven() {
+  return currentPlaced && !currentStopped && (currentGood || ticksDelivered > currentLoadTicks);
+}
+
+void KeepProvenProgram() {
+  if (!CurrentProven()) return;
+  // CodeArea as it ran: a program that rewrites its own code comes back as it left itself.
+  std::memcpy(goodCode, GuestBytes(CodeArea), CodeAreaSize);
+  goodSpans = codeSpans;
+  haveGood = true;
+}
+
+void NoteNewProgram(uint64_t size) {
+  if (size == 0) return;
+  currentPlaced = true;
+  currentStopped = false;
+  currentGood = false;
+  currentLoadTicks = ticksDelivered;
+}
+
+bool RollBackToGoodProgram() {
+  bool proven = CurrentProven();
+  currentStopped = true;
+  // The good program itself stopped (it may rely on data that a newer one changed): nothing is
+  // left to go back to, and events are held as after any fault.
+  if (proven) haveGood = false;
+  if (!haveGood) return false;
+  std::memcpy(GuestBytes(CodeArea), goodCode, CodeAreaSize);
+  codeSpans = goodSpans;
+  StoreHostCallAddresses();
+  currentStopped = false;
+  currentGood = true;
+  ReleaseGuestHold();
+  LogPrint("rollback = previous program\n");
+  return true;
+}
