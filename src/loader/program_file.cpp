@@ -31,8 +31,8 @@ static void CreateExampleProgram() {
                                            ExampleProgramSize, &error);
   if (result == FileNotCreated)
     std::fprintf(stderr, "zuno: cannot create %s: %s\n", programFilePath.c_str(), error.c_str());
-  else if (result == FileCreated && !error.empty())
-    std::fprintf(stderr, "zuno: cannot write the example program into %s: %s\n",
+  else if (result == FileNotWritten)
+    std::fprintf(stderr, "zuno: cannot write the example program to %s: %s; it was not created\n",
                  programFilePath.c_str(), error.c_str());
 }
 
@@ -53,7 +53,7 @@ void OpenProgramFile() {
     return;
   }
   CreateExampleProgram();
-  StartProgramWatcher(programFolderPath);
+  StartProgramWatcher(programFilePath);
 }
 
 void HandleProgramChanged() {

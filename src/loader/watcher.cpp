@@ -9,7 +9,7 @@
 #include "platform/folder_watch.h"
 #include "platform/messages.h"
 
-static std::string watchedFolder;
+static std::string watchedFile;
 static std::mutex reloadLock;
 static std::condition_variable reloadFinished;
 static bool reloadPending;
@@ -37,27 +37,59 @@ static void RequestReload() {
   reloadFinished.wait(hold, [] { return !reloadPending; });
 }
 
-// Blocks until the folder has changed; false when reloading has stopped for good.
-static bool WaitForChange() {
+// A writer that keeps the program file open gets its load once it has written nothing more for
+// this long. Writers that close the file, and files moved into place, are loaded at once.
+constexpr int SettleMs = 250;
+
+// The last load came from writes that settled while their writer still held the file open; that
+// writer's close then brings nothing new.
+static bool loadedBeforeClose;
+
+// Blocks until one save of the program file is complete; false when reloading has stopped for good.
+// After a complete save it still takes in what is already pending, so that a save that follows
+// at once is waited for too.
+static bool WaitForSave() {
+  bool writing = false, saved = false;
   for (;;) {
     std::string detail;
-    switch (WaitFolderEvent(&detail)) {
-      case FolderChanged:
+    int timeoutMs = writing ? SettleMs : saved ? 0 : -1;
+    switch (WaitFolderEvent(timeoutMs, &detail)) {
+      case ProgramWritten:
+        writing = true;
+        saved = loadedBeforeClose = false;
+        break;
+      case ProgramClosed:
+        if (loadedBeforeClose && !writing) {
+          loadedBeforeClose = false;
+          break;
+        }
+        writing = false;
+        saved = true;
+        break;
+      case ProgramReplaced:
+        writing = loadedBeforeClose = false;
+        saved = true;
+        break;
+      case FolderQuiet:
+        loadedBeforeClose = writing;
         return true;
       case FolderOverflowed:
-        std::fprintf(stderr, "zuno: too many changes at once in %s; reloading from the file\n",
-                     watchedFolder.c_str());
-        return true;
-      case FolderBack:
-        std::fprintf(stderr, "zuno: the program folder %s is back; reloading\n", watchedFolder.c_str());
-        return true;
+        std::fprintf(stderr, "zuno: too many changes at once around %s; reloading from the file\n",
+                     watchedFile.c_str());
+        writing = true;
+        saved = false;
+        break;
       case FolderGone:
         std::fprintf(stderr, "zuno: the program folder %s is gone; waiting for it to come back\n",
-                     watchedFolder.c_str());
+                     detail.c_str());
+        writing = saved = false;
+        break;
+      case FolderBack:
+        std::fprintf(stderr, "zuno: the program folder %s is back; watching it again\n", detail.c_str());
         break;
       case FolderWatchLost:
         std::fprintf(stderr, "zuno: cannot watch %s any more (%s); reloading has stopped\n",
-                     watchedFolder.c_str(), detail.c_str());
+                     watchedFile.c_str(), detail.c_str());
         return false;
     }
   }
@@ -66,16 +98,16 @@ static bool WaitForChange() {
 static void WatchProgramFolder() {
   for (;;) {
     LogPrint("waiting\n");
-    if (!WaitForChange()) return;
+    if (!WaitForSave()) return;
     RequestReload();
   }
 }
 
-bool StartProgramWatcher(const std::string& folder) {
-  watchedFolder = folder;
+bool StartProgramWatcher(const std::string& file) {
+  watchedFile = file;
   std::string error;
-  if (!StartFolderWatch(folder, &error)) {
-    std::fprintf(stderr, "zuno: cannot watch %s: %s; saving will not reload\n", folder.c_str(),
+  if (!StartFolderWatch(file, &error)) {
+    std::fprintf(stderr, "zuno: cannot watch %s: %s; saving will not reload\n", file.c_str(),
                  error.c_str());
     return false;
   }

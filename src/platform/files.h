@@ -9,10 +9,11 @@
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
                    std::string* error);
 
-enum CreateFileResult { FileCreated, FileExisted, FileNotCreated };
+enum CreateFileResult { FileCreated, FileExisted, FileNotWritten, FileNotCreated };
 
-// Creates the file at `path` only if nothing is there yet and writes `size` bytes of `data`
-// into it. FileCreated with a nonempty `error` means the write fell short.
+// Creates the file at `path` with the `size` bytes of `data`, only if nothing is there yet. The
+// file appears whole or not at all: FileNotWritten when the data could not be written (a full
+// disk), FileNotCreated when the file could not be put in place; `error` says why.
 CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size, std::string* error);
 
 // Creates the folder at `path` and any missing parents, each with `mode`. True when a folder

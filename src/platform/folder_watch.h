@@ -1,18 +1,23 @@
-// The change watch on the program folder (files directly in it, not its subfolders).
+// The change watch on the program file: the file itself, whatever its folder holds beside it.
+// The file is followed through symbolic links (of the file and of the folders on its way), and a
+// folder on its way that disappears is watched for its return.
 #pragma once
 #include <string>
 
 enum FolderWatchEvent {
-  FolderChanged,     // a file in the folder was written, closed after writing, created or moved in
-  FolderOverflowed,  // too many changes to tell apart: treat as one change
-  FolderGone,        // the folder was deleted or moved away; now waiting for it to come back
-  FolderBack,        // the folder exists again and is watched; treat as one change
-  FolderWatchLost,   // the folder cannot be watched any more; `detail` says why
+  ProgramWritten,    // its content changed, or another file took its place; a writer may still be at it
+  ProgramClosed,     // a writer closed it after writing
+  ProgramReplaced,   // a whole file (or a link to one) was moved into its place
+  FolderQuiet,       // nothing happened within the time given
+  FolderOverflowed,  // too many changes to tell apart: treat it as written
+  FolderGone,        // the folder that holds it went away (`detail` names it); watching for its return
+  FolderBack,        // that folder exists again (`detail` names it) and is watched
+  FolderWatchLost,   // nothing can be watched any more; `detail` says why
 };
 
-// Starts the watch. False, with the reason in `error`, when the folder cannot be watched.
-bool StartFolderWatch(const std::string& folder, std::string* error);
+// Starts the watch on the file at `path`. False, with the reason in `error`, when it cannot.
+bool StartFolderWatch(const std::string& path, std::string* error);
 
-// Blocks until something happens to the folder, then takes in everything else already pending,
-// so that any number of changes before the call count once.
-FolderWatchEvent WaitFolderEvent(std::string* detail);
+// Blocks until the next event, or for at most `timeoutMs` (negative: no limit). Events come one
+// by one in the order they happened.
+FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail);

@@ -1,6 +1,8 @@
 // The file services that loading relies on, over real files.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
@@ -65,6 +67,9 @@ TEST(Files, CreateFileOnceNeverTouchesAnExistingFile) {
   EXPECT_EQ(CreateFileOnce(path.c_str(), "new\n", 4, &error), FileCreated);
   EXPECT_EQ(error, "");
   EXPECT_EQ(ReadFile(path), "new\n");
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path)) entries += entry.exists();
+  EXPECT_EQ(entries, 1u) << "only the file itself is left in the folder";
   WriteFile(path, "");
   EXPECT_EQ(CreateFileOnce(path.c_str(), "new\n", 4, &error), FileExisted);
   EXPECT_EQ(ReadFile(path), "");

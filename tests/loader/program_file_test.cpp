@@ -1,8 +1,13 @@
 // The program file at start-up: where it is, what a first start writes, what failures say.
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +123,39 @@ TEST(ProgramFile, FailuresAreReportedAndTheHostRunsOn) {
     EXPECT_EQ(log.loads[0].result, "size = 0");
     EXPECT_EQ(log.waiting, c.watching ? 1 : 0);
   }
+}
+
+// A first start on a full disk leaves no empty or partial kelp.s behind to run nothing forever.
+TEST(ProgramFile, AFirstStartOnAFullDiskLeavesNoFile) {
+  Host host;
+  HostProcess& p = host.process;
+  mkdir(p.dataHome.c_str(), 0700);
+  if (mount("zuno-test", p.dataHome.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << strerror(errno) << "); needs root";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{p.dataHome};
+  ASSERT_EQ(mkdir(p.folder.c_str(), 0700), 0);
+  int fill = open((p.dataHome + "/fill").c_str(), O_WRONLY | O_CREAT, 0600);
+  char block[4096] = {};
+  while (write(fill, block, sizeof block) > 0) {}
+  close(fill);
+  StartHost(p);
+  HostLog log = WaitUntilSettled(p);
+  EXPECT_FALSE(Exists(p.file)) << "left a file of " << ReadFile(p.file).size() << " bytes";
+  EXPECT_NE(HostErrors(p).find("cannot write the example program"), std::string::npos) << HostErrors(p);
+  std::string folderList;
+  for (const auto& entry : std::filesystem::directory_iterator(p.folder)) folderList += entry.path().filename().string() + " ";
+  EXPECT_EQ(folderList, "") << "nothing left in the folder";
+  ASSERT_EQ(log.loads.size(), 1u);
+  EXPECT_EQ(log.loads[0].text, "");
+  EXPECT_TRUE(HostRunning(p));
+  ExpectWatcherOrder(log);
+  // Room again: the user's own save is loaded.
+  ASSERT_EQ(unlink((p.dataHome + "/fill").c_str()), 0);
+  WriteFile(p.file, "nop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
 }
 
 }  // namespace

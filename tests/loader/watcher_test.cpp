@@ -28,7 +28,7 @@ TEST(Watcher, AProgramFileThatBecomesReadableIsLoaded) {
   ExpectWatcherOrder(WaitUntilSettled(p));
 }
 
-// The ways editors put a new text into kelp.s.
+// The ways editors and tools put a new text into kelp.s.
 void SaveInPlace(const HostProcess& host, const std::string& text) { WriteFile(host.file, text); }
 
 void SaveInPieces(const HostProcess& host, const std::string& text) {
@@ -37,6 +37,16 @@ void SaveInPieces(const HostProcess& host, const std::string& text) {
     Pause(15);
     ASSERT_GT(write(fd, text.data() + at, std::min<size_t>(4, text.size() - at)), 0);
   }
+  close(fd);
+}
+
+// Two writes with a pause between them that a busy machine may well make.
+void SaveInTwoSlowPieces(const HostProcess& host, const std::string& text) {
+  int fd = open(host.file.c_str(), O_WRONLY | O_TRUNC);
+  size_t half = text.size() / 2;
+  ASSERT_EQ(write(fd, text.data(), half), (ssize_t)half);
+  Pause(120);
+  ASSERT_EQ(write(fd, text.data() + half, text.size() - half), (ssize_t)(text.size() - half));
   close(fd);
 }
 
@@ -50,23 +60,27 @@ void SaveAsNewFile(const HostProcess& host, const std::string& text) {
   WriteFile(host.file, text);
 }
 
-void PutBackupAndLockBeside(const HostProcess& host, const std::string&) {
-  WriteFile(host.file + "~", "old text\n");
-  ASSERT_EQ(symlink("user@host.1234", (host.folder + "/.#kelp.s").c_str()), 0);
+// A writer that keeps the file open long after its last write.
+void SaveAndKeepOpen(const HostProcess& host, const std::string& text) {
+  int fd = open(host.file.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+  bool loaded = WaitForLog(host, [&](const HostLog& log) { return HasLoadOf(log, text, 1); }, 3000);
+  close(fd);
+  EXPECT_TRUE(loaded) << "no load while the writer held the file open";
 }
 
-TEST(Watcher, EachWayOfSavingLoadsTheSavedText) {
+TEST(Watcher, EachWayOfSavingLoadsTheWholeTextOnce) {
   struct Case {
     const char* name;
     void (*save)(const HostProcess&, const std::string&);
-    bool changesText;
   };
   const Case cases[] = {
-      {"written in place", SaveInPlace, true},
-      {"truncated, then written in pieces", SaveInPieces, true},
-      {"temporary file renamed over it", SaveByRename, true},
-      {"renamed away and created anew", SaveAsNewFile, true},
-      {"backup and lock file beside it", PutBackupAndLockBeside, false},
+      {"written in place", SaveInPlace},
+      {"truncated, then written in pieces", SaveInPieces},
+      {"two pieces with a pause between", SaveInTwoSlowPieces},
+      {"temporary file renamed over it", SaveByRename},
+      {"renamed away and created anew", SaveAsNewFile},
+      {"kept open after writing", SaveAndKeepOpen},
   };
   const std::string before = "ret\n", after = "nop\nnop\nret\n";
   for (const Case& c : cases) {
@@ -74,18 +88,34 @@ TEST(Watcher, EachWayOfSavingLoadsTheSavedText) {
     Host host;
     StartWithProgram(host.process, before);
     c.save(host.process, after);
-    std::string expected = c.changesText ? after : before;
-    EXPECT_TRUE(WaitForLog(host.process, [&](const HostLog& log) { return HasLoadOf(log, expected, 1); }));
-    HostLog log = WaitUntilSettled(host.process);
-    ASSERT_GE(log.loads.size(), 2u);
-    EXPECT_EQ(log.loads.back().text, expected);
-    EXPECT_EQ(log.loads.back().result, c.changesText ? "size = 3" : "size = 1");
-    EXPECT_EQ(log.loads.back().faults, 0);
-    for (size_t i = 1; i < log.loads.size(); i++)
-      EXPECT_TRUE(after.rfind(log.loads[i].text, 0) == 0 || log.loads[i].text == before)
-          << "reload " << i << " saw a text that was never saved: " << log.loads[i].text;
+    EXPECT_TRUE(WaitForLog(host.process, [&](const HostLog& log) { return HasLoadOf(log, after, 1); }));
+    HostLog log = WaitUntilSettled(host.process, 700);
+    ASSERT_EQ(log.loads.size(), 2u) << "one save, one load";
+    EXPECT_EQ(log.loads[1].text, after);
+    EXPECT_EQ(log.loads[1].result, "size = 3");
     ExpectWatcherOrder(log);
   }
+}
+
+TEST(Watcher, OtherFilesInTheFolderDoNotReload) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  WriteFile(p.folder + "/.kelp.s.swp", "swap\n");
+  WriteFile(p.folder + "/.kelp.s.swx", "swap\n");
+  ASSERT_EQ(unlink((p.folder + "/.kelp.s.swx").c_str()), 0);
+  WriteFile(p.file + "~", "old text\n");
+  ASSERT_EQ(symlink("user@host.1234", (p.folder + "/.#kelp.s").c_str()), 0);
+  WriteFile(p.folder + "/notes.txt", "a file beside it\n");
+  ASSERT_EQ(rename((p.folder + "/notes.txt").c_str(), (p.folder + "/notes.old").c_str()), 0);
+  WriteFile(p.folder + "/kelp.s.bak", "nop\n");
+  HostLog log = WaitUntilSettled(p, 700);
+  EXPECT_EQ(log.loads.size(), 1u);
+  SaveInPlace(p, "nop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  log = WaitUntilSettled(p, 500);
+  EXPECT_EQ(log.loads.size(), 2u);
+  ExpectWatcherOrder(log);
 }
 
 std::string SaveNumber(int i) {
@@ -174,15 +204,98 @@ TEST(Watcher, AFolderDeletedAndMadeAgainIsWatchedAgain) {
   ExpectWatcherOrder(WaitUntilSettled(p));
 }
 
-TEST(Watcher, SaysPlainlyWhenReloadingHasStopped) {
+TEST(Watcher, AFolderWhoseParentIsDeletedIsWatchedWhenItComesBack) {
   Host host;
   HostProcess& p = host.process;
   StartWithProgram(p, "ret\n");
   RemoveTree(p.dataHome);  // the folder and the one it lives in
   EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
-    return HostErrors(p).find("reloading has stopped") != std::string::npos;
+    return HostErrors(p).find("is gone") != std::string::npos;
   })) << HostErrors(p);
-  EXPECT_TRUE(HostRunning(p));
+  Pause(100);
+  ASSERT_EQ(mkdir(p.dataHome.c_str(), 0700), 0);
+  Pause(100);
+  ASSERT_EQ(mkdir(p.folder.c_str(), 0700), 0);
+  Pause(100);
+  WriteFile(p.file, "nop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }))
+      << HostErrors(p);
+  HostLog log = WaitUntilSettled(p, 500);
+  EXPECT_EQ(log.loads.size(), 2u);
+  SaveByRename(p, "nop\nnop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 2); }));
+  ExpectWatcherOrder(WaitUntilSettled(p));
+}
+
+// kelp.s as a link into a project folder elsewhere: edits of the target count, and so does
+// pointing the link at another file.
+TEST(Watcher, ALinkedProgramFollowsItsTarget) {
+  Host host;
+  HostProcess& p = host.process;
+  std::string project = p.root + "/project";
+  ASSERT_EQ(mkdir(project.c_str(), 0700), 0);
+  WriteFile(project + "/first.s", "ret\n");
+  WriteFile(project + "/second.s", "nop\nnop\nnop\nret\n");
+  mkdir(p.dataHome.c_str(), 0700);
+  mkdir(p.folder.c_str(), 0700);
+  ASSERT_EQ(symlink("../../project/first.s", p.file.c_str()), 0);
+  StartHost(p);
+  WaitUntilSettled(p);
+  size_t loads = 1;
+  auto expectOneLoadOf = [&](const std::string& text, const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, text, loads); }));
+    HostLog log = WaitUntilSettled(p, 600);
+    EXPECT_EQ(log.loads.size(), loads + 1);
+    loads = log.loads.size();
+  };
+  WriteFile(project + "/first.s", "nop\nret\n");
+  expectOneLoadOf("nop\nret\n", "target written in place");
+  WriteFile(project + "/.first.s.swp", "nop\nnop\nret\n");
+  ASSERT_EQ(rename((project + "/.first.s.swp").c_str(), (project + "/first.s").c_str()), 0);
+  expectOneLoadOf("nop\nnop\nret\n", "target replaced by rename");
+  ASSERT_EQ(symlink((project + "/second.s").c_str(), (p.folder + "/.kelp.s.new").c_str()), 0);
+  ASSERT_EQ(rename((p.folder + "/.kelp.s.new").c_str(), p.file.c_str()), 0);
+  expectOneLoadOf("nop\nnop\nnop\nret\n", "link pointed at another file");
+  WriteFile(project + "/first.s", "int3\n");  // no longer the program
+  HostLog log = WaitUntilSettled(p, 600);
+  EXPECT_EQ(log.loads.size(), loads);
+  ASSERT_EQ(unlink(p.file.c_str()), 0);
+  ASSERT_EQ(symlink("../../project/first.s", p.file.c_str()), 0);
+  expectOneLoadOf("int3\n", "link removed and made anew");
+  ExpectWatcherOrder(ReadHostLog(p));
+}
+
+TEST(Watcher, AProgramFolderThatIsALinkIsWatchedAgainWhenItReturns) {
+  Host host;
+  HostProcess& p = host.process;
+  std::string real = p.root + "/real", other = p.root + "/other";
+  ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  WriteFile(real + "/kelp.s", "ret\n");
+  WriteFile(other + "/kelp.s", "nop\nnop\nnop\nret\n");
+  mkdir(p.dataHome.c_str(), 0700);
+  ASSERT_EQ(symlink(real.c_str(), p.folder.c_str()), 0);
+  StartHost(p);
+  WaitUntilSettled(p);
+  SaveInPlace(p, "nop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  RemoveTree(real);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
+    return HostErrors(p).find("is gone") != std::string::npos;
+  })) << HostErrors(p);
+  ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+  WriteFile(real + "/kelp.s", "nop\nnop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 2); }))
+      << HostErrors(p);
+  ASSERT_EQ(unlink(p.folder.c_str()), 0);
+  ASSERT_EQ(symlink(other.c_str(), p.folder.c_str()), 0);
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) {
+    return HasLoadOf(log, "nop\nnop\nnop\nret\n", 3);
+  })) << "the folder link pointed elsewhere";
+  HostLog log = WaitUntilSettled(p, 600);
+  EXPECT_EQ(log.loads.size(), 4u);
+  ExpectWatcherOrder(log);
 }
 
 TEST(Watcher, AFolderMovedAwayAndBackIsWatchedAgain) {

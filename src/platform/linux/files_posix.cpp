@@ -1,6 +1,7 @@
 // Files and folders over POSIX calls.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,17 +63,61 @@ static bool WriteFully(int fd, const char* data, size_t size) {
   return true;
 }
 
+static std::string FolderOf(const char* path) {
+  std::string folder = path;
+  size_t slash = folder.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+}
+
+// A new file for writing at `path`; one left behind by an earlier run of this process id goes.
+static int CreateTemporary(const std::string& path) {
+  int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST && unlink(path.c_str()) == 0) fd = open(path.c_str(), flags, 0666);
+  return fd;
+}
+
+// Writes all of `data` into `fd` and closes it; false with the reason in `error`.
+static bool WriteAndClose(int fd, const char* data, size_t size, std::string* error) {
+  bool written = WriteFully(fd, data, size) && fsync(fd) == 0;
+  int code = errno ? errno : EIO;
+  if (close(fd) != 0 && written) {
+    written = false;
+    code = errno;
+  }
+  return written || Fail(error, code);
+}
+
+// Gives the temporary file its name unless something has that name already.
+static int MoveIntoPlace(const std::string& temp, const char* path) {
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot rename without replacing: a link fails the same way.
+  if (link(temp.c_str(), path) == 0) return 0;
+  return errno;
+}
+
 CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size, std::string* error) {
   error->clear();
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  struct stat info;
+  if (lstat(path, &info) == 0) return FileExisted;
+  // Written under a temporary name first, so that a full disk leaves no empty or short file.
+  std::string temp = FolderOf(path) + "/.zuno-new-" + std::to_string(getpid());
+  int fd = CreateTemporary(temp);
   if (fd < 0) {
-    if (errno == EEXIST) return FileExisted;
     Fail(error, errno);
     return FileNotCreated;
   }
-  if (!WriteFully(fd, data, size)) Fail(error, errno ? errno : EIO);
-  if (close(fd) != 0 && error->empty()) Fail(error, errno);
-  return FileCreated;
+  if (!WriteAndClose(fd, data, size, error)) {
+    unlink(temp.c_str());
+    return FileNotWritten;
+  }
+  int code = MoveIntoPlace(temp, path);
+  unlink(temp.c_str());
+  if (code == 0) return FileCreated;
+  if (code == EEXIST) return FileExisted;
+  Fail(error, code);
+  return FileNotCreated;
 }
 
 static bool IsFolder(const std::string& path) {

@@ -1,133 +1,299 @@
-// The folder watch over inotify. While the folder is gone its parent is watched for its return.
+// The program file's watch over inotify. The path is resolved by hand, one component at a time,
+// and every folder that holds something the resolution depends on is watched for that one name:
+// each symbolic link on the way, the file itself, or the first component that is missing. Any
+// change to one of those names, or to a watched folder itself, resolves the path again.
 #include <errno.h>
+#include <limits.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <vector>
 
 #include "platform/folder_watch.h"
 
-static int watchQueue = -1;
-static int folderWatch = -1;  // -1 while the folder is gone
-static int parentWatch = -1;  // only while the folder is gone
-static std::string folderPath;
-static std::string parentPath;
-static std::string folderName;
+enum PointKind { PointFile, PointLink, PointMissing };
 
-constexpr uint32_t FileChangeMask = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO;
-constexpr uint32_t SelfGoneMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
-
-// What one drained batch of events says.
-struct WatchNews {
-  bool changed;
-  bool overflowed;
-  bool folderGone;
-  bool folderMoved;
-  bool parentGone;
-  bool folderCreated;
+// A name in a folder that the resolution of the path depends on.
+struct WatchPoint {
+  int watch;
+  std::string folder;  // without symbolic links
+  std::string name;
+  PointKind kind;
 };
 
-static bool WatchFolder() {
-  folderWatch = inotify_add_watch(watchQueue, folderPath.c_str(),
-                                  FileChangeMask | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-  return folderWatch >= 0;
+struct Resolution {
+  std::vector<WatchPoint> points;
+  bool folderPresent = false;  // the folder that should hold the file exists
+  std::string folder;          // that folder, or the first missing one on the way to it
+  bool fileExists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+struct PendingEvent {
+  FolderWatchEvent event;
+  std::string detail;
+};
+
+constexpr uint32_t WatchMask = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM |
+                               IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t FolderSelfMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+constexpr uint32_t NameMovedMask = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM;
+constexpr int LinkLimit = 40;  // as the kernel's own path walk
+
+static int watchQueue = -1;
+static std::string watchedPath;
+static Resolution current;
+static std::vector<int> activeWatches;
+static std::deque<PendingEvent> pendingEvents;
+static std::string lostReason;
+alignas(inotify_event) static char eventBuffer[16384];
+static ssize_t bufferEnd, bufferAt;
+
+static std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-static void SplitPath(const std::string& folder) {
-  folderPath = folder;
-  while (folderPath.size() > 1 && folderPath.back() == '/') folderPath.pop_back();
-  size_t slash = folderPath.rfind('/');
-  parentPath = slash == std::string::npos ? "." : slash == 0 ? "/" : folderPath.substr(0, slash);
-  folderName = slash == std::string::npos ? folderPath : folderPath.substr(slash + 1);
+static std::string ParentOf(const std::string& folder) {
+  size_t slash = folder.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
 }
 
-bool StartFolderWatch(const std::string& folder, std::string* error) {
-  SplitPath(folder);
-  watchQueue = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watchQueue >= 0 && WatchFolder()) return true;
-  *error = strerror(errno);
-  return false;
-}
-
-static void NoteEvent(const inotify_event& event, WatchNews* news) {
-  if (event.mask & IN_Q_OVERFLOW) news->overflowed = true;
-  if (folderWatch >= 0 && event.wd == folderWatch) {
-    bool aboutFile = !(event.mask & IN_ISDIR) && event.len > 0;
-    if (aboutFile && (event.mask & FileChangeMask)) news->changed = true;
-    if (event.mask & SelfGoneMask) news->folderGone = true;
-    if (event.mask & IN_MOVE_SELF) news->folderMoved = true;
-  } else if (parentWatch >= 0 && event.wd == parentWatch) {
-    if (event.mask & SelfGoneMask) news->parentGone = true;
-    if ((event.mask & IN_ISDIR) && event.len > 0 && folderName == event.name)
-      news->folderCreated = true;
+// Puts the components of `path` on top of `rest`, whose last element is the next one to take.
+static void PushComponents(const std::string& path, std::vector<std::string>* rest) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != ".") parts.push_back(part);
+    at = end + 1;
   }
+  for (size_t i = parts.size(); i-- > 0;) rest->push_back(parts[i]);
 }
 
-// Reads every event that is pending now; false when the queue itself failed.
-static bool DrainEvents(WatchNews* news) {
-  alignas(inotify_event) char buffer[16384];
-  for (;;) {
-    ssize_t got = read(watchQueue, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno == EAGAIN;
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      NoteEvent(*event, news);
-      at += (ssize_t)(sizeof(inotify_event) + event->len);
-    }
-  }
-}
-
-static bool WaitReadable() {
-  pollfd entry{watchQueue, POLLIN, 0};
-  for (;;) {
-    int ready = poll(&entry, 1, -1);
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
-  }
-}
-
-// The folder went away: watch its parent for a folder of the same name.
-static FolderWatchEvent FolderLeft(bool moved, std::string* detail) {
-  if (moved) inotify_rm_watch(watchQueue, folderWatch);
-  folderWatch = -1;
-  parentWatch = inotify_add_watch(watchQueue, parentPath.c_str(),
-                                  IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-  if (parentWatch >= 0) return FolderGone;
-  *detail = std::string("cannot watch ") + parentPath + ": " + strerror(errno);
-  return FolderWatchLost;
-}
-
-static bool FolderReturned() {
-  if (!WatchFolder()) return false;
-  inotify_rm_watch(watchQueue, parentWatch);
-  parentWatch = -1;
+static bool ReadLink(const std::string& path, std::string* target) {
+  char buffer[PATH_MAX];
+  ssize_t size = readlink(path.c_str(), buffer, sizeof buffer);
+  if (size <= 0 || size == (ssize_t)sizeof buffer) return false;
+  target->assign(buffer, (size_t)size);
   return true;
 }
 
-FolderWatchEvent WaitFolderEvent(std::string* detail) {
+static void EndAtMissing(Resolution* result, const std::string& folder, const std::string& name,
+                         bool last) {
+  result->points.push_back({-1, folder, name, last ? PointFile : PointMissing});
+  result->folderPresent = last;
+  result->folder = last ? folder : JoinPath(folder, name);
+}
+
+static void EndAtFile(Resolution* result, const std::string& folder, const std::string& name,
+                      const struct stat& info) {
+  result->points.push_back({-1, folder, name, PointFile});
+  result->folderPresent = true;
+  result->folder = folder;
+  result->fileExists = !S_ISDIR(info.st_mode);  // a folder in its place holds no program
+  result->device = info.st_dev;
+  result->inode = info.st_ino;
+}
+
+static Resolution Resolve() {
+  Resolution result;
+  std::string folder = "/";
+  std::vector<std::string> rest;
+  PushComponents(watchedPath, &rest);
+  int links = 0;
+  while (!rest.empty()) {
+    std::string name = rest.back();
+    rest.pop_back();
+    bool last = rest.empty();
+    if (name == "..") {
+      folder = ParentOf(folder);
+      continue;
+    }
+    std::string path = JoinPath(folder, name);
+    struct stat info;
+    std::string target;
+    if (lstat(path.c_str(), &info) != 0) return EndAtMissing(&result, folder, name, last), result;
+    if (S_ISLNK(info.st_mode) && links++ < LinkLimit && ReadLink(path, &target)) {
+      result.points.push_back({-1, folder, name, PointLink});
+      if (target[0] == '/') folder = "/";
+      PushComponents(target, &rest);
+      continue;
+    }
+    if (last) return EndAtFile(&result, folder, name, info), result;
+    if (!S_ISDIR(info.st_mode)) return EndAtMissing(&result, folder, name, false), result;
+    folder = path;
+  }
+  result.folderPresent = true;  // a path that ends in ".." names no file
+  result.folder = folder;
+  return result;
+}
+
+static bool SamePoints(const Resolution& a, const Resolution& b) {
+  if (a.points.size() != b.points.size() || a.fileExists != b.fileExists) return false;
+  for (size_t i = 0; i < a.points.size(); i++)
+    if (a.points[i].folder != b.points[i].folder || a.points[i].name != b.points[i].name ||
+        a.points[i].kind != b.points[i].kind)
+      return false;
+  return true;
+}
+
+static bool IsWatchInUse(int watch, const std::vector<WatchPoint>& points) {
+  for (const WatchPoint& point : points)
+    if (point.watch == watch) return true;
+  return false;
+}
+
+// Watches the folders of `points`; false with errno set when one cannot be watched.
+static bool AddWatches(std::vector<WatchPoint>* points) {
+  for (WatchPoint& point : *points) {
+    point.watch = inotify_add_watch(watchQueue, point.folder.c_str(), WatchMask);
+    if (point.watch < 0) return false;
+    bool known = false;
+    for (int watch : activeWatches) known = known || watch == point.watch;
+    if (!known) activeWatches.push_back(point.watch);
+  }
+  return true;
+}
+
+static void DropUnusedWatches(const std::vector<WatchPoint>& points) {
+  std::vector<int> kept;
+  for (int watch : activeWatches) {
+    if (IsWatchInUse(watch, points)) kept.push_back(watch);
+    else inotify_rm_watch(watchQueue, watch);
+  }
+  activeWatches = kept;
+}
+
+// Resolves the path and watches what it depends on, until the resolution holds still across the
+// adding of the watches: a change after that is reported by them. False with `lostReason` set
+// when a folder cannot be watched.
+static bool Arm(Resolution* result) {
+  for (int attempt = 0;; attempt++) {
+    Resolution first = Resolve();
+    if (!AddWatches(&first.points)) {
+      if ((errno == ENOENT || errno == ENOTDIR) && attempt < 20) continue;  // gone meanwhile
+      lostReason = std::string("cannot watch a folder: ") + strerror(errno);
+      return false;
+    }
+    Resolution second = Resolve();
+    if (SamePoints(first, second) || attempt >= 20) {
+      second.points = first.points;
+      DropUnusedWatches(second.points);
+      *result = second;
+      return true;
+    }
+  }
+}
+
+static void Report(FolderWatchEvent event, const std::string& detail = "") {
+  pendingEvents.push_back({event, detail});
+}
+
+// Resolves the path again after a change to one of the names it depends on. A new file in the
+// program's place is reported as `arrived`.
+static void Rearm(FolderWatchEvent arrived) {
+  Resolution before = current;
+  if (!Arm(&current)) {
+    Report(FolderWatchLost, lostReason);
+    return;
+  }
+  if (before.folderPresent && !current.folderPresent) Report(FolderGone, current.folder);
+  if (!before.folderPresent && current.folderPresent) Report(FolderBack, current.folder);
+  bool sameFile = before.fileExists && current.fileExists && before.device == current.device &&
+                  before.inode == current.inode;
+  if (current.fileExists && (!sameFile || arrived == ProgramReplaced)) Report(arrived);
+}
+
+// What one inotify event means for the program file.
+static void TakeEvent(const inotify_event& event) {
+  if (event.mask & IN_Q_OVERFLOW) {
+    Rearm(ProgramWritten);
+    Report(FolderOverflowed);
+    return;
+  }
+  for (const WatchPoint& point : current.points) {
+    if (point.watch != event.wd) continue;
+    if (event.mask & FolderSelfMask) return Rearm(ProgramWritten);
+    if (event.len == 0 || point.name != event.name) continue;
+    if (event.mask & IN_MOVED_TO)
+      return Rearm(point.kind == PointMissing ? ProgramWritten : ProgramReplaced);
+    if (event.mask & NameMovedMask) return Rearm(ProgramWritten);
+    if (point.kind != PointFile) continue;
+    if (event.mask & IN_MODIFY) return Report(ProgramWritten);
+    if (event.mask & IN_CLOSE_WRITE) return Report(ProgramClosed);
+  }
+}
+
+bool StartFolderWatch(const std::string& path, std::string* error) {
+  watchedPath = path;
+  if (path.empty() || path[0] != '/') {
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder)) return *error = strerror(errno), false;
+    watchedPath = JoinPath(folder, path);
+  }
+  watchQueue = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watchQueue < 0) return *error = strerror(errno), false;
+  if (Arm(&current)) return true;
+  *error = lostReason;
+  return false;
+}
+
+// Takes the next raw event from the buffer, reading more when it is empty. False when nothing
+// is pending; `failed` when the queue itself failed.
+static bool TakeNextRawEvent(bool* failed) {
+  if (bufferAt >= bufferEnd) {
+    ssize_t got = read(watchQueue, eventBuffer, sizeof eventBuffer);
+    if (got < 0) {
+      *failed = errno != EAGAIN && errno != EINTR;
+      return false;
+    }
+    bufferEnd = got;
+    bufferAt = 0;
+  }
+  const auto* event = reinterpret_cast<const inotify_event*>(eventBuffer + bufferAt);
+  bufferAt += (ssize_t)(sizeof(inotify_event) + event->len);
+  TakeEvent(*event);
+  return true;
+}
+
+// Waits for the queue to become readable; false on a timeout or a failure (`failed`).
+static bool WaitReadable(std::chrono::steady_clock::time_point deadline, bool forever, bool* failed) {
+  pollfd entry{watchQueue, POLLIN, 0};
+  int timeoutMs = -1;
+  if (!forever) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    timeoutMs = left.count() < 0 ? 0 : (int)left.count();
+  }
+  int ready = poll(&entry, 1, timeoutMs);
+  if (ready < 0 && errno != EINTR) *failed = true;
+  return ready > 0 || (ready < 0 && errno == EINTR);
+}
+
+FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
   if (watchQueue < 0) {
-    *detail = "the folder is not watched";
+    *detail = "the program file is not watched";
     return FolderWatchLost;
   }
-  // It may have come back before the parent was watched.
-  if (folderWatch < 0 && FolderReturned()) return FolderBack;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    WatchNews news{};
-    if (!WaitReadable() || !DrainEvents(&news)) {
-      *detail = std::string("the change queue failed: ") + strerror(errno);
-      return FolderWatchLost;
+    if (!pendingEvents.empty()) {
+      PendingEvent next = pendingEvents.front();
+      pendingEvents.pop_front();
+      *detail = next.detail;
+      return next.event;
     }
-    if (folderWatch >= 0) {
-      if (news.folderGone) return FolderLeft(news.folderMoved, detail);
-      if (news.overflowed) return FolderOverflowed;
-      if (news.changed) return FolderChanged;
-    } else {
-      if ((news.folderCreated || news.overflowed) && FolderReturned()) return FolderBack;
-      if (news.parentGone) {
-        *detail = parentPath + " is gone too";
-        return FolderWatchLost;
-      }
-    }
+    bool failed = false;
+    if (TakeNextRawEvent(&failed)) continue;
+    if (!failed && WaitReadable(deadline, timeoutMs < 0, &failed)) continue;
+    if (!failed) return FolderQuiet;
+    *detail = std::string("the change queue failed: ") + strerror(errno);
+    return FolderWatchLost;
   }
 }
