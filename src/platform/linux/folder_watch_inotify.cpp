@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <vector>
@@ -119,15 +120,24 @@ static Resolution Resolve() {
     std::string path = JoinPath(folder, name);
     struct stat info;
     std::string target;
-    if (lstat(path.c_str(), &info) != 0) return EndAtMissing(&result, folder, name, last), result;
+    if (lstat(path.c_str(), &info) != 0) {
+      EndAtMissing(&result, folder, name, last);
+      return result;
+    }
     if (S_ISLNK(info.st_mode) && links++ < LinkLimit && ReadLink(path, &target)) {
       result.points.push_back({-1, folder, name, PointLink});
       if (target[0] == '/') folder = "/";
       PushComponents(target, &rest);
       continue;
     }
-    if (last) return EndAtFile(&result, folder, name, info), result;
-    if (!S_ISDIR(info.st_mode)) return EndAtMissing(&result, folder, name, false), result;
+    if (last) {
+      EndAtFile(&result, folder, name, info);
+      return result;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      EndAtMissing(&result, folder, name, false);
+      return result;
+    }
     folder = path;
   }
   result.folderPresent = true;  // a path that ends in ".." names no file
@@ -155,9 +165,8 @@ static bool AddWatches(std::vector<WatchPoint>* points) {
   for (WatchPoint& point : *points) {
     point.watch = inotify_add_watch(watchQueue, point.folder.c_str(), WatchMask);
     if (point.watch < 0) return false;
-    bool known = false;
-    for (int watch : activeWatches) known = known || watch == point.watch;
-    if (!known) activeWatches.push_back(point.watch);
+    if (std::find(activeWatches.begin(), activeWatches.end(), point.watch) == activeWatches.end())
+      activeWatches.push_back(point.watch);
   }
   return true;
 }
@@ -196,9 +205,10 @@ static void Report(FolderWatchEvent event, const std::string& detail = "") {
   pendingEvents.push_back({event, detail});
 }
 
-// Resolves the path again after a change to one of the names it depends on. A new file in the
-// program's place is reported as `arrived`.
-static void Rearm(FolderWatchEvent arrived) {
+// Resolves the path again after a change to what it depends on. The program file is reported as
+// `arrived` when it exists afterwards: always after a change to one of its names, else only when
+// another file than before is now in its place.
+static void Rearm(FolderWatchEvent arrived, bool always) {
   Resolution before = current;
   if (!Arm(&current)) {
     Report(FolderWatchLost, lostReason);
@@ -208,27 +218,34 @@ static void Rearm(FolderWatchEvent arrived) {
   if (!before.folderPresent && current.folderPresent) Report(FolderBack, current.folder);
   bool sameFile = before.fileExists && current.fileExists && before.device == current.device &&
                   before.inode == current.inode;
-  if (current.fileExists && (!sameFile || arrived == ProgramReplaced)) Report(arrived);
+  if (current.fileExists && (always || !sameFile)) Report(arrived);
 }
 
-// What one inotify event means for the program file.
+static const WatchPoint* PointOf(const inotify_event& event) {
+  for (const WatchPoint& point : current.points)
+    if (point.watch == event.wd && event.len > 0 && point.name == event.name) return &point;
+  return nullptr;
+}
+
+// What one inotify event means for the program file. Events about other names are dropped here.
 static void TakeEvent(const inotify_event& event) {
   if (event.mask & IN_Q_OVERFLOW) {
-    Rearm(ProgramWritten);
+    Rearm(ProgramWritten, false);
     Report(FolderOverflowed);
     return;
   }
-  for (const WatchPoint& point : current.points) {
-    if (point.watch != event.wd) continue;
-    if (event.mask & FolderSelfMask) return Rearm(ProgramWritten);
-    if (event.len == 0 || point.name != event.name) continue;
-    if (event.mask & IN_MOVED_TO)
-      return Rearm(point.kind == PointMissing ? ProgramWritten : ProgramReplaced);
-    if (event.mask & NameMovedMask) return Rearm(ProgramWritten);
-    if (point.kind != PointFile) continue;
-    if (event.mask & IN_MODIFY) return Report(ProgramWritten);
-    if (event.mask & IN_CLOSE_WRITE) return Report(ProgramClosed);
-  }
+  if ((event.mask & FolderSelfMask) && IsWatchInUse(event.wd, current.points))
+    return Rearm(ProgramWritten, false);
+  const WatchPoint* point = PointOf(event);
+  if (!point) return;
+  // A folder that returns may still be filling: only a name of the path itself is news at once.
+  bool ownName = point->kind != PointMissing;
+  bool file = point->kind == PointFile;
+  if (event.mask & IN_MOVED_TO) return Rearm(ownName ? ProgramReplaced : ProgramWritten, ownName);
+  if (event.mask & NameMovedMask) return Rearm(ProgramWritten, ownName);
+  if (!file) return;
+  if (event.mask & IN_MODIFY) Report(ProgramWritten);
+  if (event.mask & IN_CLOSE_WRITE) Report(ProgramClosed);
 }
 
 bool StartFolderWatch(const std::string& path, std::string* error) {
@@ -264,11 +281,12 @@ static bool TakeNextRawEvent(bool* failed) {
 }
 
 // Waits for the queue to become readable; false on a timeout or a failure (`failed`).
-static bool WaitReadable(std::chrono::steady_clock::time_point deadline, bool forever, bool* failed) {
+using Clock = std::chrono::steady_clock;
+static bool WaitReadable(Clock::time_point deadline, bool forever, bool* failed) {
   pollfd entry{watchQueue, POLLIN, 0};
   int timeoutMs = -1;
   if (!forever) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     timeoutMs = left.count() < 0 ? 0 : (int)left.count();
   }
   int ready = poll(&entry, 1, timeoutMs);
@@ -281,7 +299,7 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
     *detail = "the program file is not watched";
     return FolderWatchLost;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (!pendingEvents.empty()) {
       PendingEvent next = pendingEvents.front();

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Soak of the program watcher: saves kelp.s every 100 ms for minutes, in the ways editors save,
+with swap and backup files written beside it, and reports saves, loads and the host's memory.
+
+Runs the window-less test host (loader_test_host) in a temporary folder; not run by ctest.
+
+    tests/loader/soak_watcher.py [--host build-test/tests/loader/loader_test_host] [--seconds 300]
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SEPARATOR = "============"
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return -1
+
+
+def parse_loads(log_path):
+    """The (text, result) of every finished load in the reload log."""
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        lines = log.read().split("\n")[:-1]
+    loads, text, in_text, open_load = [], [], False, False
+    for line in lines:
+        if line == "waiting":
+            continue
+        if in_text:
+            if line == SEPARATOR:
+                in_text = False
+                open_load = True
+            else:
+                text.append(line)
+        elif not open_load and line == SEPARATOR:
+            in_text, text = True, []
+        elif open_load and (line.startswith("size = ") or line.startswith("err = ")):
+            loads.append(("\n".join(text), line))
+            open_load = False
+    return loads
+
+
+def program_text(number):
+    return f"; save {number}\n" + "nop\n" * (number % 7) + "ret\n"
+
+
+def write_whole(path, text):
+    with open(path, "w") as out:
+        out.write(text)
+
+
+def save_in_place(folder, text):
+    write_whole(os.path.join(folder, "kelp.s"), text)
+
+
+def save_by_rename(folder, text):
+    write_whole(os.path.join(folder, ".kelp.s.swp"), text)
+    os.rename(os.path.join(folder, ".kelp.s.swp"), os.path.join(folder, "kelp.s"))
+
+
+def save_in_two_pieces(folder, text):
+    with open(os.path.join(folder, "kelp.s"), "w") as out:
+        out.write(text[: len(text) // 2])
+        out.flush()
+        time.sleep(0.03)
+        out.write(text[len(text) // 2 :])
+
+
+def save_as_new_file(folder, text):
+    path = os.path.join(folder, "kelp.s")
+    os.replace(path, path + "~")
+    write_whole(path, text)
+
+
+def save_beside_swap_file(folder, text):
+    write_whole(os.path.join(folder, ".kelp.s.swp"), "swap " + text)
+    write_whole(os.path.join(folder, "kelp.s~"), "backup\n")
+    save_in_place(folder, text)
+
+
+def save_and_hold_open(folder, text):
+    with open(os.path.join(folder, "kelp.s"), "w") as out:
+        out.write(text)
+        out.flush()
+        time.sleep(0.06)
+
+
+SAVE_STYLES = [save_in_place, save_by_rename, save_in_two_pieces, save_as_new_file,
+               save_beside_swap_file, save_and_hold_open]
+
+
+def wait_for(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--host", default="build-test/tests/loader/loader_test_host")
+    parser.add_argument("--seconds", type=float, default=300)
+    parser.add_argument("--interval", type=float, default=0.1)
+    options = parser.parse_args()
+
+    root = tempfile.mkdtemp(prefix="zuno-soak-")
+    folder = os.path.join(root, "data", "zuno")
+    os.makedirs(folder)
+    write_whole(os.path.join(folder, "kelp.s"), "ret\n")
+    out_path, err_path = os.path.join(root, "out"), os.path.join(root, "err")
+    with open(out_path, "w") as out, open(err_path, "w") as err:
+        host = subprocess.Popen([options.host], stdout=out, stderr=err,
+                                env={"XDG_DATA_HOME": os.path.join(root, "data")})
+    try:
+        if not wait_for(lambda: len(parse_loads(out_path)) >= 1, 10):
+            sys.exit("the host did not load its first program")
+        rss_start = rss_kib(host.pid)
+        saves, saved_texts = 0, set()
+        started = time.monotonic()
+        next_save = started
+        while time.monotonic() - started < options.seconds:
+            text = program_text(saves)
+            SAVE_STYLES[saves % len(SAVE_STYLES)](folder, text)
+            saved_texts.add(text)
+            saves += 1
+            next_save += options.interval
+            time.sleep(max(0.0, next_save - time.monotonic()))
+        elapsed = time.monotonic() - started
+        last = program_text(saves - 1)
+        wait_for(lambda: parse_loads(out_path)[-1][0] == last, 10)
+        time.sleep(1)
+        rss_end = rss_kib(host.pid)
+        alive = host.poll() is None
+        loads = parse_loads(out_path)[1:]  # after the first load at start-up
+        whole = sum(1 for text, _ in loads if text in saved_texts)
+        failed = sum(1 for _, result in loads if not result.startswith("size = "))
+        print(f"duration        {elapsed:.1f} s, a save every {options.interval * 1000:.0f} ms")
+        print(f"saves           {saves}")
+        print(f"loads           {len(loads)}")
+        print(f"loads per save  {len(loads) / saves:.4f}")
+        print(f"whole texts     {whole} of {len(loads)} loads ({len(loads) - whole} partial or other)")
+        print(f"failed loads    {failed}")
+        print(f"last save runs  {'yes' if loads and loads[-1][0] == last else 'NO'}")
+        print(f"host alive      {'yes' if alive else 'NO'}")
+        print(f"RSS             {rss_start} KiB at start, {rss_end} KiB at end")
+        with open(err_path) as err:
+            errors = err.read().strip()
+        if errors:
+            print("host stderr:\n" + errors)
+    finally:
+        host.send_signal(signal.SIGKILL)
+        host.wait()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
