@@ -130,6 +130,7 @@ TEST_F(ProgramTroubleTest, AFaultBeforeTheFirstTickRollsBackToTheProgramBefore) 
   ASSERT_TRUE(WaitForLog(run, "rollback = previous program\n", 3000)) << ReadLog(run);
   EXPECT_EQ(LineAfter(ReadLog(run), "fault = SIGSEGV at 0x"), "rollback = previous program");
   EXPECT_TRUE(PictureKeepsChanging());
+  EXPECT_EQ(ScreenByteAt(ReadPicture(run.window), 1, 0), 1) << "EventLoads of animate.s: none again";
   EXPECT_NE(ReadFile(run.errorPath).find("back to the last program that ran without a fault"), std::string::npos)
       << ReadFile(run.errorPath);
   ExpectRedAfterSave();

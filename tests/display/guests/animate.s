@@ -1,8 +1,10 @@
-; A good program that animates: every tick fills Screen with the next byte value and shows it.
-; Once the byte at 0x33100 is set (by another program), its ticks fault.
+; A good program that animates: every tick fills Screen with the next byte value and shows it,
+; with the number of EventLoads it has had at pixel (1, 0). Once the byte at 0x33100 is set (by
+; another program), its ticks fault.
 test ecx, ecx
 jnz Tick
 mov byte [0x33100], 0
+inc byte [0x33101]
 ret
 Tick:
 cmp ecx, 1
@@ -19,6 +21,8 @@ mov byte [rax+0x30100], dl
 inc eax
 cmp eax, 9216
 jb Fill
+mov al, byte [0x33101]
+mov byte [0x30101], al
 sub rsp, 8
 call [0x30030]
 add rsp, 8
