@@ -56,6 +56,9 @@ static bool TakeInterrupt(Trap* trap) {
   }
   if (guestControl.state != GUEST_RUNNING) return true;
   if (trap->rip == reinterpret_cast<uint64_t>(&ZunoGuestReturned)) return true;  // just returned
+  // Ended already: a second interrupt, queued while the first was handled, arrives just as the
+  // recovery begins, before it marks the call as over.
+  if (trap->rip == reinterpret_cast<uint64_t>(&ZunoGuestRecover)) return true;
   NoteStop(*trap);
   return EndGuestCall(trap);
 }

@@ -335,6 +335,36 @@ TEST_F(GuestFaultTest, AHangRightAfterAnIdleStretchIsStoppedOnTime) {
   }
 }
 
+// Interrupts queue: one that waited while the first ended the call arrives as the recovery
+// begins. The report must still show where guest code was, never the recovery's address.
+TEST_F(GuestFaultTest, AQueuedSecondInterruptLeavesTheReportInGuestCode) {
+  SetGuestDeadline(DefaultGuestDeadlineMs);  // only the two interrupts below end this call
+  const int signal = SIGRTMIN + 2;
+  *reinterpret_cast<uint64_t*>(LogArea) = uint64_t(1) << (signal - 1);
+  sigset_t interrupt, before;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, signal);
+  pthread_sigmask(SIG_BLOCK, &interrupt, &before);
+  // Both wait for the call to come; guest code unblocks them itself, then loops.
+  InterruptMainThread(guestControl.serial + 1);
+  InterruptMainThread(guestControl.serial + 1);
+  uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) {
+    a.mov(x86::eax, SYS_rt_sigprocmask);
+    a.mov(x86::edi, SIG_UNBLOCK);
+    a.mov(x86::esi, LogArea);
+    a.xor_(x86::edx, x86::edx);
+    a.mov(x86::r10d, 8);
+    a.syscall();
+    a.bind(m);
+    a.jmp(m);
+  });
+  testing::internal::CaptureStdout();
+  HostHooks[SlotTick](30, 1);
+  std::string out = testing::internal::GetCapturedStdout();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  EXPECT_EQ(out, "fault = Timeout at " + Hex(loop) + "\n");
+}
+
 TEST_F(GuestFaultTest, ASlowCallWithinTheDeadlineIsNotStopped) {
   SetGuestDeadline(200);
   blitFunction = SleepingBlit;
