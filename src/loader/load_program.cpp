@@ -12,8 +12,7 @@
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 
-// The source line of the statement whose code covers `offset` of CodeArea; 0 when none does.
-static int CodeLineAt(uint32_t offset, int* column) {
+int CodeLineAt(uint32_t offset, int* column) {
   for (const CodeSpan& span : codeSpans) {
     if (offset >= span.begin && offset < span.end) {
       if (column) *column = span.column;

@@ -1,5 +1,10 @@
 #pragma once
+#include <cstdint>
 
 // Reads the program file into SourceArea, prints the reload log, assembles into CodeArea and,
 // on success, delivers EventLoad.
 void LoadProgram();
+
+// The source line (and column) of the statement whose code covers `offset` of CodeArea, from
+// the last assembly into it; 0 when none does. What the fault report names.
+int CodeLineAt(uint32_t offset, int* column);

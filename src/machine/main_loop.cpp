@@ -8,6 +8,13 @@
 
 uint64_t ticksDelivered;
 
+void (*beforeProcessEnd)();
+
+static void EndProcess() {
+  if (beforeProcessEnd) beforeProcessEnd();
+  ExitProcess(0);
+}
+
 bool TakeTick(uint32_t now, uint32_t* lastTick, uint32_t* delta) {
   uint32_t elapsed = now - *lastTick;
   if (elapsed < TickInterval) return false;
@@ -27,7 +34,7 @@ void RunMainLoop() {
     WaitMessage(TimeUntilTick(GetTickCount(), lastTick));
     PushBackGuestWatch();
     uint32_t now = GetTickCount();
-    if (!PumpMessages()) ExitProcess(0);
+    if (!PumpMessages()) EndProcess();
     uint32_t delta;
     if (TakeTick(now, &lastTick, &delta)) {
       HostHooks[SlotTick](delta, now);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "display/window.h"
 #include "loader/load_program.h"
@@ -11,15 +12,29 @@
 #include "machine/main_loop.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "record/screen_recording.h"
 
 static const char usageText[] =
-    "Usage: zuno [--help | --version]\n"
+    "Usage: zuno [--record FILE.gif | --help | --version]\n"
     "Runs the x86-64 program in $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s)\n"
-    "in a window and reloads it on every save. See zuno(1).\n";
+    "in a window and reloads it on every save. See zuno(1).\n"
+    "\n"
+    "  --record FILE.gif  also record every frame the program shows into an animated GIF\n"
+    "                     (4 x 4 pixels per screen pixel, finished when the window closes)\n";
 
-// ZUNO takes no options; these two only answer and exit, so a desktop launcher stays unaffected.
-static void AnswerArguments(int argc, char** argv) {
-  if (argc < 2) return;
+static void UsageError(const char* what, const char* argument) {
+  std::fprintf(stderr, "zuno: %s '%s'\n%s", what, argument, usageText);
+  std::exit(2);
+}
+
+// The options only answer and exit, or name a recording; a desktop launcher passes none.
+static const char* AnswerArguments(int argc, char** argv) {
+  if (argc < 2) return nullptr;
+  if (!std::strcmp(argv[1], "--record")) {
+    if (argc < 3) UsageError("missing file after", argv[1]);
+    if (argc > 3) UsageError("unexpected argument", argv[3]);
+    return argv[2];
+  }
   if (argc == 2 && !std::strcmp(argv[1], "--help")) {
     std::fputs(usageText, stdout);
     std::exit(0);
@@ -28,20 +43,26 @@ static void AnswerArguments(int argc, char** argv) {
     std::fputs("zuno (ZUNO) " ZUNO_VERSION "\n", stdout);
     std::exit(0);
   }
-  std::fprintf(stderr, "zuno: unexpected argument '%s'\n%s", argv[1], usageText);
-  std::exit(2);
+  UsageError("unexpected argument", argv[1]);
+  return nullptr;
 }
 
 int main(int argc, char** argv) {
-  AnswerArguments(argc, argv);
+  const char* recordPath = AnswerArguments(argc, argv);
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
   IgnoreBrokenPipes();
+  std::string error;
+  if (recordPath && !OpenScreenRecording(recordPath, &error)) {
+    std::fprintf(stderr, "zuno: cannot record to %s: %s\n", recordPath, error.c_str());
+    return 2;
+  }
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
   InitMessageQueue();  // before the watcher, so that its first request can be queued
   OpenProgramFile();
   SetupWindow();
+  RecordBlits();
   LoadProgram();
   RunMainLoop();
 }

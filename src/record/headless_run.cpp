@@ -1,0 +1,68 @@
+#include "record/headless_run.h"
+
+#include <cstring>
+
+#include "loader/assemble.h"
+#include "loader/load_program.h"
+#include "machine/events.h"
+#include "machine/guest_guard.h"
+#include "machine/guest_memory.h"
+#include "machine/main_loop.h"
+#include "record/picture_files.h"
+
+uint32_t headlessClock;
+uint8_t shownPicture[ScreenSize];
+uint64_t blitCount;
+
+// The window's remembered pointer pixel: a move to the same pixel delivers nothing.
+static int32_t lastMouseX, lastMouseY;
+
+static int HeadlessBlit() {
+  std::memcpy(shownPicture, GuestBytes(Screen), ScreenSize);
+  blitCount++;
+  if (GifOpen()) AddGifFrame(shownPicture, headlessClock);
+  return 0;  // a present that succeeded
+}
+
+void PrepareHeadlessRun() {
+  InitGuestMemory();
+  FillHostHooks();
+  FillGuestEventThunks();
+  blitFunction = HeadlessBlit;
+}
+
+const char* LoadHeadlessProgram(uint64_t* size) {
+  codeLineLookup = CodeLineAt;
+  *size = CodeAreaSize;
+  const char* error = AssembleSource(reinterpret_cast<const char*>(GuestBytes(SourceArea)), *size);
+  if (error) return error;
+  if (*size > 0) ReleaseGuestHold();
+  GuestEventThunks[SlotLoad](0, 0);
+  return nullptr;
+}
+
+static void Deliver(const InputEvent& event) {
+  if (event.slot == SlotMouseMove) {
+    if (event.a == lastMouseX && event.b == lastMouseY) return;
+    lastMouseX = event.a, lastMouseY = event.b;
+  }
+  HostHooks[event.slot](uint32_t(event.a), uint32_t(event.b));
+}
+
+bool RunHeadlessTicks(uint32_t ticks, const std::vector<InputEvent>& events,
+                      void (*progress)(uint32_t done)) {
+  if (guestStopCount) return false;  // stopped during EventLoad
+  size_t next = 0;
+  for (uint32_t tick = 0; tick <= ticks; tick++) {
+    for (; next < events.size() && events[next].tick == tick; next++) {
+      Deliver(events[next]);
+      if (guestStopCount) return false;
+    }
+    if (tick == 0) continue;  // tick 0 is the load's
+    headlessClock = tick * TickInterval;
+    HostHooks[SlotTick](TickInterval, headlessClock);
+    if (guestStopCount) return false;
+    if (progress) progress(tick);
+  }
+  return guestStopCount == 0;
+}

@@ -1,0 +1,137 @@
+#include "record/input_script.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/events.h"
+#include "machine/guest_map.h"
+
+// The words of one line, with the comment cut off.
+static std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  size_t end = line.find('#');
+  std::string text = line.substr(0, end);
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::strchr(" \t\r", text[i])) i++;
+    size_t start = i;
+    while (i < text.size() && !std::strchr(" \t\r", text[i])) i++;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// A whole decimal number (with "0x", hexadecimal) within [low, high].
+static bool ReadNumber(const std::string& word, long low, long high, long* value) {
+  if (word.empty() || std::strchr(" \t+", word[0])) return false;
+  errno = 0;
+  char* end = nullptr;
+  bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+  long number = std::strtol(word.c_str(), &end, hex ? 16 : 10);
+  if (errno || *end || number < low || number > high) return false;
+  *value = number;
+  return true;
+}
+
+static bool ReadButton(const std::string& word, int32_t* button) {
+  static const char* const names[] = {"left", "middle", "right"};
+  for (int i = 0; i < 3; i++)
+    if (word == names[i] || word == std::to_string(i)) return *button = i, true;
+  return false;
+}
+
+struct Action {
+  const char* name;
+  int slot;
+  int arguments;
+  const char* usage;
+};
+
+static const Action actions[] = {
+    {"move", SlotMouseMove, 2, "move X Y (X 0-127, Y 0-71)"},
+    {"down", SlotMouseDown, 1, "down left|middle|right"},
+    {"up", SlotMouseUp, 1, "up left|middle|right"},
+    {"wheel", SlotMouseWheel, 1, "wheel AMOUNT (signed, 120 per notch)"},
+    {"keydown", SlotKeyDown, 1, "keydown CODE (a virtual-key code 0-255)"},
+    {"keyup", SlotKeyUp, 1, "keyup CODE (a virtual-key code 0-255)"},
+};
+
+static const Action* FindAction(const std::string& name) {
+  for (const Action& action : actions)
+    if (name == action.name) return &action;
+  return nullptr;
+}
+
+static bool ReadArguments(const Action& action, const std::vector<std::string>& words, InputEvent* event) {
+  long x = 0, y = 0;
+  switch (action.slot) {
+    case SlotMouseMove:
+      if (!ReadNumber(words[2], 0, screenWidth - 1, &x) || !ReadNumber(words[3], 0, screenHeight - 1, &y))
+        return false;
+      event->a = int32_t(x), event->b = int32_t(y);
+      return true;
+    case SlotMouseDown:
+    case SlotMouseUp: return ReadButton(words[2], &event->a);
+    case SlotMouseWheel:
+      if (!ReadNumber(words[2], -32768, 32767, &x)) return false;
+      event->a = int32_t(x);
+      return true;
+    default:
+      if (!ReadNumber(words[2], 0, 255, &x)) return false;
+      event->a = int32_t(x);
+      return true;
+  }
+}
+
+// One line with words; false with the reason in `error`.
+static bool ParseLine(const std::vector<std::string>& words, uint32_t lastTick, InputEvent* event,
+                      std::string* error) {
+  long tick = 0;
+  if (!ReadNumber(words[0], 0, 0xFFFFFFFFL, &tick)) {
+    *error = "'" + words[0] + "' is not a tick number (a line is: TICK ACTION ARGUMENTS)";
+    return false;
+  }
+  if (uint32_t(tick) < lastTick) {
+    *error = "tick " + words[0] + " comes after tick " + std::to_string(lastTick) +
+             " of an earlier line; ticks never go back";
+    return false;
+  }
+  const Action* action = words.size() > 1 ? FindAction(words[1]) : nullptr;
+  if (!action) {
+    *error = words.size() > 1 ? "unknown action '" + words[1] + "'" : std::string("no action");
+    *error += " (move, down, up, wheel, keydown, keyup)";
+    return false;
+  }
+  event->tick = uint32_t(tick);
+  event->slot = action->slot;
+  event->a = event->b = 0;
+  if (int(words.size()) != 2 + action->arguments || !ReadArguments(*action, words, event)) {
+    *error = std::string("expected ") + action->usage;
+    return false;
+  }
+  return true;
+}
+
+bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, int* errorLine,
+                      std::string* error) {
+  events->clear();
+  uint32_t lastTick = 0;
+  size_t start = 0;
+  for (int line = 1; start <= text.size(); line++) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> words = SplitWords(text.substr(start, end - start));
+    start = end + 1;
+    if (words.empty()) continue;
+    InputEvent event{};
+    if (!ParseLine(words, lastTick, &event, error)) {
+      *errorLine = line;
+      return false;
+    }
+    event.line = line;
+    lastTick = event.tick;
+    events->push_back(event);
+  }
+  return true;
+}

@@ -1,0 +1,29 @@
+// zuno-run's input script: the events a user would give, each at a tick of the run.
+//
+//   # a comment runs to the end of the line
+//   TICK move X Y       the pointer to Screen pixel (X, Y): X 0-127, Y 0-71
+//   TICK down BUTTON    BUTTON: left, middle, right (or 0, 1, 2)
+//   TICK up BUTTON
+//   TICK wheel AMOUNT   signed; 120 per notch, positive away from the user
+//   TICK keydown CODE   CODE: a virtual-key code 0-255
+//   TICK keyup CODE
+//
+// TICK 0 is right after the load; TICK k (1 or more) comes just before the k-th tick, as the
+// window's input comes before the tick of its pass. Lines keep their order; ticks never go back.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct InputEvent {
+  uint32_t tick;
+  int slot;   // the HostHooks slot: SlotMouseMove, SlotMouseDown, SlotMouseUp, SlotMouseWheel,
+              // SlotKeyDown or SlotKeyUp
+  int32_t a;  // column, button, movement or key code
+  int32_t b;  // row (moves only)
+  int line;
+};
+
+// False at the first bad line, with its number in `errorLine` and what is wrong in `error`.
+bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, int* errorLine,
+                      std::string* error);

@@ -1,0 +1,224 @@
+// zuno-run: runs a program file without a window on a simulated clock and writes what blit
+// showed as a PNG (the last frame) and an animated GIF (every frame).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "loader/program_text.h"
+#include "machine/guest_map.h"
+#include "machine/main_loop.h"
+#include "record/headless_run.h"
+#include "record/input_script.h"
+#include "record/picture_files.h"
+
+static const char usageText[] =
+    "Usage: zuno-run [OPTIONS] [--] FILE\n"
+    "Assemble FILE as ZUNO loads it and run it without a window for a number of ticks\n"
+    "on a simulated clock (tickCount 0 at the load, 30 ms more at every tick), then\n"
+    "write what the program showed with blit.\n"
+    "\n"
+    "  --ticks N      run N ticks (default 100)\n"
+    "  --png FILE     write the last frame shown as a PNG\n"
+    "  --gif FILE     write every frame shown as a looping animated GIF\n"
+    "  --scale K      K x K picture pixels per screen pixel, 1-64 (default 4)\n"
+    "  --input FILE   give the events in FILE (mouse, buttons, wheel, keys) at their ticks\n"
+    "  --help         display this help and exit\n"
+    "  --version      output version information and exit\n"
+    "\n"
+    "Exit status: 0 when the program ran to the end, 1 when FILE does not assemble,\n"
+    "2 for usage, file and script errors, 3 when the program faulted or hung.\n";
+
+static const char versionText[] = "zuno-run (ZUNO) " ZUNO_VERSION "\n";
+
+constexpr uint32_t MaxTicks = 100000000;  // about 35 days of simulated time, short of the wrap
+
+struct Options {
+  uint32_t ticks = 100;
+  int scale = DefaultPictureScale;
+  const char* png = nullptr;
+  const char* gif = nullptr;
+  const char* input = nullptr;
+  const char* file = nullptr;
+};
+
+static int UsageError(const std::string& what) {
+  std::fprintf(stderr, "zuno-run: %s\nTry 'zuno-run --help' for more information.\n", what.c_str());
+  return 2;
+}
+
+static int PrintAndSucceed(const char* text) {
+  std::fputs(text, stdout);
+  return 0;
+}
+
+static bool ReadCount(const char* text, unsigned long low, unsigned long high, unsigned long* value) {
+  if (!*text || !std::strchr("0123456789", *text)) return false;
+  char* end = nullptr;
+  unsigned long number = std::strtoul(text, &end, 10);
+  if (*end || number < low || number > high) return false;
+  *value = number;
+  return true;
+}
+
+// The value of an option: "--name VALUE" or "--name=VALUE". Null when it is missing.
+static const char* OptionValue(const char* name, int argc, char** argv, int* i) {
+  size_t length = std::strlen(name);
+  if (argv[*i][length] == '=') return argv[*i] + length + 1;
+  if (*i + 1 >= argc) return nullptr;
+  return argv[++*i];
+}
+
+static bool IsOption(const char* argument, const char* name) {
+  size_t length = std::strlen(name);
+  return !std::strncmp(argument, name, length) && (argument[length] == 0 || argument[length] == '=');
+}
+
+// One option with a value; -1 when good, else the exit status.
+static int ParseValueOption(int argc, char** argv, int* i, Options* options) {
+  static const char* const names[] = {"--ticks", "--scale", "--png", "--gif", "--input"};
+  for (const char* name : names) {
+    if (!IsOption(argv[*i], name)) continue;
+    const char* value = OptionValue(name, argc, argv, i);
+    if (!value) return UsageError(std::string("option '") + name + "' needs a value");
+    unsigned long number = 0;
+    if (!std::strcmp(name, "--ticks")) {
+      if (!ReadCount(value, 0, MaxTicks, &number))
+        return UsageError("--ticks needs a whole number 0-" + std::to_string(MaxTicks) + ", not '" + value + "'");
+      options->ticks = uint32_t(number);
+    } else if (!std::strcmp(name, "--scale")) {
+      if (!ReadCount(value, 1, MaxPictureScale, &number))
+        return UsageError("--scale needs a whole number 1-" + std::to_string(MaxPictureScale) + ", not '" + value + "'");
+      options->scale = int(number);
+    } else if (!*value) {
+      return UsageError(std::string("option '") + name + "' needs a file name");
+    } else if (!std::strcmp(name, "--png")) {
+      options->png = value;
+    } else if (!std::strcmp(name, "--gif")) {
+      options->gif = value;
+    } else {
+      options->input = value;
+    }
+    return -1;
+  }
+  return UsageError(std::string("unrecognized option '") + argv[*i] + "'");
+}
+
+// -1 when the options are good; otherwise the exit status to end with.
+static int ParseOptions(int argc, char** argv, Options* options) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; i++) {
+    const char* argument = argv[i];
+    if (!optionsEnded && argument[0] == '-' && argument[1] != 0) {
+      if (!std::strcmp(argument, "--")) optionsEnded = true;
+      else if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
+      else if (!std::strcmp(argument, "--version")) return PrintAndSucceed(versionText);
+      else if (int status = ParseValueOption(argc, argv, &i, options); status >= 0) return status;
+    } else if (options->file) {
+      return UsageError(std::string("extra operand '") + argument + "'");
+    } else {
+      options->file = argument;
+    }
+  }
+  if (!options->file) return UsageError("missing file operand");
+  return -1;
+}
+
+static bool ReadScript(const char* path, std::vector<InputEvent>* events) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", path, std::strerror(errno));
+    return false;
+  }
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  int line = 0;
+  std::string error;
+  if (ParseInputScript(text, events, &line, &error)) return true;
+  std::fprintf(stderr, "%s:%d: error: %s\n", path, line, error.c_str());
+  return false;
+}
+
+static uint32_t progressTicks;
+static int progressShown = -1;
+
+// "ticks done of N" on a terminal, overwritten in place; the cursor stays at the start of the
+// line so that any report that follows writes over it.
+static void ShowProgress(uint32_t done) {
+  int percent = int(uint64_t(done) * 100 / progressTicks);
+  if (percent == progressShown) return;
+  progressShown = percent;
+  std::fprintf(stderr, "zuno-run: %u of %u ticks\r", done, progressTicks);
+}
+
+static void ClearProgress() {
+  if (progressShown >= 0) std::fputs("\033[K", stderr);
+}
+
+// What the run showed, written whatever way it ended. False when a file could not be written.
+static bool WritePictures(const Options& options) {
+  bool written = true;
+  std::string error;
+  if (blitCount == 0 && (options.png || options.gif))
+    std::fprintf(stderr, "zuno-run: the program never called blit; the picture is black\n");
+  if (options.gif) {
+    if (GifFrameCount() == 0) AddGifFrame(shownPicture, 0);
+    if (!EndGif(headlessClock + TickInterval, &error)) {
+      std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
+      written = false;
+    }
+  }
+  if (options.png && !WriteScreenPng(options.png, shownPicture, options.scale, &error)) {
+    std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.png, error.c_str());
+    written = false;
+  }
+  return written;
+}
+
+static void ReportUnplayed(const Options& options, const std::vector<InputEvent>& events) {
+  size_t late = 0;
+  for (const InputEvent& event : events) late += event.tick > options.ticks;
+  if (late)
+    std::fprintf(stderr, "zuno-run: %s: %zu event(s) after tick %u were not given\n", options.input,
+                 late, options.ticks);
+}
+
+int main(int argc, char** argv) {
+  Options options;
+  int status = ParseOptions(argc, argv, &options);
+  if (status >= 0) return status;
+  std::vector<InputEvent> events;
+  if (options.input && !ReadScript(options.input, &events)) return 2;
+  PrepareHeadlessRun();
+  std::string error;
+  char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
+  if (!ReadProgramText("zuno-run", options.file, source, &error)) {
+    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", options.file, error.c_str());
+    return 2;
+  }
+  if (options.gif && !BeginGif(options.gif, options.scale, &error)) {
+    std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
+    return 2;
+  }
+  uint64_t size = 0;
+  if (const char* name = LoadHeadlessProgram(&size)) {
+    std::printf("err = %s\n", name);
+    std::fflush(stdout);
+    PrintAssemblyDiagnostic(options.file, name, lastAssemblyDiagnostic);
+    if (options.gif) std::remove(options.gif);
+    return 1;
+  }
+  std::printf("size = %llu\n", (unsigned long long)size);
+  std::fflush(stdout);
+  progressTicks = options.ticks;
+  bool ran = RunHeadlessTicks(options.ticks, events, isatty(STDERR_FILENO) ? ShowProgress : nullptr);
+  ClearProgress();
+  if (ran) ReportUnplayed(options, events);
+  bool written = WritePictures(options);
+  if (!ran) return 3;
+  return written ? 0 : 2;
+}
