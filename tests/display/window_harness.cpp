@@ -220,7 +220,8 @@ static bool WaitForStillWindow(Window window, int timeoutMs) {
 }
 
 // outFd >= 0: standard output into that descriptor (reopened through /dev/fd in the child).
-static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, int outFd = -1) {
+static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, int outFd = -1,
+                   const std::vector<std::string>& arguments = {}) {
   run->dataHome = MakeTempFolder("zuno-data");
   mkdir((run->dataHome + "/zuno").c_str(), 0700);
   run->programPath = run->dataHome + "/zuno/kelp.s";
@@ -232,7 +233,9 @@ static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, 
     outPath = "/dev/fd/";
     outPath += std::to_string(outFd);
   }
-  run->pid = Spawn({ZunoBinary()}, {"DISPLAY=" + DisplayName(), "XDG_DATA_HOME=" + run->dataHome},
+  std::vector<std::string> argv{ZunoBinary()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  run->pid = Spawn(argv, {"DISPLAY=" + DisplayName(), "XDG_DATA_HOME=" + run->dataHome},
                    outPath, run->errorPath);
   if (outFd >= 0) close(outFd);
   bool shown = WaitUntil([&] { return (run->window = FindWindowOf(DefaultRootWindow(xSession.display), run->pid)) != 0; },
@@ -250,6 +253,11 @@ bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun*
 }
 
 bool StartZunoWithExample(ZunoRun* run, int timeoutMs) { return Launch(nullptr, run, timeoutMs); }
+
+bool StartZunoWithArguments(const std::string& programText, const std::vector<std::string>& arguments,
+                            ZunoRun* run, int timeoutMs) {
+  return Launch(&programText, run, timeoutMs, -1, arguments);
+}
 
 void WriteProgram(const ZunoRun& run, const std::string& programText) {
   std::ofstream(run.programPath, std::ios::binary | std::ios::trunc) << programText;

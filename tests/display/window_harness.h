@@ -58,6 +58,9 @@ bool StartZunoWithExample(ZunoRun* run, int timeoutMs = 10000);
 // of the log file; waits for the window only, and closes `pipeWriteFd` in this process.
 bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun* run,
                        int timeoutMs = 10000);
+// StartZuno with command-line arguments for zuno.
+bool StartZunoWithArguments(const std::string& programText, const std::vector<std::string>& arguments,
+                            ZunoRun* run, int timeoutMs = 10000);
 // Rewrites kelp.s in place, as an editor saving the file does.
 void WriteProgram(const ZunoRun& run, const std::string& programText);
 std::string ReadLog(const ZunoRun& run);

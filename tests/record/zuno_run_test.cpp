@@ -1,0 +1,141 @@
+// The real zuno-run binary on small programs: the frames and delays of its GIF, the picture of
+// its PNG, the input script at work, and how a fault, a hang and bad input end a run.
+#include <gtest/gtest.h>
+
+#include "loader/example_program.h"
+#include "picture_reading.h"
+
+static std::string Program(const std::string& name) {
+  return std::string(RECORD_PROGRAMS_DIR) + "/" + name;
+}
+
+class ZunoRunTest : public testing::Test {
+ protected:
+  void SetUp() override { folder = MakeScratchFolder(); }
+  void TearDown() override { RemoveScratchFolder(folder); }
+
+  ToolResult Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), ZUNO_RUN_BINARY);
+    return RunTool(arguments);
+  }
+  std::vector<uint8_t> PngScreen(const std::string& path, int scale) {
+    RgbPicture picture;
+    std::vector<uint8_t> screen;
+    EXPECT_TRUE(ReadPngPicture(path, &picture)) << path;
+    EXPECT_TRUE(PictureToScreen(picture, scale, &screen)) << path << " is not a scaled screen";
+    return screen;
+  }
+  void ExpectFrames(const GifFrames& gif, int scale, const std::vector<std::vector<uint8_t>>& screens) {
+    ASSERT_EQ(gif.frames.size(), screens.size());
+    for (size_t i = 0; i < screens.size(); i++) {
+      std::vector<uint8_t> screen;
+      ASSERT_TRUE(PictureToScreen(gif.frames[i], scale, &screen)) << "frame " << i;
+      EXPECT_EQ(screen, screens[i]) << "frame " << i;
+    }
+  }
+  std::string folder;
+};
+
+// Five blits: two during the load (the first replaced at the same instant, so never on screen),
+// then at ticks 3, 6 and 9, at 90, 180 and 270 ms. The run of 10 ticks ends at 330 ms.
+TEST_F(ZunoRunTest, GifHasAFrameForEachBlitShownForTheSimulatedTime) {
+  std::string gifPath = folder + "/run.gif", pngPath = folder + "/run.png";
+  ToolResult result = Run({"--ticks", "10", "--scale", "2", "--gif", gifPath, "--png=" + pngPath,
+                           Program("every_third_tick.s")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("size = ", 0), 0u) << result.out;
+  GifFrames gif = ReadGifFrames(gifPath);
+  ASSERT_EQ(gif.error, "");
+  EXPECT_EQ(gif.width, 256);
+  EXPECT_EQ(gif.height, 144);
+  EXPECT_EQ(gif.loopCount, 0);
+  EXPECT_TRUE(gif.paletteIsPixelBytes);
+  EXPECT_EQ(gif.delays, (std::vector<int>{9, 9, 9, 6}));
+  std::vector<uint8_t> frame = ScreenWith({0}, 0xFF);
+  std::vector<std::vector<uint8_t>> screens{frame};
+  for (int pixel : {3, 6, 9}) {
+    frame[pixel] = 0x0F;
+    screens.push_back(frame);
+  }
+  ExpectFrames(gif, 2, screens);
+  EXPECT_EQ(PngScreen(pngPath, 2), screens.back());
+}
+
+// The example program paints green under the pointer while a button is held.
+TEST_F(ZunoRunTest, InputScriptDrivesTheExampleProgram) {
+  std::string programPath = folder + "/kelp.s", scriptPath = folder + "/input.txt";
+  std::string pngPath = folder + "/painted.png";
+  WriteTextFile(programPath, ExampleProgram);
+  WriteTextFile(scriptPath,
+                "# a short stroke, then a move with the button up\n"
+                "1 move 10 10\n1 down left\n2 move 11 10\n3 move 12 11\n4 up left\n5 move 20 20\n");
+  ToolResult result = Run({"--ticks", "8", "--input", scriptPath, "--png", pngPath, programPath});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(PngScreen(pngPath, 4), ScreenWith({10 * 128 + 10, 10 * 128 + 11, 11 * 128 + 12}, 0x0F));
+}
+
+// A run ended by guest code: the window's report line and sentence, exit status 3, and the
+// frames shown before it still written.
+TEST_F(ZunoRunTest, FaultOrHangEndsTheRunWithTheFramesBeforeIt) {
+  struct Case {
+    const char* program;
+    const char* reportLine;
+    const char* sentence;
+    std::vector<std::vector<uint8_t>> frames;
+  };
+  const Case cases[] = {
+      {"fault_at_third_tick.s", "fault = SIGSEGV at 0x",
+       "zuno: guest code stopped by SIGSEGV: invalid memory access (writing 0x0)",
+       {ScreenWith({1}, 0xF0), ScreenWith({1, 2}, 0xF0)}},
+      {"hang_at_second_tick.s", "fault = Timeout at 0x",
+       "zuno: guest code stopped by Timeout: still running after 2000 ms",
+       {ScreenWith({1}, 0xF0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::string gifPath = folder + "/ended.gif", pngPath = folder + "/ended.png";
+    ToolResult result = Run({"--gif", gifPath, "--png", pngPath, Program(c.program)});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.out.find(c.reportLine), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(c.sentence), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(", in source line "), std::string::npos) << result.err;
+    GifFrames gif = ReadGifFrames(gifPath);
+    ASSERT_EQ(gif.error, "");
+    ExpectFrames(gif, 4, c.frames);
+    EXPECT_EQ(PngScreen(pngPath, 4), c.frames.back());
+  }
+}
+
+// Bad programs end as with zuno-as; bad scripts and options before anything runs.
+TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
+  std::string badProgram = folder + "/bad.s", badScript = folder + "/bad.txt";
+  std::string gifPath = folder + "/never.gif";
+  WriteTextFile(badProgram, "mov eax, 1\nfrobnicate eax\n");
+  WriteTextFile(badScript, "1 move 3 4\n\n2 press left\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, errStart;
+  };
+  const Case cases[] = {
+      {{"--gif", gifPath, badProgram}, 1, "err = InvalidInstruction\n", badProgram + ":2:1: error: InvalidInstruction"},
+      {{"--input", badScript, Program("every_third_tick.s")}, 2, "", badScript + ":3: error: unknown action 'press'"},
+      {{"--input", folder + "/missing.txt", badProgram}, 2, "", "zuno-run: cannot read " + folder + "/missing.txt"},
+      {{folder + "/missing.s"}, 2, "", "zuno-run: cannot read " + folder + "/missing.s"},
+      {{"--scale", "0", badProgram}, 2, "", "zuno-run: --scale needs a whole number 1-64, not '0'"},
+      {{"--ticks", "-5", badProgram}, 2, "", "zuno-run: --ticks needs a whole number"},
+      {{"--png", badProgram}, 2, "", "zuno-run: missing file operand"},
+      {{"--colour", badProgram}, 2, "", "zuno-run: unrecognized option '--colour'"},
+      {{"--gif", folder + "/no/such/folder.gif", Program("every_third_tick.s")}, 2, "",
+       "zuno-run: cannot write " + folder + "/no/such/folder.gif: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    ToolResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << result.err;
+  }
+  EXPECT_TRUE(ReadWholeFile(gifPath).empty()) << "a program that did not assemble left a GIF";
+}
