@@ -5,9 +5,9 @@ set -eu
 cd "$(dirname "$0")"
 mode=${1:-run}
 
-packages="g++ cmake make pkg-config libasmjit-dev libsdl2-dev"
+packages="g++ cmake make pkg-config libasmjit-dev libsdl2-dev libpng-dev libgif-dev"
 if [ "$mode" = test ]; then
-  packages="$packages libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev libxtst-dev openbox libpng-dev dpkg-dev desktop-file-utils appstream groff-base"
+  packages="$packages libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev libxtst-dev openbox dpkg-dev desktop-file-utils appstream groff-base"
 fi
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -25,7 +25,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "$mode" in
   run)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF
-    cmake --build build -j "$jobs" --target zuno zuno-as
+    cmake --build build -j "$jobs" --target zuno zuno-as zuno-run
     exec ./build/zuno
     ;;
   test)

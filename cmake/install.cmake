@@ -6,13 +6,15 @@ set(ZUNO_APP_ID io.github.zuno.Zuno)
 set(ZUNO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/zuno)
 
 install(TARGETS zuno RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET zuno-as)
-  install(TARGETS zuno-as RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+foreach(tool zuno-as zuno-run)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 
 # Manual pages, compressed as Debian expects them where gzip is at hand.
 find_program(GZIP gzip)
-foreach(page zuno.1 zuno-as.1)
+foreach(page zuno.1 zuno-as.1 zuno-run.1)
   set(source ${ZUNO_TOP}/man/${page})
   if(GZIP)
     set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
@@ -44,8 +46,9 @@ install(FILES ${ZUNO_TOP}/data/icons/zuno.svg DESTINATION ${CMAKE_INSTALL_DATADI
 # Documentation and examples, laid out as in the source tree so that the links keep working.
 install(FILES ${ZUNO_TOP}/README.md DESTINATION ${ZUNO_DOC_DIR})
 install(FILES ${ZUNO_TOP}/docs/guest.md ${ZUNO_TOP}/docs/syntax.md DESTINATION ${ZUNO_DOC_DIR}/docs)
-install(DIRECTORY ${ZUNO_TOP}/docs/images/ DESTINATION ${ZUNO_DOC_DIR}/docs/images FILES_MATCHING PATTERN "*.png")
-install(DIRECTORY ${ZUNO_TOP}/examples/ DESTINATION ${ZUNO_DOC_DIR}/examples FILES_MATCHING PATTERN "*.s")
+install(DIRECTORY ${ZUNO_TOP}/docs/images/ DESTINATION ${ZUNO_DOC_DIR}/docs/images FILES_MATCHING PATTERN "*.png" PATTERN "*.gif")
+install(DIRECTORY ${ZUNO_TOP}/examples/ DESTINATION ${ZUNO_DOC_DIR}/examples FILES_MATCHING PATTERN "*.s"
+        PATTERN "*.txt")
 
 set(CPACK_PACKAGE_NAME zuno)
 set(CPACK_PACKAGE_VENDOR "ZUNO")
@@ -55,7 +58,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "ZUNO assembles one x86-64 assembly file every time it is saved, places the code at a fixed
 address and runs it natively. The program gets ticks, the mouse and the keyboard, and draws
 into a 128 x 72 frame buffer of red and green pixels shown in a window. zuno-as assembles a
-program file without running it and reports errors as FILE:LINE:COLUMN.")
+program file without running it and reports errors as FILE:LINE:COLUMN. zuno-run runs a
+program without a window on a simulated clock and saves its frames as PNG and animated GIF;
+zuno --record records the window as an animated GIF.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

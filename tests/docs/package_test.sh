@@ -19,11 +19,19 @@ case "$depends" in
   *libsdl2*) ;;
   *) echo "the package does not depend on SDL2"; exit 1 ;;
 esac
+for library in libpng libgif; do
+  case "$depends" in
+    *$library*) ;;
+    *) echo "the package does not depend on $library"; exit 1 ;;
+  esac
+done
 dpkg -x "$deb" "$scratch/root"
 usr=$scratch/root/usr
 share=$usr/share
 
-for file in bin/zuno bin/zuno-as share/man/man1/zuno.1.gz share/man/man1/zuno-as.1.gz \
+for file in bin/zuno bin/zuno-as bin/zuno-run share/man/man1/zuno.1.gz share/man/man1/zuno-as.1.gz \
+    share/man/man1/zuno-run.1.gz share/doc/zuno/docs/images/run-paint-z.gif \
+    share/doc/zuno/examples/paint-z.txt \
     share/applications/io.github.zuno.Zuno.desktop share/metainfo/io.github.zuno.Zuno.metainfo.xml \
     share/icons/hicolor/16x16/apps/io.github.zuno.Zuno.png \
     share/icons/hicolor/32x32/apps/io.github.zuno.Zuno.png \
@@ -46,3 +54,9 @@ for example in "$share"/doc/zuno/examples/*.s; do
   esac
 done
 "$usr/bin/zuno" --version
+
+# The installed zuno-run on the installed paint example and its script gives the manual's GIF.
+"$usr/bin/zuno-run" --ticks 50 --input "$share/doc/zuno/examples/paint-z.txt" \
+  --gif "$scratch/z.gif" "$share/doc/zuno/examples/paint.s"
+cmp "$scratch/z.gif" "$share/doc/zuno/docs/images/run-paint-z.gif"
+echo "zuno-run: the manual's GIF again"
