@@ -31,14 +31,15 @@ void PrepareHeadlessRun() {
   blitFunction = HeadlessBlit;
 }
 
-const char* LoadHeadlessProgram(uint64_t* size) {
+const char* AssembleHeadlessProgram(uint64_t* size) {
   codeLineLookup = CodeLineAt;
   *size = CodeAreaSize;
-  const char* error = AssembleSource(reinterpret_cast<const char*>(GuestBytes(SourceArea)), *size);
-  if (error) return error;
-  if (*size > 0) ReleaseGuestHold();
+  return AssembleSource(reinterpret_cast<const char*>(GuestBytes(SourceArea)), *size);
+}
+
+void StartHeadlessProgram(uint64_t size) {
+  if (size > 0) ReleaseGuestHold();
   GuestEventThunks[SlotLoad](0, 0);
-  return nullptr;
 }
 
 static void Deliver(const InputEvent& event) {

@@ -11,9 +11,12 @@
 // Once, before anything else: InitGuestMemory, the event tables, the headless blit.
 void PrepareHeadlessRun();
 
-// Assembles the text in SourceArea into CodeArea as a load does and, when it assembles, delivers
-// EventLoad at clock 0. The error name, or nullptr with the code size in `size`.
-const char* LoadHeadlessProgram(uint64_t* size);
+// Assembles the text in SourceArea into CodeArea as a load does. The error name, or nullptr with
+// the code size in `size`.
+const char* AssembleHeadlessProgram(uint64_t* size);
+
+// Delivers EventLoad to the assembled code, at clock 0.
+void StartHeadlessProgram(uint64_t size);
 
 // Delivers ticks 1 to `ticks`, each after the events of its tick (those of tick 0 first of all).
 // Stops early when guest code was stopped (the report is out already). `progress` is called

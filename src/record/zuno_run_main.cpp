@@ -200,18 +200,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", options.file, error.c_str());
     return 2;
   }
+  uint64_t size = 0;
+  if (const char* name = AssembleHeadlessProgram(&size)) {
+    std::printf("err = %s\n", name);
+    std::fflush(stdout);
+    PrintAssemblyDiagnostic(options.file, name, lastAssemblyDiagnostic);
+    return 1;  // no picture file touched
+  }
   if (options.gif && !BeginGif(options.gif, options.scale, &error)) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
     return 2;
   }
-  uint64_t size = 0;
-  if (const char* name = LoadHeadlessProgram(&size)) {
-    std::printf("err = %s\n", name);
-    std::fflush(stdout);
-    PrintAssemblyDiagnostic(options.file, name, lastAssemblyDiagnostic);
-    if (options.gif) std::remove(options.gif);
-    return 1;
-  }
+  StartHeadlessProgram(size);
   std::printf("size = %llu\n", (unsigned long long)size);
   std::fflush(stdout);
   progressTicks = options.ticks;

@@ -113,13 +113,14 @@ TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
   std::string gifPath = folder + "/never.gif";
   WriteTextFile(badProgram, "mov eax, 1\nfrobnicate eax\n");
   WriteTextFile(badScript, "1 move 3 4\n\n2 press left\n");
+  WriteTextFile(gifPath, "an earlier picture");
   struct Case {
     std::vector<std::string> arguments;
     int status;
     std::string out, errStart;
   };
   const Case cases[] = {
-      {{"--gif", gifPath, badProgram}, 1, "err = InvalidInstruction\n", badProgram + ":2:1: error: InvalidInstruction"},
+      {{"--gif", gifPath, "--png", gifPath, badProgram}, 1, "err = InvalidInstruction\n", badProgram + ":2:1: error: InvalidInstruction"},
       {{"--input", badScript, Program("every_third_tick.s")}, 2, "", badScript + ":3: error: unknown action 'press'"},
       {{"--input", folder + "/missing.txt", badProgram}, 2, "", "zuno-run: cannot read " + folder + "/missing.txt"},
       {{folder + "/missing.s"}, 2, "", "zuno-run: cannot read " + folder + "/missing.s"},
@@ -137,5 +138,7 @@ TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << result.err;
   }
-  EXPECT_TRUE(ReadWholeFile(gifPath).empty()) << "a program that did not assemble left a GIF";
+  EXPECT_EQ(ReadWholeFile(gifPath), "an earlier picture") << "a program that did not assemble touched the GIF";
+  EXPECT_EQ(Run({"--help"}).out.rfind("Usage: zuno-run [OPTIONS] [--] FILE\n", 0), 0u);
+  EXPECT_EQ(Run({"--version"}).out.rfind("zuno-run (ZUNO) ", 0), 0u);
 }
