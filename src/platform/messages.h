@@ -41,5 +41,10 @@ bool PumpMessages();
 // Makes the next PumpMessages return false once the messages before it are handled.
 void PostQuitMessage();
 
+// From now on an interrupt from the terminal or a request to end (SIGINT, SIGTERM, SIGHUP) ends
+// the process as closing the window does: the next pump meets the quit message. A second one
+// ends it at once, as without this call. For a recording that must be finished.
+void QuitOnInterrupt();
+
 // From the watcher thread: queues MsgProgramChanged. False when it could not be queued.
 bool PostProgramChanged();

@@ -5,6 +5,7 @@
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/main_loop.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "record/picture_files.h"
 
@@ -37,6 +38,7 @@ void RecordBlits() {
   recordingStart = GetTickCount();
   windowBlit = blitFunction;
   blitFunction = RecordingBlit;
+  QuitOnInterrupt();  // Ctrl+C in the terminal finishes the file too
 }
 
 void FinishScreenRecording() {

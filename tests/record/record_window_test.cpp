@@ -1,5 +1,6 @@
 // zuno-run's pictures against the real window under Xvfb, and zuno --record of a real session.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 
@@ -80,4 +81,24 @@ TEST_F(RecordWindowTest, RecordingHoldsEveryFrameShownAcrossAReload) {
     totalMs += 10L * gif.delays[i];
   }
   EXPECT_LE(totalMs, sessionMs + 10) << "the frames last longer than the session";
+}
+
+// Ctrl+C in the terminal (SIGINT to zuno) ends ZUNO as closing the window does, so the GIF is
+// finished: all four frames decode.
+TEST_F(RecordWindowTest, RecordingEndedFromTheTerminalIsFinished) {
+  std::string gifPath = folder + "/interrupted.gif";
+  ASSERT_TRUE(StartZunoWithArguments(ProgramText(std::string(RECORD_PROGRAMS_DIR) + "/four_frames.s"),
+                                     {"--record", gifPath}, &run))
+      << ReadFile(run.errorPath);
+  std::vector<uint8_t> screen(9216, 0);
+  for (int pixel = 0; pixel < 4; pixel++) screen[pixel] = 0x0F;
+  ASSERT_EQ(WaitForPicture(run.window, screen.data(), 5000), "");
+  kill(run.pid, SIGINT);
+  ASSERT_EQ(WaitForExit(&run, 5000), 0) << ReadFile(run.errorPath);
+  GifFrames gif = ReadGifFrames(gifPath);
+  ASSERT_EQ(gif.error, "");
+  ASSERT_EQ(gif.frames.size(), 4u);
+  std::vector<uint8_t> last;
+  ASSERT_TRUE(PictureToScreen(gif.frames.back(), 4, &last));
+  EXPECT_EQ(last, screen);
 }

@@ -1,9 +1,11 @@
 // The event queue over SDL: the main loop's wait and pump, and the watcher's reload request.
 #include <SDL.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/linux/input_sdl.h"
 #include "platform/messages.h"
@@ -14,6 +16,7 @@ static bool quitPosted;
 static Uint32 programChangedEvent = (Uint32)-1;
 static int reloadWake = -1;  // readable while a reload request may be queued and unhandled
 static bool reloadWakeSeen;  // the wait found reloadWake readable: the pump resets it
+static volatile sig_atomic_t interrupted;  // set by the handler of QuitOnInterrupt
 
 void InitMessageQueue() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -38,6 +41,20 @@ static void ResetReloadWake() {
 void SetWindowProc(WindowProc proc) { windowProc = proc; }
 
 void PostQuitMessage() { quitPosted = true; }
+
+// Only a flag and the wake's write, both safe in a handler; the wait ends and the pump quits.
+static void TakeInterrupt(int) {
+  interrupted = 1;
+  SetReloadWake();
+}
+
+void QuitOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = TakeInterrupt;
+  action.sa_flags = SA_RESTART | SA_RESETHAND;  // the second signal has its default effect
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
 
 bool PostProgramChanged() {
   if (programChangedEvent == (Uint32)-1) return false;
@@ -74,6 +91,7 @@ static bool ToMessage(const SDL_Event& event, Message* message) {
 // is a round of reads on the X connection.
 bool PumpMessages() {
   ResetReloadWake();  // before the queue is emptied: a later request wakes the next wait
+  if (interrupted) quitPosted = true;
   SDL_PumpEvents();
   SDL_Event event;
   while (!quitPosted &&
