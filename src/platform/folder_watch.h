@@ -19,5 +19,7 @@ enum FolderWatchEvent {
 bool StartFolderWatch(const std::string& path, std::string* error);
 
 // Blocks until the next event, or for at most `timeoutMs` (negative: no limit). Events come one
-// by one in the order they happened.
+// by one in the order they happened. A host that cannot tell a writer's close from its writes
+// reports each change of the file as ProgramWritten: the watcher then loads once the changes have
+// settled. Gone, back and lost are for hosts that can tell.
 FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail);
