@@ -13,6 +13,7 @@
 #include "loader/program_text.h"
 #include "machine/guest_map.h"
 #include "machine/main_loop.h"
+#include "platform/process.h"
 #include "record/headless_run.h"
 #include "record/input_script.h"
 #include "record/picture_files.h"
@@ -144,19 +145,22 @@ static bool ReadScript(const char* path, std::vector<InputEvent>* events) {
 }
 
 static uint32_t progressTicks;
-static int progressShown = -1;
+static bool progressShown;
+static uint32_t progressShownAt;
 
-// "ticks done of N" on a terminal, overwritten in place; the cursor stays at the start of the
-// line so that any report that follows writes over it.
+// "ticks done of N" on a terminal, overwritten in place ten times a second; the cursor stays at
+// the start of the line so that any report that follows writes over it.
 static void ShowProgress(uint32_t done) {
-  int percent = int(uint64_t(done) * 100 / progressTicks);
-  if (percent == progressShown) return;
-  progressShown = percent;
+  if (done % 16 != 0) return;  // the clock is read only now and then
+  uint32_t now = GetTickCount();
+  if (progressShown && now - progressShownAt < 100) return;
+  progressShown = true;
+  progressShownAt = now;
   std::fprintf(stderr, "zuno-run: %u of %u ticks\r", done, progressTicks);
 }
 
 static void ClearProgress() {
-  if (progressShown >= 0) std::fputs("\033[K", stderr);
+  if (progressShown) std::fputs("\033[K", stderr);
 }
 
 // What the run showed, written whatever way it ended. False when a file could not be written.
@@ -191,6 +195,7 @@ int main(int argc, char** argv) {
   Options options;
   int status = ParseOptions(argc, argv, &options);
   if (status >= 0) return status;
+  IgnoreBrokenPipes();  // a reader of the log that went away must not cost the pictures
   std::vector<InputEvent> events;
   if (options.input && !ReadScript(options.input, &events)) return 2;
   PrepareHeadlessRun();
