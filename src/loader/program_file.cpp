@@ -2,7 +2,6 @@
 #include "loader/program_file.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "loader/example_program.h"
 #include "loader/load_program.h"
@@ -11,18 +10,6 @@
 
 std::string programFolderPath;
 std::string programFilePath;
-
-// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; empty when neither.
-static std::string DataHome() {
-  std::string home;
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  const char* userHome = std::getenv("HOME");
-  if (dataHome && dataHome[0] == '/') home = dataHome;
-  else if (userHome && userHome[0]) home = std::string(userHome) + "/.local/share";
-  else return "";
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
-  return home;
-}
 
 // Writes the example program only into a file that this start creates.
 static void CreateExampleProgram() {
@@ -37,16 +24,16 @@ static void CreateExampleProgram() {
 }
 
 void OpenProgramFile() {
-  std::string dataHome = DataHome();
+  std::string error;
+  std::string dataHome = UserDataFolder(&error);
   if (dataHome.empty()) {
-    std::fprintf(stderr, "zuno: cannot find the data folder (HOME is not set); "
-                         "there is no program file to load\n");
+    std::fprintf(stderr, "zuno: cannot find the data folder (%s); there is no program file to load\n",
+                 error.c_str());
     return;
   }
-  programFolderPath = dataHome + (dataHome == "/" ? "zuno" : "/zuno");
-  programFilePath = programFolderPath + "/kelp.s";
+  programFolderPath = JoinPath(dataHome, "zuno");
+  programFilePath = JoinPath(programFolderPath, "kelp.s");
   std::fprintf(stderr, "zuno: program file: %s\n", programFilePath.c_str());
-  std::string error;
   if (!CreateFolders(programFolderPath, 0700, &error)) {
     std::fprintf(stderr, "zuno: cannot create the folder %s: %s; saving will not reload\n",
                  programFolderPath.c_str(), error.c_str());

@@ -6,6 +6,7 @@
 #include "loader/assemble.h"
 #include "loader/program_text.h"
 #include "machine/guest_map.h"
+#include "platform/process.h"
 
 static const char usageText[] =
     "Usage: zuno-as [--quiet] [--hex] [--] FILE\n"
@@ -71,6 +72,7 @@ static void PrintHex(const uint8_t* code, uint64_t size) {
 }
 
 int main(int argc, char** argv) {
+  SetStandardStreamsBinary();
   Options options;
   int status = ParseOptions(argc, argv, &options);
   if (status >= 0) return status;

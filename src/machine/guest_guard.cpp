@@ -29,6 +29,7 @@ static void NoteStop(const Trap& trap) {
   lastGuestStop.address = trap.address;
   lastGuestStop.trapNumber = trap.trapNumber;
   lastGuestStop.errorCode = trap.errorCode;
+  lastGuestStop.hostCode = trap.hostCode;
   lastGuestStop.eventCode = guestControl.eventCode;
   lastGuestStop.eventValue = guestControl.eventValue;
 }
@@ -54,7 +55,7 @@ static bool TakeInterrupt(Trap* trap) {
     guestControl.stop = 1;
     return true;
   }
-  if (guestControl.state != GUEST_RUNNING) return true;
+  if (guestControl.state != GUEST_RUNNING || trap->midDispatch) return true;  // next time, maybe
   if (trap->rip == reinterpret_cast<uint64_t>(&ZunoGuestReturned)) return true;  // just returned
   // Ended already: a second interrupt, queued while the first was handled, arrives just as the
   // recovery begins, before it marks the call as over.

@@ -36,9 +36,11 @@ struct GuestStop {
   bool insideThunk;      // ended while a thunk ran host code: rip is the guest's return address
   bool trapFlagLeft;     // guest code returned or called the host with TF set: rip is the
                          // address after its call, or 0 after its ret
+  uint32_t hostCode;     // the host's own code for the trap
 };
 extern GuestStop lastGuestStop;
 extern uint64_t guestStopCount;
 
-// "SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGTRAP" or "Timeout".
-const char* GuestStopName(TrapCause cause);
+// The host's name for what stopped the call ("SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGTRAP" on
+// Linux; "EXCEPTION_ACCESS_VIOLATION" and the other exception names on Windows), or "Timeout".
+const char* GuestStopName(const GuestStop& stop);

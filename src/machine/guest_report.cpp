@@ -8,18 +8,6 @@
 #include "machine/guest_guard.h"
 #include "machine/guest_map.h"
 
-const char* GuestStopName(TrapCause cause) {
-  switch (cause) {
-    case TrapSegmentation: return "SIGSEGV";
-    case TrapBus: return "SIGBUS";
-    case TrapIllegal: return "SIGILL";
-    case TrapArithmetic: return "SIGFPE";
-    case TrapBreakpoint: return "SIGTRAP";
-    case TrapInterrupt: break;
-  }
-  return "Timeout";
-}
-
 static const char* EventName(uint32_t code) {
   static const char* const names[] = {"EventLoad",      "EventTick",      "EventMouseMove",
                                       "EventMouseWheel", "EventMouseDown", "EventMouseUp",
@@ -74,9 +62,9 @@ void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
   if (stop.insideThunk) stop.rip = guestControl.stopRip;
   ++guestStopCount;
-  std::printf("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop.cause), stop.rip);
+  std::printf("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop), stop.rip);
   std::fflush(stdout);
-  std::fprintf(stderr, "zuno: guest code stopped by %s: ", GuestStopName(stop.cause));
+  std::fprintf(stderr, "zuno: guest code stopped by %s: ", GuestStopName(stop));
   PrintMeaning(stop);
   if (stop.trapFlagLeft) {
     if (stop.rip) std::fprintf(stderr, ", returning to 0x%" PRIx64, stop.rip);

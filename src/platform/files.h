@@ -16,6 +16,14 @@ enum CreateFileResult { FileCreated, FileExisted, FileNotWritten, FileNotCreated
 // disk), FileNotCreated when the file could not be put in place; `error` says why.
 CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size, std::string* error);
 
+// The user's own application-data folder (Linux: $XDG_DATA_HOME or ~/.local/share; Windows: the
+// roaming application-data folder), without a trailing separator. Empty, with the reason in
+// `error`, when there is none.
+std::string UserDataFolder(std::string* error);
+
+// `folder` and `name` joined with the host's path separator.
+std::string JoinPath(const std::string& folder, const char* name);
+
 // Creates the folder at `path` and any missing parents, each with `mode`. True when a folder
 // is there afterwards.
 bool CreateFolders(const std::string& path, unsigned mode, std::string* error);

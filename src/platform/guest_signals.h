@@ -21,6 +21,8 @@ struct Trap {
   uint64_t trapNumber;    // x86 exception vector (14 = page fault, 13 = general protection)
   uint64_t errorCode;     // x86 error code (page faults: bit 1 write, bit 4 instruction fetch)
   uint64_t rip, rsp, rax, rflags;
+  uint32_t hostCode;      // the host's own code for the trap (Windows: the exception code)
+  bool midDispatch;       // an interrupt that found the host dispatching a trap: never unwind it
 };
 
 // True when the taker took the trap (the thread resumes with the rewritten registers), false when

@@ -14,3 +14,7 @@ void IgnoreBrokenPipes();
 
 // Shows `text` in a message box captioned "Fatal error" and on standard error, then ExitProcess(1).
 [[noreturn]] void FailFatally(const char* text);
+
+// Standard output and error carry the bytes written, line feeds unchanged (Windows would add a
+// carriage return before each).
+void SetStandardStreamsBinary();

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/files.h"
 
 static bool Fail(std::string* error, int code) {
@@ -136,4 +138,25 @@ bool CreateFolders(const std::string& path, unsigned mode, std::string* error) {
   }
   if (IsFolder(path)) return true;
   return Fail(error, ENOTDIR);
+}
+
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+std::string UserDataFolder(std::string* error) {
+  std::string home;
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const char* userHome = std::getenv("HOME");
+  if (dataHome && dataHome[0] == '/') {
+    home = dataHome;
+  } else if (userHome && userHome[0]) {
+    home = std::string(userHome) + "/.local/share";
+  } else {
+    *error = "HOME is not set";
+    return "";
+  }
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  return home;
+}
+
+std::string JoinPath(const std::string& folder, const char* name) {
+  return folder + (folder == "/" ? "" : "/") + name;
 }

@@ -20,3 +20,5 @@ void FailFatally(const char* text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", text, nullptr);
   ExitProcess(1);
 }
+
+void SetStandardStreamsBinary() {}

@@ -1,0 +1,37 @@
+# The Windows host: statically linked programs, and an executable image that holds GuestMemory.
+#
+# Where 0x30000 is already taken when the program starts (under Wine the main thread's stack
+# lies there), GuestMemory comes with the image itself: every program is linked at the fixed base
+# 0x20000, and the linker script places an uninitialised, writable and executable section
+# (.lowmem, defined in src/platform/windows/memory_win32.cpp) right after the headers, so that it
+# covers 0x21000-0x37FFF.
+
+add_link_options(-static)
+
+# The linker's own default script with .lowmem put in front of .text.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -Wl,--verbose -nostdlib -x c /dev/null -o /dev/null
+                OUTPUT_VARIABLE zuno_ld_verbose ERROR_QUIET)
+string(FIND "${zuno_ld_verbose}" "==================================================" zuno_script_start)
+if(zuno_script_start LESS 0)
+  message(FATAL_ERROR "the linker did not show its default script")
+endif()
+string(SUBSTRING "${zuno_ld_verbose}" ${zuno_script_start} -1 zuno_ld_script)
+string(REGEX REPLACE "^=+\n" "" zuno_ld_script "${zuno_ld_script}")
+string(FIND "${zuno_ld_script}" "==================================================" zuno_script_end)
+string(SUBSTRING "${zuno_ld_script}" 0 ${zuno_script_end} zuno_ld_script)
+set(zuno_text_line ".text  __image_base__ + ( __section_alignment__ < 0x1000 ? . : __section_alignment__ ) :")
+string(FIND "${zuno_ld_script}" "${zuno_text_line}" zuno_text_at)
+if(zuno_text_at LESS 0)
+  message(FATAL_ERROR "the linker's default script has no .text line where .lowmem belongs")
+endif()
+string(REPLACE "${zuno_text_line}"
+  ".lowmem __image_base__ + ( __section_alignment__ < 0x1000 ? . : __section_alignment__ ) (NOLOAD) :\n  { *(.lowmem) }\n  .text ALIGN(__section_alignment__) :"
+  zuno_ld_script "${zuno_ld_script}")
+set(ZUNO_LINKER_SCRIPT ${CMAKE_BINARY_DIR}/zuno-image.ld)
+file(WRITE ${ZUNO_LINKER_SCRIPT} "${zuno_ld_script}")
+
+function(zuno_windows_platform target)
+  target_link_libraries(${target} PUBLIC user32 gdi32 shell32 ole32 uuid shlwapi)
+  target_link_options(${target} INTERFACE -Wl,--image-base,0x20000 -Wl,--disable-dynamicbase
+                      -Wl,-T,${ZUNO_LINKER_SCRIPT})
+endfunction()

@@ -1,0 +1,156 @@
+// Files and folders over the Windows file calls. Paths are UTF-8 on this side.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/windows/text_win32.h"
+
+// The common failures in the C library's words, which are the Linux build's, so that both hosts
+// report them alike; the system's own message for the rest.
+static std::string FileErrorText(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: return std::strerror(ENOENT);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return std::strerror(EACCES);
+    case ERROR_DIRECTORY: return std::strerror(ENOTDIR);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
+    default: return ErrorText(code);
+  }
+}
+
+static bool Fail(std::string* error, DWORD code) {
+  *error = FileErrorText(code);
+  return false;
+}
+
+static bool IsFolder(const std::wstring& path);
+
+// ReadFile until `capacity` bytes or the end of the file.
+static bool ReadFully(HANDLE file, char* buffer, size_t capacity, size_t* total) {
+  *total = 0;
+  while (*total < capacity) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer + *total, (DWORD)(capacity - *total), &got, nullptr)) return false;
+    if (got == 0) break;
+    *total += got;
+  }
+  return true;
+}
+
+bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
+                   std::string* error) {
+  *count = 0;
+  *longer = false;
+  // Shared for writing and deleting, so that an editor can save (or rename over it) meanwhile.
+  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED && IsFolder(WidePath(path))) {
+      *error = std::strerror(EISDIR);
+      return false;
+    }
+    return Fail(error, code);
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    *error = "not a regular file";
+    return false;
+  }
+  size_t got = 0, more = 0;
+  char extra;
+  bool read = ReadFully(file, buffer, capacity, &got) && ReadFully(file, &extra, 1, &more);
+  DWORD code = GetLastError();
+  CloseHandle(file);
+  if (!read) return Fail(error, code);
+  *count = got;
+  *longer = more > 0;
+  return true;
+}
+
+static std::wstring FolderOf(const std::wstring& path) {
+  size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? L"." : path.substr(0, separator);
+}
+
+// Writes all of `data` into `file` and closes it; false with the reason in `error`.
+static bool WriteAndClose(HANDLE file, const char* data, size_t size, std::string* error) {
+  DWORD written = 0;
+  bool whole = WriteFile(file, data, (DWORD)size, &written, nullptr) && written == size &&
+               FlushFileBuffers(file);
+  DWORD code = whole ? 0 : (GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+  if (!CloseHandle(file) && whole) {
+    whole = false;
+    code = GetLastError();
+  }
+  return whole || Fail(error, code);
+}
+
+CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size, std::string* error) {
+  error->clear();
+  std::wstring target = WidePath(path);
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) return FileExisted;
+  // Written under a temporary name first, so that a full disk leaves no empty or short file.
+  std::wstring temp = FolderOf(target) + L"\\.zuno-new-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    Fail(error, GetLastError());
+    return FileNotCreated;
+  }
+  if (!WriteAndClose(file, data, size, error)) {
+    DeleteFileW(temp.c_str());
+    return FileNotWritten;
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file that appeared meanwhile.
+  bool moved = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+  DWORD code = moved ? 0 : GetLastError();
+  DeleteFileW(temp.c_str());
+  if (moved) return FileCreated;
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return FileExisted;
+  Fail(error, code);
+  return FileNotCreated;
+}
+
+static bool IsFolder(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateFolders(const std::string& path, unsigned, std::string* error) {
+  std::wstring wide = WidePath(path);
+  if (IsFolder(wide)) return true;
+  // Each missing component in turn, past the drive or server part, which cannot be created.
+  for (size_t end = wide.find_first_of(L"\\/", 3);; end = wide.find_first_of(L"\\/", end + 1)) {
+    std::wstring part = wide.substr(0, end);
+    if (!part.empty() && !IsFolder(part) && !CreateDirectoryW(part.c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+      return Fail(error, GetLastError());
+    if (end == std::wstring::npos) break;
+  }
+  if (IsFolder(wide)) return true;
+  return Fail(error, ERROR_DIRECTORY);
+}
+
+std::string UserDataFolder(std::string* error) {
+  wchar_t* folder = nullptr;
+  HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
+  std::string path = SUCCEEDED(result) && folder ? NarrowText(folder) : "";
+  CoTaskMemFree(folder);
+  if (path.empty()) *error = "the roaming application-data folder is unknown";
+  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+std::string JoinPath(const std::string& folder, const char* name) {
+  bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  return folder + (separated ? "" : "\\") + name;
+}

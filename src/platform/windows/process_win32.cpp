@@ -1,0 +1,34 @@
+// The end of the process, and the fatal message. This file sees <windows.h>, whose GetTickCount
+// clashes with the platform layer's, so it declares its two functions of platform/process.h itself.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+[[noreturn]] void ExitProcess(int code);
+[[noreturn]] void FailFatally(const char* text);
+void SetStandardStreamsBinary();
+void IgnoreBrokenPipes();
+
+// Windows has no signal for a reader that went away: the write fails and the line is lost.
+void IgnoreBrokenPipes() {}
+
+void SetStandardStreamsBinary() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void ExitProcess(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::ExitProcess((UINT)code);
+}
+
+void FailFatally(const char* text) {
+  // Standard error first, as on Linux: the message box waits for someone to close it.
+  std::fprintf(stderr, "Fatal error: %s\n", text);
+  std::fflush(stderr);
+  MessageBoxA(nullptr, text, "Fatal error", MB_OK);
+  ExitProcess(1);
+}

@@ -1,0 +1,31 @@
+#include "platform/windows/text_win32.h"
+
+#include <windows.h>
+
+std::wstring WidePath(const std::string& path) {
+  int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), (int)path.size(), nullptr, 0);
+  std::wstring wide((size_t)length, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), (int)path.size(), wide.data(), length);
+  return wide;
+}
+
+std::string NarrowText(const wchar_t* text) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return "";
+  std::string narrow((size_t)length, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+  narrow.pop_back();  // the terminating zero
+  return narrow;
+}
+
+std::string ErrorText(unsigned long code) {
+  wchar_t* message = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string text = length ? NarrowText(message) : "error " + std::to_string(code);
+  if (message) LocalFree(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+    text.pop_back();
+  return text;
+}

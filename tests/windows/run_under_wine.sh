@@ -1,0 +1,56 @@
+#!/bin/sh
+# Runs COMMAND in BUILD_DIR with Wine ready for the Windows build's tests: an X server of its own,
+# a Wine prefix prepared for this run (a copy of one booted once into BUILD_DIR) and one
+# wineserver that stays up for the whole run. All of them end with the command.
+#   tests/windows/run_under_wine.sh BUILD_DIR COMMAND...
+set -eu
+build=$(cd "$1" && pwd)
+shift
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+template=$build/wine-template
+prefix=$build/wine-prefix
+display_file=$build/xvfb-display
+
+xvfb_pid=
+cleanup() {
+  if [ -d "$prefix" ]; then WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A display number nobody else uses, chosen by the server itself.
+rm -f "$display_file"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+[ -s "$display_file" ] || { echo "run_under_wine: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$display_file")"
+
+# Booting a prefix takes 20 s or more, copying a booted one about a second.
+if [ ! -f "$template/system.reg" ]; then
+  rm -rf "$template"
+  echo "run_under_wine: preparing a Wine prefix" >&2
+  WINEPREFIX=$template wine wineboot -i >/dev/null 2>&1
+  WINEPREFIX=$template wineserver -w
+fi
+WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+rm -rf "$prefix"
+cp -a "$template" "$prefix"
+export WINEPREFIX=$prefix
+wineserver -p
+# The first program starts Wine's services, which keep the standard streams they inherit: here
+# they get none, so that no test's output pipe stays open after the test.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+
+# The roaming application-data folder of the prefix's user, as the Linux side sees it.
+ZUNO_WINE_ROAMING=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
+export ZUNO_WINE_ROAMING
+
+cd "$build"
+status=0
+"$@" || status=$?
+exit $status

@@ -1,0 +1,38 @@
+#!/bin/sh
+# zuno-as.exe under Wine against the Linux zuno-as: the same standard output, standard error and
+# exit status, byte for byte, for each FILE with --hex and for the usage errors.
+#   zuno_as_compare.sh LINUX_ZUNO_AS WINDOWS_ZUNO_AS SCRATCH_DIR FILE...
+set -eu
+linux=$1
+windows=$2
+scratch=$3
+shift 3
+mkdir -p "$scratch"
+failed=0
+
+compare() {
+  label=$1
+  shift
+  status=0
+  "$linux" "$@" >"$scratch/linux.out" 2>"$scratch/linux.err" || status=$?
+  echo "$status" >"$scratch/linux.status"
+  status=0
+  wine "$windows" "$@" >"$scratch/windows.out" 2>"$scratch/windows.err" || status=$?
+  echo "$status" >"$scratch/windows.status"
+  for part in out err status; do
+    if ! cmp -s "$scratch/linux.$part" "$scratch/windows.$part"; then
+      echo "DIFFERENT ($label, std$part):" >&2
+      diff "$scratch/linux.$part" "$scratch/windows.$part" | head -n 20 >&2 || true
+      failed=1
+    fi
+  done
+}
+
+for file in "$@"; do compare "$(basename "$file")" --hex "$file"; done
+compare "no file" --hex
+compare "unknown option" --frobnicate x.s
+compare "missing file" "$scratch/no-such-file.s"
+printf 'mov eax, 1\nfrob eax\n' >"$scratch/bad.s"
+compare "assembly error" "$scratch/bad.s"
+[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 4 error cases"
+exit $failed

@@ -1,0 +1,155 @@
+#!/bin/sh
+# The real zuno.exe under Wine, driven from the Linux side: its program folder in the prefix's
+# roaming application data, files written there as an editor would, its log lines read back.
+# run_under_wine.sh provides WINEPREFIX, DISPLAY, the wineserver and ZUNO_WINE_ROAMING.
+#   zuno_exe_test.sh CASE ZUNO_EXE SCRATCH_DIR
+set -eu
+case_name=$1
+zuno_exe=$2
+scratch=$3
+folder=$ZUNO_WINE_ROAMING/zuno
+program=$folder/kelp.s
+out=$scratch/$case_name.out
+err=$scratch/$case_name.err
+mkdir -p "$scratch"
+rm -rf "$folder"
+
+zuno_pid=
+stop_zuno() {
+  if [ -n "$zuno_pid" ]; then kill "$zuno_pid" 2>/dev/null || true; wait "$zuno_pid" 2>/dev/null || true; fi
+  zuno_pid=
+}
+trap stop_zuno EXIT
+
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  echo "--- stdout" >&2; cat "$out" >&2 || true
+  echo "--- stderr" >&2; cat "$err" >&2 || true
+  exit 1
+}
+
+start_zuno() {
+  : >"$out"
+  : >"$err"
+  wine "$zuno_exe" >"$out" 2>"$err" &
+  zuno_pid=$!
+}
+
+# count_lines LINE: how many lines of stdout are exactly LINE.
+count_lines() { grep -c -x -F -e "$1" "$out" || true; }
+
+# wait_for_lines LINE COUNT [SECONDS]: until stdout holds LINE COUNT times.
+wait_for_lines() {
+  tries=$(( ${3:-20} * 10 ))
+  while [ "$(count_lines "$1")" -lt "$2" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "no $2 lines '$1' on stdout"
+    kill -0 "$zuno_pid" 2>/dev/null || fail "zuno.exe ended"
+    sleep 0.1
+  done
+}
+
+# wait_for_match REGEX COUNT [SECONDS]: until COUNT lines of stdout match REGEX.
+wait_for_match() {
+  tries=$(( ${3:-20} * 10 ))
+  while [ "$(grep -c -E -e "$1" "$out" || true)" -lt "$2" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "no $2 lines matching '$1' on stdout"
+    kill -0 "$zuno_pid" 2>/dev/null || fail "zuno.exe ended"
+    sleep 0.1
+  done
+}
+
+# save TEXT: writes the program file in place, as most editors do.
+save() { printf "$1" >"$program"; }
+# save_by_rename TEXT: writes a temp file beside it and renames it over the program file.
+save_by_rename() {
+  printf "$1" >"$folder/.kelp.s.tmp"
+  mv "$folder/.kelp.s.tmp" "$program"
+}
+
+# load TEXT SIZE: saves TEXT and waits for its load ("size = SIZE" once more than before).
+load() {
+  before=$(count_lines "size = $2")
+  save "$1"
+  wait_for_lines "size = $2" $((before + 1))
+}
+
+expect_stderr() { grep -q -F -e "$1" "$err" || fail "stderr lacks '$1'"; }
+
+case $case_name in
+  first_start)
+    # No folder yet: it is made, kelp.s gets the 443-byte example, and that loads (100 bytes).
+    start_zuno
+    wait_for_lines "size = 100" 1
+    wait_for_lines "waiting" 1
+    [ "$(sha256sum <"$program" | cut -d' ' -f1)" = d6744bb55183674631c6a9f276d71e7cac0081e315ef632663ed07857b9299ee ] ||
+      fail "kelp.s is not the example program"
+    [ "$(head -n 1 "$out")" = "============" ] || fail "the log does not start with the separator"
+    [ "$(grep -c -F "zuno: program file: C:\\users\\" "$err")" = 1 ] || fail "the program file's path is not on stderr once"
+    grep -q -E '^zuno: program file: C:\\users\\[^\\]+\\AppData\\Roaming\\zuno\\kelp\.s$' "$err" ||
+      fail "the program file is not in the roaming application data"
+    grep -q "$(printf '\r')" "$out" && fail "stdout has carriage returns"
+    ;;
+  existing_file)
+    # An existing file is never written, an empty one included; it loads as 0 bytes.
+    mkdir -p "$folder"
+    : >"$program"
+    start_zuno
+    wait_for_lines "size = 0" 1
+    wait_for_lines "waiting" 1
+    [ ! -s "$program" ] || fail "the empty program file was written"
+    ;;
+  guest_memory)
+    # The load reads the font's ink byte of '!' at 0x3251D (0xF0) and reads memory at that value:
+    # the fault names it, so GuestMemory is at 0x30000 with the font expanded.
+    mkdir -p "$folder"
+    printf 'movzx eax, byte [0x3251D]\nmov rbx, [rax]\nret\n' >"$program"
+    start_zuno
+    wait_for_lines "fault = EXCEPTION_ACCESS_VIOLATION at 0x34007" 1
+    wait_for_lines "size = 11" 1
+    expect_stderr "invalid memory access (reading 0xf0), at 0x34007, in source line 2, column 1, while handling EventLoad"
+    ;;
+  fault_and_hang)
+    # A fault on a tick, then a hang: each is reported and ended, the host goes on, and the next
+    # load that places code gets events again.
+    mkdir -p "$folder"
+    printf 'cmp ecx, 1\njne Done\nmov rax, [0x10]\nDone:\nret\n' >"$program"
+    start_zuno
+    wait_for_match "^fault = EXCEPTION_ACCESS_VIOLATION at 0x3400[0-9a-f]$" 1
+    expect_stderr "invalid memory access (reading 0x10)"
+    expect_stderr "in source line 3, column 1, while handling EventTick"
+    [ "$(grep -c '^fault = ' "$out")" = 1 ] || fail "events were not held after the fault"
+    load 'cmp ecx, 1\njne Done\nSpin: jmp Spin\nDone:\nret\n' 12
+    wait_for_match "^fault = Timeout at 0x3400[0-9a-f]$" 1 10
+    expect_stderr "still running after 2000 ms"
+    expect_stderr "in source line 3, column 7, while handling EventTick"
+    load 'cmp ecx, 1\njne Done\nud2\nDone:\nret\n' 12
+    wait_for_lines "fault = EXCEPTION_ILLEGAL_INSTRUCTION at 0x34009" 1
+    load 'ret\n' 1
+    ;;
+  reload)
+    # Saves written from Linux, in place and by rename: each is loaded, the last one last.
+    mkdir -p "$folder"
+    printf 'ret\n' >"$program"
+    start_zuno
+    wait_for_lines "size = 1" 1
+    wait_for_lines "waiting" 1
+    load 'nop\nret\n' 2
+    before=$(count_lines "size = 3")
+    save_by_rename 'nop\nnop\nret\n'
+    wait_for_lines "size = 3" $((before + 1))
+    for n in 1 2 3 4 5; do save "$(printf 'nop\\n%.0s' $(seq $n))ret\\n"; done
+    wait_for_lines "size = 6" 1
+    sleep 1
+    [ "$(grep '^size = ' "$out" | tail -n 1)" = "size = 6" ] || fail "the last save was not loaded last"
+    [ "$(tail -n 1 "$out")" = "waiting" ] || fail "the watcher did not go back to waiting"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+kill -0 "$zuno_pid" 2>/dev/null || fail "zuno.exe ended"
+stop_zuno
+echo "ok ($case_name)"
