@@ -1,4 +1,5 @@
 // zuno-as: assembles a program file exactly as a load would, without running it.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,14 +13,15 @@ static const char usageText[] =
     "Usage: zuno-as [--quiet] [--hex] [--] FILE\n"
     "Assemble FILE as ZUNO loads it (code at 0x34000, at most 8191 bytes of text)\n"
     "and print the reload log: the text between two separator lines, then\n"
-    "'size = N' or 'err = NAME'. Nothing is run.\n"
+    "'size = N' or 'err = NAME'. Nothing is run. With FILE -, read standard input.\n"
     "\n"
     "  --quiet    print only the result line\n"
     "  --hex      after 'size = N', print the code bytes as 'hex = ...'\n"
     "  --help     display this help and exit\n"
     "  --version  output version information and exit\n"
     "\n"
-    "Exit status: 0 when FILE assembles, 1 when it does not, 2 for usage or file errors.\n";
+    "Exit status: 0 when FILE assembles, 1 when it does not, 2 for usage errors, a FILE\n"
+    "that cannot be read or output that cannot be written.\n";
 
 static const char versionText[] = "zuno-as (ZUNO) " ZUNO_VERSION "\n";
 
@@ -34,9 +36,17 @@ static int UsageError(const std::string& what) {
   return 2;
 }
 
+// Everything printed reaches standard output only here, at the latest: a full disk or a closed
+// pipe must not pass for a result that was printed.
+static int FinishOutput(int status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "zuno-as: cannot write standard output: %s\n", std::strerror(errno));
+  return 2;
+}
+
 static int PrintAndSucceed(const char* text) {
   std::fputs(text, stdout);
-  return 0;
+  return FinishOutput(0);
 }
 
 // -1 when the options are good; otherwise the exit status to end with.
@@ -71,6 +81,26 @@ static void PrintHex(const uint8_t* code, uint64_t size) {
   std::printf("%s\n", hex.c_str());
 }
 
+// The name that messages give standard input by.
+static const char stdinName[] = "<stdin>";
+
+// Standard input as ReadProgramText reads a file: at most ProgramTextLimit bytes, the rest
+// reported and ignored.
+static bool ReadStandardInput(char* text, std::string* error) {
+  size_t count = std::fread(text, 1, ProgramTextLimit, stdin);
+  text[count] = 0;
+  bool longer = count == ProgramTextLimit && std::fgetc(stdin) != EOF;
+  if (std::ferror(stdin)) {
+    *error = std::strerror(errno);
+    text[0] = 0;
+    return false;
+  }
+  if (longer)
+    std::fprintf(stderr, "zuno-as: %s is longer than %zu bytes; the rest is ignored\n", stdinName,
+                 ProgramTextLimit);
+  return true;
+}
+
 int main(int argc, char** argv) {
   SetStandardStreamsBinary();
   Options options;
@@ -78,22 +108,26 @@ int main(int argc, char** argv) {
   if (status >= 0) return status;
   static char text[ProgramTextLimit + 1];
   std::string error;
-  if (!ReadProgramText("zuno-as", options.file, text, &error)) {
-    std::fprintf(stderr, "zuno-as: cannot read %s: %s\n", options.file, error.c_str());
+  bool fromStdin = !std::strcmp(options.file, "-");
+  const char* name = fromStdin ? stdinName : options.file;
+  bool read = fromStdin ? ReadStandardInput(text, &error)
+                        : ReadProgramText("zuno-as", options.file, text, &error);
+  if (!read) {
+    std::fprintf(stderr, "zuno-as: cannot read %s: %s\n", name, error.c_str());
     return 2;
   }
   if (!options.quiet) std::printf("============\n%s\n============\n", text);
   static uint8_t code[CodeAreaSize];
   uint64_t size = CodeAreaSize;
   AssemblyDiagnostic diagnostic;
-  const char* name = AssembleText(text, CodeArea, code, sizeof code, size, &diagnostic, nullptr);
-  if (name) {
-    std::printf("err = %s\n", name);
-    std::fflush(stdout);
-    PrintAssemblyDiagnostic(options.file, name, diagnostic);
-    return 1;
+  const char* errorName = AssembleText(text, CodeArea, code, sizeof code, size, &diagnostic, nullptr);
+  if (errorName) {
+    std::printf("err = %s\n", errorName);
+    status = FinishOutput(1);  // the name before its position, as a reader of both streams expects
+    PrintAssemblyDiagnostic(name, errorName, diagnostic);
+    return status;
   }
   std::printf("size = %llu\n", (unsigned long long)size);
   if (options.hex) PrintHex(code, size);
-  return 0;
+  return FinishOutput(0);
 }

@@ -9,4 +9,7 @@ struct ProgramRun {
   std::string err;
 };
 
-ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& arguments);
+// Standard input is a pipe that carries `input` and then ends. Standard output goes to
+// `outPath` when one is given (run.out then stays empty), else into run.out.
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                      const std::string& input = "", const std::string& outPath = "");

@@ -1,6 +1,8 @@
 // zuno-as as users run it: the real binary, real files, its output and exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "example_text.h"
 #include "run_program.h"
 #include "temp_folder.h"
@@ -18,7 +20,7 @@ TEST(ZunoAs, InvocationsGiveTheirOutputAndStatus) {
   const std::string file = folder + "/kelp.s";
   struct Case {
     std::vector<std::string> arguments;  // "FILE" stands for the program file
-    const char* content;                 // null: no file is written
+    const char* content;                 // null: no file is written; with "-": standard input
     size_t contentSize;
     int status;
     std::string out;
@@ -45,6 +47,14 @@ TEST(ZunoAs, InvocationsGiveTheirOutputAndStatus) {
       {{"FILE", "FILE"}, "ret\n", 4, 2, "", "extra operand"},
       {{"FILE"}, nullptr, 0, 2, "", "cannot read " + file},
       {{folder}, nullptr, 0, 2, "", "Is a directory"},
+      {{"-"}, "nop\nret\n", 8, 0, sep + "nop\nret\n\n" + sep + "size = 2\n", ""},
+      {{"--quiet", "--hex", "--", "-"}, "nop\nret\n", 8, 0, "size = 2\nhex = 90c3\n", ""},
+      {{"--quiet", "-"}, "", 0, 0, "size = 0\n", ""},
+      {{"--quiet", "-"}, "nop\nbad\n", 8, 1, "err = InvalidInstruction\n",
+       "<stdin>:2:1: error: InvalidInstruction"},
+      {{"--quiet", "-"}, big.c_str(), big.size(), 0, "size = 2048\n",
+       "<stdin> is longer than 8191 bytes; the rest is ignored"},
+      {{"-", "FILE"}, "ret\n", 4, 2, "", "extra operand"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments;
@@ -55,8 +65,10 @@ TEST(ZunoAs, InvocationsGiveTheirOutputAndStatus) {
     }
     SCOPED_TRACE("zuno-as" + shown);
     RemoveTree(file);
-    if (c.content) WriteFile(file, std::string(c.content, c.contentSize));
-    ProgramRun run = RunProgram(ZUNO_AS, arguments);
+    std::string content = c.content ? std::string(c.content, c.contentSize) : "";
+    bool viaStdin = std::find(arguments.begin(), arguments.end(), "-") != arguments.end();
+    if (c.content && !viaStdin) WriteFile(file, content);
+    ProgramRun run = RunProgram(ZUNO_AS, arguments, viaStdin ? content : "");
     EXPECT_EQ(run.status, c.status) << run.err;
     if (c.out.rfind("Usage", 0) == 0 || c.out.rfind("zuno-as (", 0) == 0) {
       EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
@@ -68,6 +80,25 @@ TEST(ZunoAs, InvocationsGiveTheirOutputAndStatus) {
     } else {
       EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
     }
+  }
+  RemoveTree(folder);
+}
+
+// A result that could not be written must not pass for one: a full disk gives status 2 and says so.
+TEST(ZunoAs, OutputThatCannotBeWrittenIsAFailure) {
+  std::string folder = MakeTempFolder();
+  const std::string file = folder + "/kelp.s";
+  WriteFile(file, "nop\nret\n");
+  WriteFile(folder + "/bad.s", "bad\n");
+  const std::vector<std::string> invocations[] = {
+      {file}, {"--quiet", file}, {"--quiet", folder + "/bad.s"}, {"--help"}, {"--version"}};
+  for (const std::vector<std::string>& arguments : invocations) {
+    SCOPED_TRACE("zuno-as " + arguments[0]);
+    ProgramRun run = RunProgram(ZUNO_AS, arguments, "", "/dev/full");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("zuno-as: cannot write standard output: No space left on device"),
+              std::string::npos)
+        << run.err;
   }
   RemoveTree(folder);
 }
