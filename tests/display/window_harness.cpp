@@ -49,14 +49,18 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-// Starts `argv` with `environment` added to ours; standard output and error to the given files.
+// Starts `argv` with `environment` applied to ours ("NAME=value" sets, "NAME" removes); standard
+// output and error to the given files.
 static pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                    const std::string& outPath, const std::string& errPath, int keepFd = -1) {
   pid_t pid = fork();
   if (pid != 0) return pid;
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test killed by its timeout leaves no server behind
-  for (const std::string& e : environment) putenv(strdup(e.c_str()));
+  for (const std::string& e : environment) {
+    if (e.find('=') == std::string::npos) unsetenv(e.c_str());
+    else putenv(strdup(e.c_str()));
+  }
   int out = open(outPath.empty() ? "/dev/null" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int err = open(errPath.empty() ? "/dev/null" : errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int in = open("/dev/null", O_RDONLY);
@@ -100,21 +104,33 @@ static int ReadDisplayNumber(int fd, int timeoutMs) {
 // Windows come and go while the harness looks at them: a failed request is no test failure.
 static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-bool StartXServer(int width, int height) {
-  XSetErrorHandler(IgnoreXError);
-  xSession.folder = MakeTempFolder("zuno-x");
+XServer StartXvfb(int width, int height, const std::vector<std::string>& extraArguments,
+                  const std::string& logPath) {
+  XServer server;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  if (pipe2(fds, O_CLOEXEC) != 0) return server;
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   int childFd = dup(fds[1]);  // without O_CLOEXEC, to survive the exec
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  xSession.xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(childFd), "-screen", "0", screen,
-                         "-noreset", "-nolisten", "tcp"},
-                        {}, "", xSession.folder + "/xvfb.log", childFd);
+  std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(childFd), "-screen", "0",
+                                screen, "-noreset", "-nolisten", "tcp"};
+  argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+  server.pid = Spawn(argv, {}, "", logPath, childFd);
   close(childFd);
   close(fds[1]);
-  xSession.displayNumber = ReadDisplayNumber(fds[0], 15000);
+  server.displayNumber = ReadDisplayNumber(fds[0], 15000);
   close(fds[0]);
+  return server;
+}
+
+void StopXvfb(XServer* server) { Kill(&server->pid); }
+
+bool StartXServer(int width, int height) {
+  XSetErrorHandler(IgnoreXError);
+  xSession.folder = MakeTempFolder("zuno-x");
+  XServer server = StartXvfb(width, height, {}, xSession.folder + "/xvfb.log");
+  xSession.xvfb = server.pid;
+  xSession.displayNumber = server.displayNumber;
   if (xSession.displayNumber < 0) return false;
   xSession.display = XOpenDisplay(DisplayName().c_str());
   xSession.width = width, xSession.height = height;
@@ -242,6 +258,18 @@ static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, 
                          timeoutMs);
   bool loaded = outFd >= 0 || WaitForLog(*run, "size = ", timeoutMs);
   return shown && loaded && WaitForStillWindow(run->window, timeoutMs);
+}
+
+int RunZunoToEnd(const std::vector<std::string>& environment, std::string* errors, int timeoutMs) {
+  ZunoRun run;
+  run.dataHome = MakeTempFolder("zuno-data");
+  std::vector<std::string> changes{"XDG_DATA_HOME=" + run.dataHome};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  run.pid = Spawn({ZunoBinary()}, changes, "", run.dataHome + "/stderr.log");
+  int status = WaitForExit(&run, timeoutMs);
+  *errors = ReadFile(run.dataHome + "/stderr.log");
+  StopZuno(&run);
+  return status;
 }
 
 bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs) {

@@ -24,6 +24,16 @@ struct XSession {
 };
 extern XSession xSession;
 
+// One more Xvfb -noreset of width x height on a free display number, with `extraArguments`;
+// displayNumber is -1 when it did not start. Nothing connects to it.
+struct XServer {
+  pid_t pid = 0;
+  int displayNumber = -1;
+};
+XServer StartXvfb(int width, int height, const std::vector<std::string>& extraArguments,
+                  const std::string& logPath);
+void StopXvfb(XServer* server);
+
 // Starts Xvfb -noreset on a free display number (it picks one itself, -displayfd) and connects.
 bool StartXServer(int width = 1280, int height = 800);
 // ":N" of the server that StartXServer started.
@@ -61,6 +71,10 @@ bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun*
 // StartZuno with command-line arguments for zuno.
 bool StartZunoWithArguments(const std::string& programText, const std::vector<std::string>& arguments,
                             ZunoRun* run, int timeoutMs = 10000);
+// Runs zuno in a fresh XDG_DATA_HOME with `environment` applied to ours ("NAME=value" sets,
+// "NAME" removes) until it ends: its exit code (-1 when it did not end within the timeout, and
+// it is then killed) and its standard error.
+int RunZunoToEnd(const std::vector<std::string>& environment, std::string* errors, int timeoutMs);
 // Rewrites kelp.s in place, as an editor saving the file does.
 void WriteProgram(const ZunoRun& run, const std::string& programText);
 std::string ReadLog(const ZunoRun& run);

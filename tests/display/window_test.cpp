@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "display/icon_pixels.h"
@@ -296,14 +298,58 @@ TEST_F(WindowTest, WindowHasTitleDarkThemeIconAndMinimumSize) {
   XFree(data);
 }
 
-TEST(WindowSetup, NoDisplayIsFatal) {
-  char folder[] = "/tmp/zuno-nodisplay-XXXXXX";
+// An Xauthority file with one cookie for any display: an Xvfb started with it as -auth lets in
+// only clients that present that cookie.
+static void WriteAuthorityFile(const std::string& path) {
+  auto counted = [](const std::string& bytes) {
+    return std::string{char(bytes.size() >> 8), char(bytes.size() & 255)} + bytes;
+  };
+  std::string cookie(16, 0);
+  for (char& c : cookie) c = char(std::rand());
+  std::string family{char(0xFF), char(0xFF)};  // FamilyWild
+  std::ofstream(path, std::ios::binary)
+      << family + counted("") + counted("") + counted("MIT-MAGIC-COOKIE-1") + counted(cookie);
+}
+
+// Every way of having no usable window ends with the same fatal message, and the line before it
+// says why; the real binary, each time in an environment a user could have.
+TEST(WindowSetup, AFailedSetupSaysWhy) {
+  char folder[] = "/tmp/zuno-setup-XXXXXX";
   ASSERT_TRUE(mkdtemp(folder));
-  std::string command = "DISPLAY=:4094 XDG_DATA_HOME=" + std::string(folder) + " '" + ZunoBinary() +
-                        "' >/dev/null 2>" + folder + "/err.txt";
-  int status = std::system(command.c_str());
-  std::string error = ReadFile(std::string(folder) + "/err.txt");
+  WriteAuthorityFile(std::string(folder) + "/cookie");
+  XServer locked = StartXvfb(640, 400, {"-auth", std::string(folder) + "/cookie"},
+                             std::string(folder) + "/xvfb.log");
+  ASSERT_GE(locked.displayNumber, 0) << "the Xvfb with a cookie did not start";
+  std::string lockedName = ":" + std::to_string(locked.displayNumber);
+  // No server at all: a display number above any that Xvfb picks here.
+  std::string vacant = ":4094";
+  ASSERT_NE(access("/tmp/.X11-unix/X4094", F_OK), 0) << "something serves " << vacant;
+  struct Case {
+    std::vector<std::string> environment;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"DISPLAY"}, "zuno: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
+      {{"DISPLAY=" + vacant}, "zuno: no display: no X server answers at DISPLAY=" + vacant + "\n"},
+      {{"DISPLAY=" + lockedName, "XAUTHORITY=" + std::string(folder) + "/none"},
+       "zuno: the display refused: the X server at DISPLAY=" + lockedName +
+           " refused the connection\n"},
+      // With a display the fatal message box would wait for its button: none here.
+      {{"DISPLAY=" + vacant, "SDL_VIDEODRIVER=nosuch"},
+       "zuno: SDL_VIDEODRIVER=nosuch: SDL has no such video driver (it has x11, "},
+      {{"DISPLAY=" + vacant, "SDL_VIDEODRIVER=x11"},
+       "zuno: SDL_VIDEODRIVER=x11: the SDL video driver did not start (no display: no X server "
+       "answers at DISPLAY=" + vacant + ")\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> environment{"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+    SCOPED_TRACE(c.environment.back());
+    std::string errors;
+    EXPECT_EQ(RunZunoToEnd(environment, &errors, 10000), 1) << errors;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Fatal error: Could not setup window.\n"), std::string::npos) << errors;
+  }
+  StopXvfb(&locked);
   std::system(("rm -rf '" + std::string(folder) + "'").c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_NE(error.find("Could not setup window."), std::string::npos) << error;
 }

@@ -7,6 +7,7 @@
 #include "machine/guest_map.h"
 #include "platform/process.h"
 #include "platform/linux/render_sdl.h"
+#include "platform/linux/window_sdl.h"
 
 // Screen as of the last blit: what a resize shows and what a lost device gets back.
 static uint8_t lastPicture[ScreenSize];
@@ -29,8 +30,10 @@ bool UploadPicture(const uint8_t* picture) {
 }
 
 void CreateRenderer() {
-  if (!CreateScreenRenderer(screenWidth, screenHeight) || !UploadPicture(lastPicture))
+  if (!CreateScreenRenderer(screenWidth, screenHeight) || !UploadPicture(lastPicture)) {
+    ReportWindowFailure();
     FailFatally("Could not setup window.");
+  }
 }
 
 int RenderFrame() {
@@ -48,8 +51,10 @@ int blit() {
 
 void ResetRenderer(bool deviceLost) {
   if (deviceLost) {
-    if (!RecreateScreenRenderer() || !UploadPicture(lastPicture))
+    if (!RecreateScreenRenderer() || !UploadPicture(lastPicture)) {
+      ReportWindowFailure();
       FailFatally("Could not setup window.");
+    }
   }
   RenderFrame();
 }

@@ -15,8 +15,10 @@ int SetupWindow() {
   screenLayout.clientWidth = screenWidth * InitialScale;
   screenLayout.clientHeight = screenHeight * InitialScale;
   screenLayout.scale = InitialScale;
-  if (!CreateMainWindow("ZUNO", screenLayout.clientWidth, screenLayout.clientHeight))
+  if (!CreateMainWindow("ZUNO", screenLayout.clientWidth, screenLayout.clientHeight)) {
+    ReportWindowFailure();
     FailFatally("Could not setup window.");
+  }
   LayoutScreen();
   CreateRenderer();
   // After the renderer: SDL may have rebuilt the window to suit it, and kept none of these.

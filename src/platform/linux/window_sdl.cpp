@@ -11,10 +11,14 @@ static bool ShowsNothing(const char* driver) {
   return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
 }
 
+bool NoVisibleVideoDriver() {
+  return !SDL_WasInit(SDL_INIT_VIDEO) ||
+         (ShowsNothing(SDL_GetCurrentVideoDriver()) && !SDL_GetHint(SDL_HINT_VIDEODRIVER));
+}
+
 bool CreateMainWindow(const char* title, int width, int height) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  if (ShowsNothing(SDL_GetCurrentVideoDriver()) && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || NoVisibleVideoDriver()) return false;
   SDL_StopTextInput();  // characters never reach guest code
   SDL_Rect screen{0, 0, width, height};
   SDL_GetDisplayBounds(0, &screen);

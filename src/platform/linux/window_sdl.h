@@ -9,6 +9,15 @@ extern SDL_Window* mainWindow;  // for the other platform files; the display nev
 // display. False when SDL cannot make it.
 bool CreateMainWindow(const char* title, int width, int height);
 
+// True when SDL has no video driver that shows a window to anybody: none started, or only one
+// that shows nothing (offscreen, dummy) and was not asked for by SDL_VIDEODRIVER.
+bool NoVisibleVideoDriver();
+
+// Says on standard error why the window or its renderer could not be made: no display, the
+// display refused, or which SDL video driver failed. Right after the failure, before anything
+// else calls SDL.
+void ReportWindowFailure();
+
 // The smallest client size the user can drag the window to.
 void SetMainWindowMinimumSize(int width, int height);
 
