@@ -353,3 +353,33 @@ TEST(WindowSetup, AFailedSetupSaysWhy) {
   StopXvfb(&locked);
   std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
+
+// With no window manager nobody answers SDL's fullscreen request: the host must still leave a
+// whole, correct picture, not one drawn for a size the window never got.
+TEST(WindowWithoutManager, AltEnterFillsTheScreenWithAWholePictureAndComesBack) {
+  ASSERT_TRUE(StartXServer(1280, 800)) << "Xvfb did not start";
+  ZunoRun run;
+  ASSERT_TRUE(StartZuno(Guest("every_byte.s"), &run)) << ReadFile(run.errorPath);
+  std::vector<uint8_t> screen(128 * 72);
+  for (int i = 0; i < 128 * 72; i++) screen[i] = uint8_t(i * 37);
+  ASSERT_EQ(WaitForPicture(run.window, screen.data(), 3000), "");
+  ClientArea framed = GetClientArea(run.window);
+  FocusWindow(run.window);
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    PressKey(XK_Alt_L, true);
+    TapKey(XK_Return);
+    PressKey(XK_Alt_L, false);
+    EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, 1280, 800}); }, 3000))
+        << "not fullscreen";
+    EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "") << "fullscreen";
+    PressKey(XK_Alt_L, true);
+    TapKey(XK_Return);
+    PressKey(XK_Alt_L, false);
+    EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 3000))
+        << "not back";
+    EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "") << "back";
+  }
+  StopZuno(&run);
+  StopXServer();
+}

@@ -3,9 +3,14 @@
 #include <SDL.h>
 
 #include "platform/linux/window_sdl.h"
+#include "platform/linux/x11_fullscreen_support.h"
 
+// Fullscreen is SDL's fullscreen-desktop, or, where no window manager would answer that, a
+// borderless window that the host has laid over the display itself. Nothing else takes the
+// window's border away, so the missing border marks the second kind.
 bool IsMainWindowFullscreen() {
-  return (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  Uint32 flags = SDL_GetWindowFlags(mainWindow);
+  return (flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS)) != 0;
 }
 
 bool GetMainWindowPlacement(WindowPlacement* placement) {
@@ -36,8 +41,21 @@ static int DisplayHoldingMostOfWindow() {
   return best;
 }
 
+// SDL would take the display's size as the window's at once, and the picture would be laid out
+// for a size that the window never gets: only its top-left part would show.
+static bool CoverDisplayByHand(int display) {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  SDL_SetWindowBordered(mainWindow, SDL_FALSE);
+  SDL_SetWindowPosition(mainWindow, bounds.x, bounds.y);
+  SDL_SetWindowSize(mainWindow, bounds.w, bounds.h);
+  SDL_RaiseWindow(mainWindow);
+  return true;
+}
+
 bool EnterDesktopFullscreen() {
   int display = DisplayHoldingMostOfWindow();
+  if (!WindowManagerDoesFullscreen()) return CoverDisplayByHand(display);
   if (display != SDL_GetWindowDisplayIndex(mainWindow))
     SDL_SetWindowPosition(mainWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                           SDL_WINDOWPOS_CENTERED_DISPLAY(display));
@@ -45,7 +63,10 @@ bool EnterDesktopFullscreen() {
 }
 
 bool LeaveDesktopFullscreen(const WindowPlacement& placement) {
-  if (SDL_SetWindowFullscreen(mainWindow, 0) != 0) return false;
+  if (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_BORDERLESS)
+    SDL_SetWindowBordered(mainWindow, SDL_TRUE);
+  else if (SDL_SetWindowFullscreen(mainWindow, 0) != 0)
+    return false;
   if (placement.maximised) {
     SDL_MaximizeWindow(mainWindow);
   } else {
