@@ -137,6 +137,7 @@ ReportStop:
   mov rbx, rsp
   and rsp, -16
   sub rsp, 32
+  call ZunoRearmStackGuard  // a guest stack that overflowed gets its guard page back
   call ZunoReportGuestStop
   mov rsp, rbx
   jmp LeaveEntry

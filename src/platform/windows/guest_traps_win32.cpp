@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/guest_signals.h"
+#include "platform/windows/stack_guard_win32.h"
 
 static TrapTaker trapTaker;
 static DWORD mainThreadId;
@@ -66,6 +67,18 @@ static uint64_t BreakpointEnd(uint64_t rip) {
   return rip;
 }
 
+// The guest stack's guard page touched: the stack overflowed, as Windows would call it on a
+// thread's own stack.
+static void ReadStackOverflow(const EXCEPTION_RECORD& record, Trap* trap) {
+  NoteStackGuardSpent();
+  ULONG_PTR kind = record.ExceptionInformation[0];
+  trap->hostCode = EXCEPTION_STACK_OVERFLOW;
+  trap->cause = TrapSegmentation;
+  trap->trapNumber = 14;
+  trap->address = record.ExceptionInformation[1];
+  trap->errorCode = kind == 1 ? 2 : kind == 8 ? 16 : 0;
+}
+
 static void WriteBack(const Trap& trap, CONTEXT* context) {
   context->Rip = trap.rip;
   context->Rsp = trap.rsp;
@@ -87,6 +100,9 @@ static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
   trap.trapNumber = hardware->trapNumber;
   trap.hostCode = record.ExceptionCode;
   ReadAccess(record, &trap);
+  if (record.ExceptionCode == EXCEPTION_GUARD_PAGE && record.NumberParameters >= 2 &&
+      InStackGuard(record.ExceptionInformation[1]))
+    ReadStackOverflow(record, &trap);
   trap.rip = context->Rip;
   // Windows reports an int3 at the instruction itself, Linux after it, as the report expects.
   if (record.ExceptionCode == EXCEPTION_BREAKPOINT && onMainThread) trap.rip = BreakpointEnd(context->Rip);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/memory.h"
+#include "platform/windows/stack_guard_win32.h"
 
 // The executable image's uninitialised block right after its headers (see cmake/windows.cmake):
 // it holds 0x21000-0x37FFF when the image sits at its fixed base 0x20000.
@@ -29,17 +30,48 @@ bool MapFixedMemory(uintptr_t address, size_t size) {
   return TakeFromImage(address, size);
 }
 
+// Committed room below the guard page, for the exception that a touch of the guard raises.
+constexpr size_t DispatchRoom = 64 * 1024;
+
+static uintptr_t guardLow, guardHigh;  // the guard page and the room below it
+static uintptr_t guardPage;
+static volatile LONG guardSpent;
+
+static bool SetGuard() {
+  DWORD previous;
+  return VirtualProtect(reinterpret_cast<void*>(guardPage), 1, PAGE_READWRITE | PAGE_GUARD, &previous) != 0;
+}
+
+bool InStackGuard(uintptr_t address) { return address >= guardLow && address < guardHigh; }
+
+void NoteStackGuardSpent() { InterlockedExchange(&guardSpent, 1); }
+
+void ZunoRearmStackGuard() {
+  if (InterlockedExchange(&guardSpent, 0)) SetGuard();
+}
+
+// Inaccessible space, then (at its top, when there is room) the dispatch room and the guard
+// page, then the stack, then one inaccessible page: one reservation.
 uintptr_t MapGuardedStack(size_t size, size_t guardBelow) {
   SYSTEM_INFO system;
   GetSystemInfo(&system);
   size_t page = system.dwPageSize;
   if (guardBelow < page) guardBelow = page;
-  void* region = VirtualAlloc(nullptr, guardBelow + size + page, MEM_RESERVE, PAGE_NOACCESS);
+  auto* region = static_cast<char*>(VirtualAlloc(nullptr, guardBelow + size + page, MEM_RESERVE, PAGE_NOACCESS));
   if (!region) return 0;
-  void* usable = static_cast<char*>(region) + guardBelow;
+  char* usable = region + guardBelow;
   if (!VirtualAlloc(usable, size, MEM_COMMIT, PAGE_READWRITE)) {
     VirtualFree(region, 0, MEM_RELEASE);
     return 0;
+  }
+  if (!guardPage && guardBelow >= DispatchRoom + 2 * page) {
+    char* room = usable - page - DispatchRoom;
+    if (VirtualAlloc(room, DispatchRoom + page, MEM_COMMIT, PAGE_READWRITE)) {
+      guardLow = reinterpret_cast<uintptr_t>(room);
+      guardPage = reinterpret_cast<uintptr_t>(usable - page);
+      guardHigh = guardPage + page;
+      SetGuard();
+    }
   }
   return reinterpret_cast<uintptr_t>(usable);
 }

@@ -1,0 +1,339 @@
+// The guest machine on Windows, in this process under Wine: GuestMemory at 0x30000, the entry
+// state of guest code, what a rule-breaking guest leaves, faults of every class and hangs ended
+// and reported with the exception names, events held after them, and nothing leaked by many.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <xmmintrin.h>
+
+#include "guest_code.h"
+#include "machine/events.h"
+#include "machine/guest_bridge.h"
+#include "machine/guest_guard.h"
+#include "machine/guest_memory.h"
+
+using namespace asmjit;
+using testing::HasSubstr;
+
+extern "C" uint64_t CallWithSentinels(EventEntry entry, uint32_t a, uint32_t b);
+
+namespace {
+
+constexpr uint32_t ShortDeadlineMs = 40;
+
+std::string Hex(uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);
+  return text;
+}
+
+uint16_t ReadFcw() {
+  uint16_t fcw;
+  asm volatile("fnstcw %0" : "=m"(fcw));
+  return fcw;
+}
+
+class MachineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetGuestWorld();
+    SetGuestDeadline(ShortDeadlineMs);
+  }
+  void TearDown() override { SetGuestDeadline(DefaultGuestDeadlineMs); }
+};
+
+TEST_F(MachineTest, GuestMemoryIsAtTheFixedAddressWholeAndExecutable) {
+  MEMORY_BASIC_INFORMATION info;
+  for (uintptr_t address = guestMemoryBase; address < guestMemoryBase + GuestMemorySize; address += 0x1000) {
+    ASSERT_EQ(VirtualQuery(reinterpret_cast<void*>(address), &info, sizeof info), sizeof info);
+    // Part of the image under Wine: pages not yet written show as copy-on-write.
+    EXPECT_TRUE(info.Protect == PAGE_EXECUTE_READWRITE || info.Protect == PAGE_EXECUTE_WRITECOPY) << Hex(address);
+    EXPECT_EQ(info.State, (DWORD)MEM_COMMIT) << Hex(address);
+  }
+  EXPECT_EQ(GuestBytes(0x3251D)[0], 0xF0);  // the font is in place: ink of '!'
+  EXPECT_EQ(*reinterpret_cast<uint64_t*>(blitAddress), reinterpret_cast<uint64_t>(&ZunoBlitThunk));
+  EXPECT_EQ(*reinterpret_cast<uint64_t*>(fullscreenAddress), reinterpret_cast<uint64_t>(&ZunoToggleFullscreenThunk));
+  EXPECT_EQ(guestEntry, CodeArea);
+}
+
+// Guest code logs RCX, RDX, RSP and its return address.
+void PlaceLoggingGuest() {
+  PlaceGuest([](x86::Assembler& a, Label) {
+    a.mov(LogSlot(0), x86::rcx);
+    a.mov(LogSlot(1), x86::rdx);
+    a.mov(LogSlot(2), x86::rsp);
+    a.mov(x86::rax, x86::qword_ptr(x86::rsp));
+    a.mov(LogSlot(3), x86::rax);
+    a.mov(x86::qword_ptr(x86::rsp, 8), x86::rcx);  // home space is the guest's to use
+    a.mov(x86::qword_ptr(x86::rsp, 32), x86::rcx);
+    a.ret();
+  });
+}
+
+TEST_F(MachineTest, GuestCodeIsEnteredWithTheConventionsState) {
+  struct Case {
+    int slot;
+    uint32_t a, b;
+    uint64_t rcx, rdx;
+  };
+  const Case cases[] = {{SlotTick, 31, 12345, 1, 31}, {SlotMouseMove, 5, 6, 2, 7}, {SlotMouseWheel, (uint32_t)-120, 0, 3, 0xFFFFFF88},
+                        {SlotMouseDown, 2, 0, 4, 2}, {SlotKeyDown, 65, 0, 6, 65}, {SlotSysKeyUp, 18, 0, 7, 18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    PlaceLoggingGuest();
+    EXPECT_EQ(CallWithSentinels(HostHooks[c.slot], c.a, c.b), 0u);
+    EXPECT_EQ(LogQword(0), c.rcx);
+    EXPECT_EQ(LogQword(1), c.rdx);
+    EXPECT_EQ((LogQword(2) + 8) % 16, 0u);
+    EXPECT_EQ(LogQword(3), reinterpret_cast<uint64_t>(&ZunoGuestReturned));
+  }
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(tickCountAddress), 12345u);
+  EXPECT_EQ(GuestBytes(mouseXAddress)[0], 5);
+  EXPECT_EQ(GuestBytes(mouseYAddress)[0], 6);
+  EXPECT_EQ(GuestBytes(keyBitsAddress + 8)[0] & 2, 2);  // A (65) held
+}
+
+// Everything the convention asks a callee to keep, broken at once; the host sees none of it.
+TEST_F(MachineTest, WhatARuleBreakingGuestLeavesIsPutRight) {
+  PlaceGuest([](x86::Assembler& a, Label) {
+    for (auto reg : {x86::rbx, x86::rbp, x86::rsi, x86::rdi, x86::r12, x86::r13, x86::r14, x86::r15}) a.xor_(reg, reg);
+    for (int i = 6; i < 16; ++i) a.pxor(x86::xmm(i), x86::xmm(i));
+    a.std();
+    a.mov(x86::dword_ptr(0x33100), 0x7F80);  // flush to zero, every exception masked, round down
+    a.ldmxcsr(x86::dword_ptr(0x33100));
+    a.mov(x86::word_ptr(0x33104), 0x0C7F);   // round towards zero, 24-bit precision
+    a.fldcw(x86::word_ptr(0x33104));
+    a.fld1();
+    a.fld1();  // two values left on the x87 stack
+    a.sub(x86::rsp, 0x100);  // and a stack pointer of its own
+    a.ret();
+  });
+  unsigned mxcsr = _mm_getcsr();
+  uint16_t fcw = ReadFcw();
+  EXPECT_EQ(CallWithSentinels(HostHooks[SlotTick], 30, 1), 0u);
+  EXPECT_EQ(_mm_getcsr(), mxcsr);
+  EXPECT_EQ(ReadFcw(), fcw);
+  EXPECT_EQ(__builtin_ia32_readeflags_u64() & 0x400, 0u) << "DF left set";
+  double x = 1.0;
+  asm volatile("fldl %0\n\tfstpl %0" : "+m"(x));  // the x87 stack has room again
+  EXPECT_EQ(x, 1.0);
+}
+
+void SetFlagBits(x86::Assembler& a, uint32_t bits) {
+  a.pushfq();
+  a.or_(x86::dword_ptr(x86::rsp), bits);
+  a.popfq();
+}
+
+struct FaultCase {
+  const char* name;
+  const char* report;   // the exception's name on the standard output line
+  const char* meaning;  // part of the sentence on standard error
+  void (*emit)(x86::Assembler& a, Label mark);
+  uint64_t rip;         // where the report points, when not at `mark`
+};
+
+const FaultCase faultCases[] = {
+    {"Read", "EXCEPTION_ACCESS_VIOLATION", "reading 0x10", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::rax, x86::qword_ptr(0x10)); a.ret(); }, 0},
+    {"Write", "EXCEPTION_ACCESS_VIOLATION", "writing 0x18", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::qword_ptr(0x18), x86::rax); a.ret(); }, 0},
+    {"Execute", "EXCEPTION_ACCESS_VIOLATION", "executing 0x1000", [](x86::Assembler& a, Label) { a.mov(x86::eax, 0x1000); a.call(x86::rax); a.ret(); }, 0x1000},
+    {"NonCanonicalAddress", "EXCEPTION_ACCESS_VIOLATION", "protection fault",
+     [](x86::Assembler& a, Label m) { a.mov(x86::rax, 0xDEAD0000DEAD0000ull); a.bind(m); a.mov(x86::rax, x86::qword_ptr(x86::rax)); a.ret(); }, 0},
+    {"RunawayRecursion", "EXCEPTION_STACK_OVERFLOW", "below the end of the 1 MiB stack", [](x86::Assembler& a, Label m) { a.bind(m); a.call(m); }, 0},
+    {"UnbalancedPushes", "EXCEPTION_STACK_OVERFLOW", "below the end of the 1 MiB stack",
+     [](x86::Assembler& a, Label m) { a.bind(m); a.push(x86::rax); a.jmp(m); }, 0},
+    {"IllegalInstruction", "EXCEPTION_ILLEGAL_INSTRUCTION", "illegal instruction", [](x86::Assembler& a, Label m) { a.bind(m); a.ud2(); }, 0},
+    {"PrivilegedInstruction", "EXCEPTION_PRIV_INSTRUCTION", "protection fault", [](x86::Assembler& a, Label m) { a.bind(m); a.hlt(); }, 0},
+    {"DivisionByZero", "EXCEPTION_INT_DIVIDE_BY_ZERO", "arithmetic", [](x86::Assembler& a, Label m) { a.xor_(x86::ecx, x86::ecx); a.bind(m); a.div(x86::ecx); a.ret(); }, 0},
+    {"Breakpoint", "EXCEPTION_BREAKPOINT", "breakpoint", [](x86::Assembler& a, Label m) { a.nop(); a.bind(m); a.int3(); a.ret(); }, 0},
+    {"SingleStep", "EXCEPTION_SINGLE_STEP", "single-step", [](x86::Assembler& a, Label m) { SetFlagBits(a, 0x100); a.nop(); a.bind(m); a.nop(); a.ret(); }, 0},
+    {"EndlessLoop", "Timeout", "still running after", [](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); }, 0},
+};
+
+struct EventKind {
+  const char* name;
+  int slot;
+  uint32_t a;
+};
+const EventKind eventKinds[] = {{"EventLoad", SlotLoad, 0}, {"EventTick", SlotTick, 30}, {"EventKeyDown", SlotKeyDown, 65}};
+
+EventEntry EntryOf(int slot) { return slot == SlotLoad ? GuestEventThunks[SlotLoad] : HostHooks[slot]; }
+
+class FaultClassTest : public MachineTest, public testing::WithParamInterface<std::tuple<FaultCase, EventKind>> {};
+
+TEST_P(FaultClassTest, IsReportedSurvivedAndHoldsEvents) {
+  const auto& [fault, event] = GetParam();
+  uint64_t mark = PlaceGuest(fault.emit);
+  uint64_t rip = fault.rip ? fault.rip : mark;
+  uint64_t stops = guestStopCount;
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  uint64_t changed = CallWithSentinels(EntryOf(event.slot), event.a, 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(changed, 0u) << "callee-saved registers or RSP not restored";
+  EXPECT_EQ(__builtin_ia32_readeflags_u64() & 0x40500, 0u) << "TF, DF or AC left set";
+  EXPECT_EQ(guestStopCount, stops + 1);
+  EXPECT_EQ(out, "fault = " + std::string(fault.report) + " at " + Hex(rip) + "\n");
+  EXPECT_THAT(err, HasSubstr(fault.meaning));
+  EXPECT_THAT(err, HasSubstr(std::string("while handling ") + event.name));
+
+  // Held: nothing reaches guest code until a load releases the hold.
+  testing::internal::CaptureStdout();
+  HostHooks[SlotTick](30, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  PlaceGuest([](x86::Assembler& a, Label) { a.inc(x86::dword_ptr(CallCounter)); a.ret(); });
+  EntryOf(event.slot)(event.a, 0);
+  EXPECT_EQ(Calls(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, FaultClassTest, testing::Combine(testing::ValuesIn(faultCases), testing::ValuesIn(eventKinds)),
+    [](const testing::TestParamInfo<std::tuple<FaultCase, EventKind>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// Wine raises no alignment fault for a misaligned access with AC set; either way the host runs
+// on without AC.
+TEST_F(MachineTest, AnAlignmentCheckFlagLeftSetIsCleared) {
+  PlaceGuest([](x86::Assembler& a, Label) {
+    SetFlagBits(a, 0x40000);
+    a.mov(x86::eax, x86::dword_ptr(0x33001));
+    a.ret();
+  });
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(CallWithSentinels(HostHooks[SlotTick], 30, 1), 0u);
+  testing::internal::GetCapturedStderr();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(out.empty() || out == "fault = EXCEPTION_DATATYPE_MISALIGNMENT at 0x34009\n") << out;
+  EXPECT_EQ(__builtin_ia32_readeflags_u64() & 0x40000, 0u);
+  volatile char bytes[8] = {};
+  EXPECT_EQ(*reinterpret_cast<volatile uint32_t*>(bytes + 1), 0u);  // misaligned, and no fault
+}
+
+// A stack that overflowed gets its guard back: it overflows again, and is stopped again.
+TEST_F(MachineTest, TheStackOverflowsAgainAndAgain) {
+  PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.call(m); });
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 20; ++i) {
+    ReleaseGuestHold();
+    HostHooks[SlotTick](30, 1);
+  }
+  testing::internal::GetCapturedStderr();
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string line = "fault = EXCEPTION_STACK_OVERFLOW at 0x34000\n";
+  std::string expected;
+  for (int i = 0; i < 20; ++i) expected += line;
+  EXPECT_EQ(out, expected);
+}
+
+TEST_F(MachineTest, AHangIsStoppedSoonAfterTheDeadline) {
+  for (uint32_t deadline : {200u, DefaultGuestDeadlineMs}) {
+    SCOPED_TRACE(deadline);
+    SetGuestDeadline(deadline);
+    PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto start = std::chrono::steady_clock::now();
+    HostHooks[SlotTick](30, 1);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "fault = Timeout at " + Hex(CodeArea) + "\n");
+    EXPECT_GE(took, (long long)deadline);
+    EXPECT_LT(took, (long long)deadline + 500);
+    std::printf("[ figures  ] a hang with a %u ms deadline returned after %lld ms\n", deadline, (long long)took);
+  }
+}
+
+// A blit that outlasts the deadline: the call ends when the host function returns, never inside
+// it, and the report shows the guest's return address.
+TEST_F(MachineTest, AHangInsideAHostCallEndsWhenTheHostFunctionReturns) {
+  static bool blitReturned;
+  blitReturned = false;
+  blitFunction = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    blitReturned = true;
+    return 0;
+  };
+  uint64_t after = PlaceGuest([](x86::Assembler& a, Label m) {
+    a.sub(x86::rsp, 8);
+    a.call(x86::qword_ptr(blitAddress));
+    a.bind(m);
+    a.add(x86::rsp, 8);
+    a.ret();
+  });
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  HostHooks[SlotTick](30, 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "fault = Timeout at " + Hex(after) + "\n");
+  EXPECT_TRUE(blitReturned);
+}
+
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  return counters.PrivateUsage;
+}
+
+DWORD HandleCount() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+}
+
+TEST_F(MachineTest, AThousandFaultsInARowLeakNothing) {
+  PlaceGuest([](x86::Assembler& a, Label) { a.mov(x86::rax, x86::qword_ptr(0x10)); a.ret(); });
+  auto deliver = [] {
+    ReleaseGuestHold();
+    HostHooks[SlotTick](30, 1);
+  };
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 100; ++i) deliver();  // first touches, of the measurement too
+  size_t bytes = PrivateBytes();
+  DWORD handles = HandleCount();
+  uint64_t hostRsp = guestControl.hostRsp;
+  uint64_t stops = guestStopCount;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 1000; ++i) deliver();
+  auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  size_t bytesAfter = PrivateBytes();
+  DWORD handlesAfter = HandleCount();
+  testing::internal::GetCapturedStderr();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(guestStopCount, stops + 1000);
+  EXPECT_EQ(guestControl.hostRsp, hostRsp);
+  EXPECT_EQ(handlesAfter, handles);
+  EXPECT_LT(bytesAfter, bytes + 256 * 1024);
+  EXPECT_EQ(guestControl.state, GUEST_IDLE);
+  std::printf("[ figures  ] 1000 faults: %.1f us each, private bytes %+lld, handles %+ld\n", took / 1000.0,
+              (long long)bytesAfter - (long long)bytes, (long)handlesAfter - (long)handles);
+}
+
+struct GuestMachineEnvironment : testing::Environment {
+  void SetUp() override {
+    InitGuestMemory();
+    FillHostHooks();
+    FillGuestEventThunks();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::AddGlobalTestEnvironment(new GuestMachineEnvironment);
+  return RUN_ALL_TESTS();
+}
