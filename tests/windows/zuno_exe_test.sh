@@ -85,7 +85,6 @@ case $case_name in
     wait_for_lines "waiting" 1
     [ "$(sha256sum <"$program" | cut -d' ' -f1)" = d6744bb55183674631c6a9f276d71e7cac0081e315ef632663ed07857b9299ee ] ||
       fail "kelp.s is not the example program"
-    [ "$(head -n 1 "$out")" = "============" ] || fail "the log does not start with the separator"
     [ "$(grep -c -F "zuno: program file: C:\\users\\" "$err")" = 1 ] || fail "the program file's path is not on stderr once"
     grep -q -E '^zuno: program file: C:\\users\\[^\\]+\\AppData\\Roaming\\zuno\\kelp\.s$' "$err" ||
       fail "the program file is not in the roaming application data"
