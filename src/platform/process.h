@@ -15,6 +15,6 @@ void IgnoreBrokenPipes();
 // Shows `text` in a message box captioned "Fatal error" and on standard error, then ExitProcess(1).
 [[noreturn]] void FailFatally(const char* text);
 
-// Standard output and error carry the bytes written, line feeds unchanged (Windows would add a
-// carriage return before each).
+// Standard input, output and error carry the bytes as they are, line ends unchanged (Windows
+// would add a carriage return before each line feed written, and drop those read).
 void SetStandardStreamsBinary();

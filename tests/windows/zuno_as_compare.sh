@@ -10,14 +10,16 @@ shift 3
 mkdir -p "$scratch"
 failed=0
 
+# compare LABEL ARGUMENT...: both programs, standard input from $input.
+input=/dev/null
 compare() {
   label=$1
   shift
   status=0
-  "$linux" "$@" >"$scratch/linux.out" 2>"$scratch/linux.err" || status=$?
+  "$linux" "$@" <"$input" >"$scratch/linux.out" 2>"$scratch/linux.err" || status=$?
   echo "$status" >"$scratch/linux.status"
   status=0
-  wine "$windows" "$@" >"$scratch/windows.out" 2>"$scratch/windows.err" || status=$?
+  wine "$windows" "$@" <"$input" >"$scratch/windows.out" 2>"$scratch/windows.err" || status=$?
   echo "$status" >"$scratch/windows.status"
   for part in out err status; do
     if ! cmp -s "$scratch/linux.$part" "$scratch/windows.$part"; then
@@ -34,5 +36,8 @@ compare "unknown option" --frobnicate x.s
 compare "missing file" "$scratch/no-such-file.s"
 printf 'mov eax, 1\nfrob eax\n' >"$scratch/bad.s"
 compare "assembly error" "$scratch/bad.s"
-[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 4 error cases"
+printf 'nop\r\nret\r\n\032\r\n' >"$scratch/crlf.s"
+input=$scratch/crlf.s
+compare "standard input with CR LF and a ^Z" --hex -
+[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 5 other cases"
 exit $failed

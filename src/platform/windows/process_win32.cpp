@@ -15,6 +15,7 @@ void IgnoreBrokenPipes();
 void IgnoreBrokenPipes() {}
 
 void SetStandardStreamsBinary() {
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
