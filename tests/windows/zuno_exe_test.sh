@@ -127,6 +127,20 @@ case $case_name in
     wait_for_lines "fault = EXCEPTION_ILLEGAL_INSTRUCTION at 0x34009" 1
     load 'ret\n' 1
     ;;
+  ticks)
+    # Guest code counts ticks and stops itself at the 40th by reading 0x20; a tick that comes
+    # less than 30 ms after the one before reads 0x10 instead.
+    mkdir -p "$folder"
+    printf 'cmp ecx, 1\njne Done\ncmp edx, 30\njb TooSoon\ninc dword [0x33000]\ncmp dword [0x33000], 40\njne Done\nmov rax, [0x20]\nDone:\nret\nTooSoon:\nmov rax, [0x10]\nret\n' >"$program"
+    start_zuno
+    wait_for_match "^size = [0-9]+$" 1
+    started=$(date +%s%N)
+    wait_for_match "^fault = " 1 10
+    took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+    expect_stderr "reading 0x20"
+    [ "$took_ms" -ge 1150 ] || fail "40 ticks came within $took_ms ms"
+    echo "40 ticks took $took_ms ms"
+    ;;
   reload)
     # Saves written from Linux, in place and by rename: each is loaded, the last one last.
     mkdir -p "$folder"
