@@ -6,10 +6,17 @@
 # (.lowmem, defined in src/platform/windows/memory_win32.cpp) right after the headers, so that it
 # covers 0x21000-0x37FFF.
 
+if(NOT MINGW)
+  message(FATAL_ERROR "The Windows host builds with MinGW-w64's GCC (a cross build here, or MSYS2 on "
+                      "Windows): its guest bridge is GNU assembly and its image layout a GNU ld script.")
+endif()
 add_link_options(-static)
 
-# The linker's own default script with .lowmem put in front of .text.
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -Wl,--verbose -nostdlib -x c /dev/null -o /dev/null
+# The linker's own default script with .lowmem put in front of .text (a file of its own rather
+# than /dev/null, so that a native build on Windows works the same).
+file(WRITE ${CMAKE_BINARY_DIR}/zuno-ld-probe.c "")
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -Wl,--verbose -nostdlib -x c ${CMAKE_BINARY_DIR}/zuno-ld-probe.c
+                        -o ${CMAKE_BINARY_DIR}/zuno-ld-probe.exe
                 OUTPUT_VARIABLE zuno_ld_verbose ERROR_QUIET)
 string(FIND "${zuno_ld_verbose}" "==================================================" zuno_script_start)
 if(zuno_script_start LESS 0)
