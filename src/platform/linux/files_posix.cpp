@@ -15,17 +15,14 @@ static bool Fail(std::string* error, int code) {
   return false;
 }
 
-// read() until `capacity` bytes or the end of the file; -1 on error.
-static ssize_t ReadFully(int fd, char* buffer, size_t capacity) {
-  size_t total = 0;
-  while (total < capacity) {
-    ssize_t got = read(fd, buffer + total, capacity - total);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    total += (size_t)got;
+// One read() of up to `capacity` bytes, again when a signal came first; -1 on error. For a regular
+// file a count short of `capacity` is its end: reading on from there would join the start of one
+// save to the end of the next when an editor rewrites the file in place meanwhile.
+static ssize_t ReadOnce(int fd, char* buffer, size_t capacity) {
+  for (;;) {
+    ssize_t got = read(fd, buffer, capacity);
+    if (got >= 0 || errno != EINTR) return got;
   }
-  return (ssize_t)total;
 }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
@@ -43,9 +40,11 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
     *error = "not a regular file";
     return false;
   }
-  ssize_t got = ReadFully(fd, buffer, capacity);
+  ssize_t got = ReadOnce(fd, buffer, capacity);
+  // Only a full buffer asks whether there is more: a file that grew after a short read is a
+  // newer save, which brings a load of its own.
   char extra;
-  ssize_t more = got < 0 ? 0 : ReadFully(fd, &extra, 1);
+  ssize_t more = got < 0 || (size_t)got < capacity ? 0 : ReadOnce(fd, &extra, 1);
   code = errno;
   close(fd);
   if (got < 0 || more < 0) return Fail(error, code);
