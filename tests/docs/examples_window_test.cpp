@@ -88,21 +88,29 @@ TEST_F(ExamplesWindowTest, KeysSteersTheDotAndShiftSpeedsItUp) {
   PressKey(XK_Right, true);
   ASSERT_TRUE(WaitForByte(64, 36, 0x03));  // the dot left its start: a dim trail
   PressKey(XK_Right, false);
-  auto dotColumn = [&] {
-    std::vector<int> bytes = ShownBytes();
-    for (int x = 0; x < 128; x++)
-      if (bytes[36 * 128 + x] == 0xFF) return x;
+  // The column the dot is in: a tick or two may still move it right after the release has been
+  // sent, but never once Shift and Down are handled, which come after the release.
+  auto dotColumn = [](const std::vector<int>& bytes) {
+    for (int at = 0; at < 128 * 72; at++)
+      if (bytes[at] == 0xFF) return at % 128;
     return -1;
   };
-  int column = dotColumn();
-  EXPECT_GT(column, 64);
   // With Shift the dot jumps 3 pixels a tick, leaving gaps in its trail.
   PressKey(XK_Shift_L, true);
   PressKey(XK_Down, true);
-  ASSERT_TRUE(WaitUntil([&] { return ShownBytes()[60 * 128 + column] != 0; }, 3000));
+  std::vector<int> bytes;
+  int column = -1;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        bytes = ShownBytes();
+        column = dotColumn(bytes);
+        return column >= 0 && bytes[60 * 128 + column] != 0;
+      },
+      3000));
   PressKey(XK_Down, false);
   PressKey(XK_Shift_L, false);
-  std::vector<int> bytes = ShownBytes();
+  EXPECT_GT(column, 64);
+  EXPECT_EQ(bytes[36 * 128 + column], 0x03) << "the dot went straight down from where it stopped";
   int gaps = 0;
   for (int y = 37; y < 60; y++) gaps += bytes[y * 128 + column] == 0;
   EXPECT_GE(gaps, 10);
