@@ -32,16 +32,14 @@ static bool Fail(std::string* error, DWORD code) {
 
 static bool IsFolder(const std::wstring& path);
 
-// ReadFile until `capacity` bytes or the end of the file.
-static bool ReadFully(HANDLE file, char* buffer, size_t capacity, size_t* total) {
-  *total = 0;
-  while (*total < capacity) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer + *total, (DWORD)(capacity - *total), &got, nullptr)) return false;
-    if (got == 0) break;
-    *total += got;
-  }
-  return true;
+// One ReadFile of up to `capacity` bytes. For a disk file a count short of `capacity` is its end:
+// reading on from there would join the start of one save to the end of the next when an editor
+// rewrites the file in place meanwhile.
+static bool ReadOnce(HANDLE file, char* buffer, size_t capacity, size_t* total) {
+  DWORD got = 0;
+  bool read = ReadFile(file, buffer, (DWORD)capacity, &got, nullptr) != FALSE;
+  *total = got;
+  return read;
 }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
@@ -67,7 +65,10 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
   }
   size_t got = 0, more = 0;
   char extra;
-  bool read = ReadFully(file, buffer, capacity, &got) && ReadFully(file, &extra, 1, &more);
+  // Only a full buffer asks whether there is more: a file that grew after a short read is a
+  // newer save, which brings a load of its own.
+  bool read = ReadOnce(file, buffer, capacity, &got) &&
+              (got < capacity || ReadOnce(file, &extra, 1, &more));
   DWORD code = GetLastError();
   CloseHandle(file);
   if (!read) return Fail(error, code);
