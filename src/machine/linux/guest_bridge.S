@@ -2,15 +2,8 @@
 // code with exactly the convention's entry state, on a stack of its own, and gives guest code the
 // blit and ToggleFullscreen thunks. It never trusts what guest code leaves behind: the host's
 // stack pointer, callee-saved registers, flags, MXCSR, x87 control word and FS base are put back
-// here, also when a call is ended by a fault or the watchdog (ZunoGuestRecover).
-#include "machine/guest_bridge.h"
-
-  .intel_syntax noprefix
-
-#define FLAGS_TF 0x100
-#define FLAGS_DF 0x400
-#define FLAGS_AC 0x40000
-#define CONTROL(field) [rip + guestControl + field]
+// here, also when a call is ended by a fault or the watchdog (ZunoGuestRecover). The steps both
+// hosts take alike are macros in machine/guest_bridge_steps.inc.
 
 // The entry routine's frame below the six pushed registers; hostRsp points at it.
 #define ENTRY_SCRATCH 0
@@ -27,6 +20,9 @@
 #define THUNK_XMM 48
 #define THUNK_FRAME 208
 
+#include "machine/guest_bridge_steps.inc"
+
+  .intel_syntax noprefix
   .text
 
 // Second-level entries (System V: edi = a, esi = b): the event code and value, then the guest.
@@ -84,31 +80,8 @@ ZunoEnterGuest:
   mov CONTROL(CONTROL_EVENT_VALUE), esi
   mov ecx, edi  // 32-bit moves: the upper halves of RCX and RDX are zero
   mov edx, esi
-  // The guest stack: after the call, [rsp] is the return address, rsp + 8 is 16-aligned and
-  // rsp + 8 to rsp + 39 is home space.
-  mov rsp, CONTROL(CONTROL_GUEST_RSP)
-  inc dword ptr CONTROL(CONTROL_SERIAL)
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_RUNNING
-  call qword ptr [rip + guestEntry]
-  .globl ZunoGuestReturned
-ZunoGuestReturned:
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_IDLE
-  mov byte ptr CONTROL(CONTROL_STOP), 0  // a stop asked for in a thunk's last instructions
-  mov rsp, CONTROL(CONTROL_HOST_RSP)  // never the guest's idea of the stack
-  xor eax, eax
-RepairHost:  // eax = 0, or nonzero when the call was ended
-  // Reading the flags costs more than the rest of the call: DF is cleared blindly, AC shows
-  // itself by the fault of a misaligned load, and TF has trapped on the way back already.
-  cld
-  .globl ZunoAlignmentProbe
-ZunoAlignmentProbe:
-  mov ecx, CONTROL(CONTROL_ALIGNMENT_PROBE + 1)
-  ldmxcsr CONTROL(CONTROL_HOST_MXCSR)  // cheaper than reading MXCSR to compare it
-  fnstcw [rsp + ENTRY_SCRATCH]
-  mov cx, [rsp + ENTRY_SCRATCH]
-  cmp cx, CONTROL(CONTROL_HOST_FCW)
-  jne FixFcw
-FcwFixed:
+  CALL_GUEST
+  REPAIR_FLAGS_AND_CONTROL_WORDS
   emms  // an empty x87 stack for the host, whatever MMX or x87 code left
   cmp byte ptr CONTROL(CONTROL_FS_REPAIR), 0
   je FsFixed
@@ -137,10 +110,7 @@ ReportStop:
   call ZunoReportGuestStop
   mov rsp, rbx
   jmp LeaveEntry
-FixFcw:
-  fnclex  // a pending x87 exception would trap in fldcw
-  fldcw CONTROL(CONTROL_HOST_FCW)
-  jmp FcwFixed
+  FIX_FCW
 FixFs:
   mov rcx, CONTROL(CONTROL_HOST_FS)
   wrfsbase rcx
@@ -151,10 +121,7 @@ FixFs:
   .globl ZunoGuestRecover
   .type ZunoGuestRecover, @function
 ZunoGuestRecover:
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_IDLE
-  mov byte ptr CONTROL(CONTROL_STOP), 0
-  mov byte ptr CONTROL(CONTROL_HOLD), 1
-  jmp RepairHost
+  END_STOPPED_CALL
   .size ZunoGuestRecover, . - ZunoGuestRecover
 
 // The thunks behind 0x30030 and 0x30038. Guest code calls them with no home space, so they write
@@ -181,41 +148,11 @@ ZunoToggleFullscreenThunk:
 
   .type HostCall, @function
 HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return address
-  mov r11, rsp
-  mov rsp, CONTROL(CONTROL_HOST_RSP)
-  sub rsp, THUNK_FRAME
-  and rsp, -16
-  mov [rsp + THUNK_GUEST_RSP], r11
+  THUNK_TO_HOST_STACK
   mov [rsp + THUNK_RSI], rsi
   mov [rsp + THUNK_RDI], rdi
-  movaps [rsp + THUNK_XMM + 0], xmm6
-  movaps [rsp + THUNK_XMM + 16], xmm7
-  movaps [rsp + THUNK_XMM + 32], xmm8
-  movaps [rsp + THUNK_XMM + 48], xmm9
-  movaps [rsp + THUNK_XMM + 64], xmm10
-  movaps [rsp + THUNK_XMM + 80], xmm11
-  movaps [rsp + THUNK_XMM + 96], xmm12
-  movaps [rsp + THUNK_XMM + 112], xmm13
-  movaps [rsp + THUNK_XMM + 128], xmm14
-  movaps [rsp + THUNK_XMM + 144], xmm15
-  pushfq
-  pop rcx
-  mov [rsp + THUNK_FLAGS], rcx
-  test ecx, FLAGS_DF | FLAGS_AC
-  jz 1f
-  push 0x202
-  popfq
-1:
-  stmxcsr [rsp + THUNK_MXCSR]
-  ldmxcsr CONTROL(CONTROL_HOST_MXCSR)
-  fnstcw [rsp + THUNK_FCW]
-  mov cx, [rsp + THUNK_FCW]
-  cmp cx, CONTROL(CONTROL_HOST_FCW)
-  je 1f
-  fnclex
-  fldcw CONTROL(CONTROL_HOST_FCW)
-1:
-  emms
+  SAVE_XMM6_TO_XMM15 THUNK_XMM
+  THUNK_TAKE_HOST_CONTROL_WORDS
   cmp byte ptr CONTROL(CONTROL_FS_REPAIR), 0
   je 1f
   rdfsbase rcx
@@ -225,12 +162,8 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   mov rcx, CONTROL(CONTROL_HOST_FS)
   wrfsbase rcx
 1:
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_IN_HOST
-  call rax
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_RUNNING
-  cmp byte ptr CONTROL(CONTROL_STOP), 0
-  jne StopInThunk
-  // Back to the guest's own state, eax (the result) untouched.
+  THUNK_CALL_HOST
+  // Back to the guest's FS base and control words, eax (the result) untouched.
   cmp byte ptr CONTROL(CONTROL_FS_REPAIR), 0
   je 1f
   mov rcx, [rsp + THUNK_FS]
@@ -238,38 +171,13 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   je 1f
   wrfsbase rcx
 1:
-  ldmxcsr [rsp + THUNK_MXCSR]
-  mov cx, [rsp + THUNK_FCW]
-  cmp cx, CONTROL(CONTROL_HOST_FCW)
-  je 1f
-  fldcw [rsp + THUNK_FCW]
-1:
-  test dword ptr [rsp + THUNK_FLAGS], FLAGS_DF | FLAGS_AC
-  jz 1f
-  push qword ptr [rsp + THUNK_FLAGS]
-  popfq
-1:
-  movaps xmm6, [rsp + THUNK_XMM + 0]
-  movaps xmm7, [rsp + THUNK_XMM + 16]
-  movaps xmm8, [rsp + THUNK_XMM + 32]
-  movaps xmm9, [rsp + THUNK_XMM + 48]
-  movaps xmm10, [rsp + THUNK_XMM + 64]
-  movaps xmm11, [rsp + THUNK_XMM + 80]
-  movaps xmm12, [rsp + THUNK_XMM + 96]
-  movaps xmm13, [rsp + THUNK_XMM + 112]
-  movaps xmm14, [rsp + THUNK_XMM + 128]
-  movaps xmm15, [rsp + THUNK_XMM + 144]
+  THUNK_GIVE_BACK_GUEST_CONTROL_WORDS
+  RESTORE_XMM6_TO_XMM15 THUNK_XMM
   mov rsi, [rsp + THUNK_RSI]
   mov rdi, [rsp + THUNK_RDI]
   mov rsp, [rsp + THUNK_GUEST_RSP]
   ret
-StopInThunk:  // the watchdog ended this call while host code ran: never go back into the guest
-  mov rcx, [rsp + THUNK_GUEST_RSP]
-  mov rcx, [rcx]
-  mov CONTROL(CONTROL_STOP_RIP), rcx
-  mov rsp, CONTROL(CONTROL_HOST_RSP)
-  mov eax, 1
-  jmp ZunoGuestRecover
+  THUNK_STOP
   .size HostCall, . - HostCall
   .globl ZunoThunksEnd
 ZunoThunksEnd:

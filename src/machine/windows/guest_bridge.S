@@ -2,14 +2,8 @@
 // code is called directly; this file only gives it its own stack and never trusts what it leaves
 // behind: the host's stack pointer, callee-saved registers (XMM6-XMM15 included), flags, MXCSR and
 // x87 control word are put back here, also when a call is ended by a fault or the watchdog
-// (ZunoGuestRecover). Guest code calls blit and ToggleFullscreen through the thunks below.
-#include "machine/guest_bridge.h"
-
-  .intel_syntax noprefix
-
-#define FLAGS_DF 0x400
-#define FLAGS_AC 0x40000
-#define CONTROL(field) [rip + guestControl + field]
+// (ZunoGuestRecover). Guest code calls blit and ToggleFullscreen through the thunks below. The
+// steps both hosts take alike are macros in machine/guest_bridge_steps.inc.
 
 // The entry routine's frame below the eight pushed registers; hostRsp points at it.
 #define ENTRY_SCRATCH 0
@@ -23,6 +17,9 @@
 #define THUNK_FCW 52
 #define THUNK_FRAME 64
 
+#include "machine/guest_bridge_steps.inc"
+
+  .intel_syntax noprefix
   .text
 
 // Second-level entries (ecx = a, edx = b): the event code and value, then the guest.
@@ -67,44 +64,12 @@ ZunoEnterGuest:
   push r14
   push r15
   sub rsp, ENTRY_FRAME
-  movaps [rsp + ENTRY_XMM + 0], xmm6
-  movaps [rsp + ENTRY_XMM + 16], xmm7
-  movaps [rsp + ENTRY_XMM + 32], xmm8
-  movaps [rsp + ENTRY_XMM + 48], xmm9
-  movaps [rsp + ENTRY_XMM + 64], xmm10
-  movaps [rsp + ENTRY_XMM + 80], xmm11
-  movaps [rsp + ENTRY_XMM + 96], xmm12
-  movaps [rsp + ENTRY_XMM + 112], xmm13
-  movaps [rsp + ENTRY_XMM + 128], xmm14
-  movaps [rsp + ENTRY_XMM + 144], xmm15
+  SAVE_XMM6_TO_XMM15 ENTRY_XMM
   mov CONTROL(CONTROL_HOST_RSP), rsp
   mov CONTROL(CONTROL_EVENT_CODE), ecx
   mov CONTROL(CONTROL_EVENT_VALUE), edx
-  // The guest stack: after the call, [rsp] is the return address, rsp + 8 is 16-aligned and
-  // rsp + 8 to rsp + 39 is home space.
-  mov rsp, CONTROL(CONTROL_GUEST_RSP)
-  inc dword ptr CONTROL(CONTROL_SERIAL)
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_RUNNING
-  call qword ptr [rip + guestEntry]
-  .globl ZunoGuestReturned
-ZunoGuestReturned:
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_IDLE
-  mov byte ptr CONTROL(CONTROL_STOP), 0  // a stop asked for in a thunk's last instructions
-  mov rsp, CONTROL(CONTROL_HOST_RSP)  // never the guest's idea of the stack
-  xor eax, eax
-RepairHost:  // eax = 0, or nonzero when the call was ended
-  // Reading the flags costs more than the rest of the call: DF is cleared blindly, AC shows
-  // itself by the fault of a misaligned load, and TF has trapped on the way back already.
-  cld
-  .globl ZunoAlignmentProbe
-ZunoAlignmentProbe:
-  mov ecx, CONTROL(CONTROL_ALIGNMENT_PROBE + 1)
-  ldmxcsr CONTROL(CONTROL_HOST_MXCSR)  // cheaper than reading MXCSR to compare it
-  fnstcw [rsp + ENTRY_SCRATCH]
-  mov cx, [rsp + ENTRY_SCRATCH]
-  cmp cx, CONTROL(CONTROL_HOST_FCW)
-  jne FixFcw
-FcwFixed:
+  CALL_GUEST
+  REPAIR_FLAGS_AND_CONTROL_WORDS
   // No FS probe here: Windows keeps thread state behind GS, and user code cannot move that.
   .globl ZunoFsProbe
 ZunoFsProbe:
@@ -112,16 +77,7 @@ ZunoFsProbe:
   test eax, eax
   jnz ReportStop
 LeaveEntry:
-  movaps xmm6, [rsp + ENTRY_XMM + 0]
-  movaps xmm7, [rsp + ENTRY_XMM + 16]
-  movaps xmm8, [rsp + ENTRY_XMM + 32]
-  movaps xmm9, [rsp + ENTRY_XMM + 48]
-  movaps xmm10, [rsp + ENTRY_XMM + 64]
-  movaps xmm11, [rsp + ENTRY_XMM + 80]
-  movaps xmm12, [rsp + ENTRY_XMM + 96]
-  movaps xmm13, [rsp + ENTRY_XMM + 112]
-  movaps xmm14, [rsp + ENTRY_XMM + 128]
-  movaps xmm15, [rsp + ENTRY_XMM + 144]
+  RESTORE_XMM6_TO_XMM15 ENTRY_XMM
   add rsp, ENTRY_FRAME
   pop r15
   pop r14
@@ -141,18 +97,12 @@ ReportStop:
   call ZunoReportGuestStop
   mov rsp, rbx
   jmp LeaveEntry
-FixFcw:
-  fnclex  // a pending x87 exception would trap in fldcw
-  fldcw CONTROL(CONTROL_HOST_FCW)
-  jmp FcwFixed
+  FIX_FCW
 
 // Where a call ended by a fault or the watchdog resumes: rsp = hostRsp, eax nonzero.
   .globl ZunoGuestRecover
 ZunoGuestRecover:
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_IDLE
-  mov byte ptr CONTROL(CONTROL_STOP), 0
-  mov byte ptr CONTROL(CONTROL_HOLD), 1
-  jmp RepairHost
+  END_STOPPED_CALL
 
 // The thunks behind 0x30030 and 0x30038. Guest code calls them with no home space, so they write
 // nothing on the guest stack: they move to the host stack below the entry routine's frame, keep
@@ -171,54 +121,12 @@ ZunoToggleFullscreenThunk:
   jmp HostCall
 
 HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return address
-  mov r11, rsp
-  mov rsp, CONTROL(CONTROL_HOST_RSP)
-  sub rsp, THUNK_FRAME
-  and rsp, -16
-  mov [rsp + THUNK_GUEST_RSP], r11
-  pushfq
-  pop rcx
-  mov [rsp + THUNK_FLAGS], rcx
-  test ecx, FLAGS_DF | FLAGS_AC
-  jz 1f
-  push 0x202
-  popfq
-1:
-  stmxcsr [rsp + THUNK_MXCSR]
-  ldmxcsr CONTROL(CONTROL_HOST_MXCSR)
-  fnstcw [rsp + THUNK_FCW]
-  mov cx, [rsp + THUNK_FCW]
-  cmp cx, CONTROL(CONTROL_HOST_FCW)
-  je 1f
-  fnclex
-  fldcw CONTROL(CONTROL_HOST_FCW)
-1:
-  emms
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_IN_HOST
-  call rax
-  mov byte ptr CONTROL(CONTROL_STATE), GUEST_RUNNING
-  cmp byte ptr CONTROL(CONTROL_STOP), 0
-  jne StopInThunk
-  // Back to the guest's own state, eax (the result) untouched.
-  ldmxcsr [rsp + THUNK_MXCSR]
-  mov cx, [rsp + THUNK_FCW]
-  cmp cx, CONTROL(CONTROL_HOST_FCW)
-  je 1f
-  fldcw [rsp + THUNK_FCW]
-1:
-  test dword ptr [rsp + THUNK_FLAGS], FLAGS_DF | FLAGS_AC
-  jz 1f
-  push qword ptr [rsp + THUNK_FLAGS]
-  popfq
-1:
+  THUNK_TO_HOST_STACK
+  THUNK_TAKE_HOST_CONTROL_WORDS
+  THUNK_CALL_HOST
+  THUNK_GIVE_BACK_GUEST_CONTROL_WORDS
   mov rsp, [rsp + THUNK_GUEST_RSP]
   ret
-StopInThunk:  // the watchdog ended this call while host code ran: never go back into the guest
-  mov rcx, [rsp + THUNK_GUEST_RSP]
-  mov rcx, [rcx]
-  mov CONTROL(CONTROL_STOP_RIP), rcx
-  mov rsp, CONTROL(CONTROL_HOST_RSP)
-  mov eax, 1
-  jmp ZunoGuestRecover
+  THUNK_STOP
   .globl ZunoThunksEnd
 ZunoThunksEnd:
