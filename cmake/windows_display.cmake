@@ -1,0 +1,59 @@
+# The Windows display: Direct3D 11 and DXGI, shaders compiled at build time and carried in the
+# executable, and the programs' resources (icon, version information, manifest).
+#
+# The build-time tools are Windows programs like the host; a cross build runs them under wine
+# (CMAKE_CROSSCOMPILING_EMULATOR) in a Wine prefix of the build tree, a native build runs them
+# directly.
+
+set(zuno_generated ${CMAKE_BINARY_DIR}/generated)
+set(ZUNO_TOOL_PREFIX ${CMAKE_BINARY_DIR}/wine-template CACHE PATH "Wine prefix the build-time tools run in")
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(zuno_run_tool ${CMAKE_COMMAND} -E env WINEPREFIX=${ZUNO_TOOL_PREFIX} WINEARCH=win64 WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml= ${CMAKE_CROSSCOMPILING_EMULATOR})
+else()
+  set(zuno_run_tool)
+endif()
+
+add_executable(zuno_compile_shader src/display/windows/compile_shader_main.cpp)
+target_link_libraries(zuno_compile_shader PRIVATE d3dcompiler_47)
+
+add_executable(zuno_make_icon src/display/windows/make_icon_main.cpp src/display/icon_pixels.cpp)
+target_include_directories(zuno_make_icon PRIVATE ${CMAKE_SOURCE_DIR}/src)
+
+set(zuno_shader_headers)
+foreach(shader vertex pixel)
+  string(SUBSTRING ${shader} 0 1 profile)
+  set(header ${zuno_generated}/screen_${shader}_shader.h)
+  string(TOUPPER ${profile} first)
+  string(SUBSTRING ${shader} 1 -1 rest)
+  add_custom_command(OUTPUT ${header}
+    COMMAND ${zuno_run_tool} $<TARGET_FILE:zuno_compile_shader>
+            ${CMAKE_SOURCE_DIR}/shaders/screen_${shader}.hlsl ${profile}s_5_0 Screen${first}${rest}Shader
+            ${header}
+    DEPENDS zuno_compile_shader ${CMAKE_SOURCE_DIR}/shaders/screen_${shader}.hlsl
+    COMMENT "Compiling shaders/screen_${shader}.hlsl (${profile}s_5_0)" VERBATIM)
+  list(APPEND zuno_shader_headers ${header})
+endforeach()
+add_custom_target(zuno_shaders DEPENDS ${zuno_shader_headers})
+add_dependencies(zuno_display zuno_shaders)
+target_include_directories(zuno_display PRIVATE ${zuno_generated})
+target_link_libraries(zuno_display PUBLIC d3d11 dxgi dwmapi)
+
+add_custom_command(OUTPUT ${zuno_generated}/zuno.ico
+  COMMAND ${zuno_run_tool} $<TARGET_FILE:zuno_make_icon> ${zuno_generated}/zuno.ico
+  DEPENDS zuno_make_icon COMMENT "Writing the icon" VERBATIM)
+add_custom_target(zuno_icon DEPENDS ${zuno_generated}/zuno.ico)
+
+# Version information, the icon (group 102, and MAINICON) and the manifest, for each program.
+function(zuno_windows_resources target description)
+  set(ZUNO_RC_DESCRIPTION "${description}")
+  set(ZUNO_RC_FILE_NAME "${target}.exe")
+  string(REPLACE "." "," ZUNO_RC_VERSION_COMMAS "${PROJECT_VERSION}")
+  set(ZUNO_RC_ICON ${zuno_generated}/zuno.ico)
+  set(ZUNO_RC_MANIFEST ${CMAKE_SOURCE_DIR}/data/windows/zuno.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/data/windows/resources.rc.in ${zuno_generated}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${zuno_generated}/${target}.rc)
+  set_source_files_properties(${zuno_generated}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS "${zuno_generated}/zuno.ico;${CMAKE_SOURCE_DIR}/data/windows/zuno.manifest")
+  add_dependencies(${target} zuno_icon)
+endfunction()

@@ -1,0 +1,199 @@
+// Direct3D 11 behind blit: the swap chain on SubWindow, Screen as an R8_UNORM texture, and two
+// shaders that turn each byte into its colour while the device enlarges the picture.
+#include <d3d11.h>
+#include <dxgi.h>
+
+#include <cstring>
+
+#include "display/renderer.h"
+#include "display/screen_layout.h"
+#include "screen_pixel_shader.h"   // written at build time from shaders/
+#include "screen_vertex_shader.h"
+#include "display/windows/win32_display.h"
+#include "machine/guest_map.h"
+
+static ID3D11Device* device;
+static ID3D11DeviceContext* context;
+static IDXGISwapChain* swapChain;
+static ID3D11Texture2D* backBuffer;
+static ID3D11RenderTargetView* backBufferView;
+static ID3D11VertexShader* vertexShader;
+static ID3D11PixelShader* pixelShader;
+static ID3D11RasterizerState* rasterizerState;
+static ID3D11SamplerState* samplerState;
+static ID3D11Texture2D* ScreenTexture;
+static ID3D11ShaderResourceView* screenTextureView;
+
+// Screen as of the last blit: what a new device gets back after the old one was lost.
+static uint8_t lastPicture[ScreenSize];
+static bool resetPosted;
+
+template <typename T>
+static void Release(T** object) {
+  if (*object) (*object)->Release();
+  *object = nullptr;
+}
+
+static void Require(HRESULT status) {
+  if (status != S_OK) FailWindowSetup();
+}
+
+static void SetViewport() {
+  D3D11_VIEWPORT viewport = {0, 0, float(screenLayout.viewWidth), float(screenLayout.viewHeight), 0, 1};
+  context->RSSetViewports(1, &viewport);
+}
+
+static void CreateDeviceAndSwapChain() {
+  DXGI_SWAP_CHAIN_DESC desc = {};
+  desc.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  desc.BufferCount = 2;
+  desc.OutputWindow = SubWindow;
+  desc.Windowed = TRUE;
+  desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+  D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+  Require(D3D11CreateDeviceAndSwapChain(
+      nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
+      D3D11_CREATE_DEVICE_SINGLETHREADED | D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level, 1,
+      D3D11_SDK_VERSION, &desc, &swapChain, &device, nullptr, &context));
+}
+
+// DXGI would switch to exclusive fullscreen on Alt+Enter by itself; only ZUNO's toggle may act.
+static void StopDxgiAltEnter() {
+  IDXGIFactory* factory = nullptr;
+  if (swapChain->GetParent(__uuidof(IDXGIFactory), (void**)&factory) != S_OK || !factory) return;
+  factory->MakeWindowAssociation(MainWindow, DXGI_MWA_NO_ALT_ENTER);
+  factory->MakeWindowAssociation(SubWindow, DXGI_MWA_NO_ALT_ENTER);
+  factory->Release();
+}
+
+static HRESULT GetBackBuffer() {
+  HRESULT status = swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), (void**)&backBuffer);
+  if (status == S_OK && !backBuffer) status = E_POINTER;
+  if (status == S_OK) status = device->CreateRenderTargetView(backBuffer, nullptr, &backBufferView);
+  return status;
+}
+
+static void CreateShadersAndStates() {
+  Require(device->CreateVertexShader(ScreenVertexShader, sizeof ScreenVertexShader, nullptr, &vertexShader));
+  Require(device->CreatePixelShader(ScreenPixelShader, sizeof ScreenPixelShader, nullptr, &pixelShader));
+  D3D11_RASTERIZER_DESC rasterizer = {};
+  rasterizer.FillMode = D3D11_FILL_SOLID;
+  rasterizer.CullMode = D3D11_CULL_BACK;
+  Require(device->CreateRasterizerState(&rasterizer, &rasterizerState));
+  D3D11_SAMPLER_DESC sampler = {};
+  sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+  sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_WRAP;
+  Require(device->CreateSamplerState(&sampler, &samplerState));
+}
+
+// Starts as `picture`: all zero at start-up, the last blit after a lost device.
+static void CreateScreenTexture(const uint8_t* picture) {
+  D3D11_TEXTURE2D_DESC desc = {};
+  desc.Width = screenWidth;
+  desc.Height = screenHeight;
+  desc.MipLevels = 1;
+  desc.ArraySize = 1;
+  desc.Format = DXGI_FORMAT_R8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.Usage = D3D11_USAGE_DEFAULT;
+  desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  D3D11_SUBRESOURCE_DATA initial = {picture, screenWidth, 0};
+  device->CreateTexture2D(&desc, &initial, &ScreenTexture);
+  // Without a texture there is no view either: this step fails in its place.
+  Require(ScreenTexture ? device->CreateShaderResourceView(ScreenTexture, nullptr, &screenTextureView)
+                        : E_FAIL);
+}
+
+static void CreateRendererFrom(const uint8_t* picture) {
+  CreateDeviceAndSwapChain();
+  StopDxgiAltEnter();
+  Require(GetBackBuffer());
+  CreateShadersAndStates();
+  SetViewport();
+  CreateScreenTexture(picture);
+}
+
+void CreateRenderer() { CreateRendererFrom(lastPicture); }
+
+// A lost device shows at the next present or resize; the rebuild waits for the message loop, so
+// that it never runs inside guest code's blit.
+static void NoticeLostDevice(HRESULT status) {
+  if (status != DXGI_ERROR_DEVICE_REMOVED && status != DXGI_ERROR_DEVICE_RESET) return;
+  if (resetPosted) return;
+  resetPosted = PostMessageW(MainWindow, MsgRendererLost, 1, 0);
+}
+
+int RenderFrame() {
+  if (!swapChain) return int(DXGI_ERROR_INVALID_CALL);  // torn down: the window is closing
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+  context->VSSetShader(vertexShader, nullptr, 0);
+  context->RSSetState(rasterizerState);
+  context->PSSetShader(pixelShader, nullptr, 0);
+  context->PSSetShaderResources(0, 1, &screenTextureView);
+  context->PSSetSamplers(0, 1, &samplerState);
+  context->OMSetRenderTargets(1, &backBufferView, nullptr);
+  context->Draw(4, 0);
+  HRESULT status = swapChain->Present(1, 0);
+  if (status != S_OK) NoticeLostDevice(status);
+  return int(status);
+}
+
+void ResizeRenderer() {
+  if (!swapChain) return;
+  SetViewport();
+  context->Flush();
+  Release(&backBufferView);
+  Release(&backBuffer);
+  HRESULT status = swapChain->ResizeBuffers(0, UINT(screenLayout.viewWidth),
+                                            UINT(screenLayout.viewHeight), DXGI_FORMAT_UNKNOWN, 0);
+  if (status == S_OK) status = GetBackBuffer();
+  if (status != S_OK) {
+    NoticeLostDevice(device->GetDeviceRemovedReason());
+    return;
+  }
+  RenderFrame();
+}
+
+bool UploadPicture(const uint8_t* picture) {
+  if (!ScreenTexture) return false;
+  context->UpdateSubresource(ScreenTexture, 0, nullptr, picture, screenWidth, 0);
+  return true;
+}
+
+int blit() {
+  std::memcpy(lastPicture, GuestBytes(Screen), ScreenSize);
+  UploadPicture(lastPicture);
+  return RenderFrame();
+}
+
+void TearDownRenderer() {
+  if (context) {
+    context->ClearState();
+    context->Flush();
+  }
+  Release(&screenTextureView);
+  Release(&ScreenTexture);
+  Release(&samplerState);
+  Release(&rasterizerState);
+  Release(&pixelShader);
+  Release(&vertexShader);
+  Release(&backBufferView);
+  Release(&backBuffer);
+  if (swapChain) swapChain->SetFullscreenState(FALSE, nullptr);
+  Release(&swapChain);
+  Release(&context);
+  Release(&device);
+}
+
+// Everything goes, the device too, and comes back with the last blit's picture on it.
+void ResetRenderer(bool deviceLost) {
+  resetPosted = false;
+  if (!swapChain) return;
+  if (deviceLost) {
+    TearDownRenderer();
+    CreateRendererFrom(lastPicture);
+  }
+  RenderFrame();
+}

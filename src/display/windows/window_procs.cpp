@@ -1,0 +1,92 @@
+// The window procedures: Win32 messages as the display's messages. Keys come to MainWindow,
+// which holds the focus; the mouse counts only over SubWindow.
+#include <windowsx.h>
+
+#include <cstdint>
+
+#include "display/mouse_input.h"
+#include "display/window_proc.h"
+#include "display/windows/win32_display.h"
+#include "machine/events.h"
+
+// The keys that went down here and have not come up: what the guest is told is released when
+// the focus leaves while they are held (their key-up goes to the other window).
+static bool heldKeys[256];
+
+static void Deliver(MessageKind kind, int32_t a = 0, int32_t b = 0) { MainWindowProc(Message{kind, a, b}); }
+
+static void DeliverKey(MessageKind kind, WPARAM virtualKey) {
+  uint8_t key = uint8_t(virtualKey);
+  heldKeys[key] = kind == MsgKeyDown || kind == MsgSysKeyDown;
+  Deliver(kind, key);
+}
+
+static void ReleaseHeldKeys() {
+  for (int key = 0; key < 256; key++) {
+    if (!heldKeys[key]) continue;
+    heldKeys[key] = false;
+    Deliver(MsgKeyUp, key);
+  }
+}
+
+// The system sends the wheel to the focus window, MainWindow: it counts where the pointer is
+// over SubWindow, as if SubWindow had received it.
+static void DeliverWheelOverPicture(WPARAM wParam, LPARAM lParam) {
+  POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (WindowFromPoint(point) != SubWindow) return;
+  HandleMouseWheel(int16_t(HIWORD(wParam)));
+}
+
+static void SetMinimumSize(MINMAXINFO* info) {
+  info->ptMinTrackSize.x = 128 + frameExtraWidth;
+  info->ptMinTrackSize.y = 72 + frameExtraHeight;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      TearDownRenderer();  // while SubWindow still exists; the system destroys it after this
+      Deliver(MsgDestroy);
+      return 0;
+    case WM_SIZE: Deliver(MsgSize, LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_GETMINMAXINFO: SetMinimumSize(reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
+    case WM_KEYDOWN: DeliverKey(MsgKeyDown, wParam); return 0;
+    case WM_KEYUP: DeliverKey(MsgKeyUp, wParam); return 0;
+    case WM_SYSKEYDOWN: DeliverKey(MsgSysKeyDown, wParam); return 0;
+    case WM_SYSKEYUP: DeliverKey(MsgSysKeyUp, wParam); return 0;
+    case WM_CHAR: HostHooks[SlotChar](uint32_t(wParam & 0xFF), 0); return 0;
+    case WM_SYSCHAR: HostHooks[SlotSysChar](uint32_t(wParam & 0xFF), 0); return 0;
+    case WM_KILLFOCUS: ReleaseHeldKeys(); break;
+    case WM_MOUSEWHEEL: DeliverWheelOverPicture(wParam, lParam); return 0;
+    case MsgRendererLost: Deliver(MsgRenderReset, int32_t(wParam)); return 0;
+    default: break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK SubWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) != HTCLIENT) break;
+      SetCursor(nullptr);  // no pointer over the picture
+      return TRUE;
+    case WM_MOUSEMOVE: HandleMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_LBUTTONDOWN: HandleMouseButton(true, 0); return 0;
+    case WM_MBUTTONDOWN: HandleMouseButton(true, 1); return 0;
+    case WM_RBUTTONDOWN: HandleMouseButton(true, 2); return 0;
+    case WM_LBUTTONUP: HandleMouseButton(false, 0); return 0;
+    case WM_MBUTTONUP: HandleMouseButton(false, 1); return 0;
+    case WM_RBUTTONUP: HandleMouseButton(false, 2); return 0;
+    case WM_MOUSEWHEEL: HandleMouseWheel(int16_t(HIWORD(wParam))); return 0;
+    case WM_PAINT: {
+      // Uncovered again (or never drawn): the last picture comes back.
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      EndPaint(window, &paint);
+      Deliver(MsgExposed);
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}

@@ -1,0 +1,87 @@
+// The two windows: the framed MainWindow with its near-black margins, and the borderless
+// SubWindow in it that carries the swap chain and takes the mouse.
+#include <dwmapi.h>
+
+#include "display/fullscreen.h"
+#include "display/renderer.h"
+#include "display/screen_layout.h"
+#include "display/window.h"
+#include "display/window_proc.h"
+#include "display/windows/win32_display.h"
+#include "machine/events.h"
+#include "machine/guest_map.h"
+
+HWND MainWindow, SubWindow;
+int32_t frameExtraWidth, frameExtraHeight;
+
+constexpr WORD IconResource = 102;
+constexpr COLORREF MarginColour = RGB(MarginLevel, MarginLevel, MarginLevel);
+
+[[noreturn]] void FailFatally(const char* text);  // platform/process.h, which clashes with <windows.h>
+
+void FailWindowSetup() { FailFatally("Could not setup window."); }
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+static void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, bool main) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = proc;
+  windowClass.hInstance = instance;
+  windowClass.lpszClassName = name;
+  if (main) {
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IconResource));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hbrBackground = CreateSolidBrush(MarginColour);
+  }
+  RegisterClassW(&windowClass);
+}
+
+// The client area, not the whole window, stands centred on the primary screen.
+static void CreateMainWindow(HINSTANCE instance) {
+  const ScreenLayout& l = screenLayout;
+  RECT rect;
+  rect.left = GetSystemMetrics(SM_CXSCREEN) / 2 - l.clientWidth / 2;
+  rect.top = GetSystemMetrics(SM_CYSCREEN) / 2 - l.clientHeight / 2;
+  rect.right = rect.left + l.clientWidth;
+  rect.bottom = rect.top + l.clientHeight;
+  AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  frameExtraWidth = (rect.right - rect.left) - l.clientWidth;  // before creation: it asks already
+  frameExtraHeight = (rect.bottom - rect.top) - l.clientHeight;
+  MainWindow = CreateWindowExW(0, L"ZUNO Window Class", L"ZUNO", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, rect.left,
+                               rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                               nullptr, instance, nullptr);
+  if (!MainWindow) FailWindowSetup();
+  BOOL dark = TRUE;
+  DwmSetWindowAttribute(MainWindow, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof dark);
+}
+
+static void CreateSubWindow(HINSTANCE instance) {
+  const ScreenLayout& l = screenLayout;
+  SubWindow = CreateWindowExW(0, L"ZUNO SubWindow Class", L"", WS_CHILD | WS_VISIBLE, l.viewX, l.viewY,
+                              l.viewWidth, l.viewHeight, MainWindow, nullptr, instance, nullptr);
+  if (!SubWindow) FailWindowSetup();
+}
+
+int SetupWindow() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  screenLayout.clientWidth = screenWidth * InitialScale;
+  screenLayout.clientHeight = screenHeight * InitialScale;
+  screenLayout.scale = InitialScale;
+  RegisterWindowClass(instance, L"ZUNO Window Class", MainWindowProc, true);
+  CreateMainWindow(instance);
+  RegisterWindowClass(instance, L"ZUNO SubWindow Class", SubWindowProc, false);
+  LayoutScreen();
+  CreateSubWindow(instance);
+  CreateRenderer();
+  blitFunction = blit;
+  toggleFullscreenFunction = ToggleFullscreen;
+  SetWindowProc(MainWindowProc);  // reload requests from now on
+  // Hidden until now: the first WM_SIZE comes here, with the real client size, and needs both
+  // windows and the renderer. The show command is the one the process was started with.
+  ShowWindow(MainWindow, SW_SHOWDEFAULT);
+  SetForegroundWindow(MainWindow);
+  SetFocus(MainWindow);
+  RenderFrame();
+  return 0;
+}
