@@ -48,7 +48,8 @@ case "$mode" in
   windows)
     build_windows build-windows -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF
     cmake --build build-windows -j "$jobs" --target zuno zuno-as
-    echo "built build-windows/zuno.exe and build-windows/zuno-as.exe"
+    (cd build-windows && cpack -G ZIP >/dev/null)
+    echo "built build-windows/zuno.exe and build-windows/zuno-as.exe, packed $(ls build-windows/zuno-*-windows-x64.zip)"
     ;;
   test)
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNO_WERROR=ON

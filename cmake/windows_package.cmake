@@ -1,0 +1,15 @@
+# The Windows package: `cpack -G ZIP` in the Windows build makes zuno-VERSION-windows-x64.zip with
+# both programs, the README, the manual with its pictures, the syntax guide and the examples.
+install(TARGETS zuno zuno-as RUNTIME DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/guest.md ${CMAKE_SOURCE_DIR}/docs/syntax.md DESTINATION docs)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION docs)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME zuno)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME zuno-${PROJECT_VERSION}-windows-x64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
