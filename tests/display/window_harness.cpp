@@ -173,7 +173,30 @@ void StopXServer() {
   xSession.folder.clear();
 }
 
-std::string ZunoBinary() { return ZUNO_BINARY; }
+bool windowsHost;
+
+std::string ZunoBinary() { return windowsHost ? std::string(getenv("ZUNO_EXE")) : ZUNO_BINARY; }
+
+static std::string WineProgramPath() {
+  const char* roaming = getenv("ZUNO_WINE_ROAMING");
+  std::string folder = std::string(roaming ? roaming : "") + "/zuno";
+  mkdir(folder.c_str(), 0700);
+  return folder + "/kelp.s";
+}
+
+bool UseWindowsHost() {
+  const char* display = getenv("DISPLAY");
+  if (!getenv("ZUNO_EXE") || !getenv("ZUNO_WINE_ROAMING") || !display || display[0] != ':') return false;
+  XSetErrorHandler(IgnoreXError);
+  windowsHost = true;
+  xSession.displayNumber = atoi(display + 1);
+  xSession.display = XOpenDisplay(display);
+  if (!xSession.display) return false;
+  xSession.width = DisplayWidth(xSession.display, DefaultScreen(xSession.display));
+  xSession.height = DisplayHeight(xSession.display, DefaultScreen(xSession.display));
+  xSession.folder = MakeTempFolder("zuno-x");
+  return true;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -240,16 +263,18 @@ static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, 
                    const std::vector<std::string>& arguments = {}) {
   run->dataHome = MakeTempFolder("zuno-data");
   mkdir((run->dataHome + "/zuno").c_str(), 0700);
-  run->programPath = run->dataHome + "/zuno/kelp.s";
+  run->programPath = windowsHost ? WineProgramPath() : run->dataHome + "/zuno/kelp.s";
   run->logPath = run->dataHome + "/stdout.log";
   run->errorPath = run->dataHome + "/stderr.log";
   if (programText) std::ofstream(run->programPath, std::ios::binary) << *programText;
+  if (!programText && windowsHost) unlink(run->programPath.c_str());  // the prefix's is shared
   std::string outPath = run->logPath;
   if (outFd >= 0) {
     outPath = "/dev/fd/";
     outPath += std::to_string(outFd);
   }
   std::vector<std::string> argv{ZunoBinary()};
+  if (windowsHost) argv.insert(argv.begin(), "wine");
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   run->pid = Spawn(argv, {"DISPLAY=" + DisplayName(), "XDG_DATA_HOME=" + run->dataHome},
                    outPath, run->errorPath);
@@ -425,7 +450,51 @@ void TapKey(unsigned long keysym) {
   PressKey(keysym, false);
 }
 
+static Picture ReadWindowImage(Window window);
+
+// Wine draws the Direct3D picture of a child window into an X window of its own, redirected
+// offscreen under a 1 x 1 parent, and shows it by copying it into the top-level window; under
+// Xvfb that copy finds no drawable and the top-level shows black there. The picture is read from
+// where Wine rendered it and put where the SubWindow stands, which is what the screen of a
+// Windows machine shows.
+static Window FindOffscreenView(int width, int height) {
+  Display* d = xSession.display;
+  Window root, up, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; i++) {
+    XWindowAttributes holder{};
+    if (!XGetWindowAttributes(d, children[i], &holder) || holder.width != 1 || holder.height != 1) continue;
+    Window* inner = nullptr;
+    unsigned int innerCount = 0;
+    if (!XQueryTree(d, children[i], &root, &up, &inner, &innerCount)) continue;
+    for (unsigned int j = 0; j < innerCount && !found; j++) {
+      XWindowAttributes view{};
+      if (XGetWindowAttributes(d, inner[j], &view) && view.width == width && view.height == height)
+        found = inner[j];
+    }
+    if (inner) XFree(inner);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 Picture ReadPicture(Window window) {
+  Picture picture = ReadWindowImage(window);
+  if (!windowsHost || picture.width == 0) return picture;
+  ExpectedLayout l = LayoutFor(picture.width, picture.height);
+  Picture view = ReadWindowImage(FindOffscreenView(128 * l.scale, 72 * l.scale));
+  for (int y = 0; y < view.height; y++)
+    for (int x = 0; x < view.width; x++) {
+      int px = l.viewX + x, py = l.viewY + y;
+      if (px >= 0 && py >= 0 && px < picture.width && py < picture.height)
+        picture.rgb[size_t(py) * picture.width + px] = PixelAt(view, x, y);
+    }
+  return picture;
+}
+
+static Picture ReadWindowImage(Window window) {
   Picture picture;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(xSession.display, window, &attributes)) return picture;

@@ -42,6 +42,13 @@ std::string DisplayName();
 bool StartWindowManager();
 void StopXServer();
 
+// ---- zuno.exe under Wine instead of zuno: the X server, Wine prefix and wineserver that
+// tests/windows/run_under_wine.sh started (DISPLAY, ZUNO_WINE_ROAMING) and ZUNO_EXE. Connects to
+// that server; from then on StartZuno runs `wine ZUNO_EXE` with its program file in the prefix's
+// roaming folder. False when those are not given.
+bool UseWindowsHost();
+extern bool windowsHost;
+
 // ---- zuno
 struct ZunoRun {
   pid_t pid = 0;

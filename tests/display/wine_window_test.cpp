@@ -1,0 +1,183 @@
+// The real zuno.exe in a real window under Wine, with real input (XTest) and its picture read
+// back: run by the Windows build's tests (tests/windows) inside run_under_wine.sh, with openbox
+// managing the window as a desktop would.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <vector>
+
+#include "window_harness.h"
+
+static std::string Guest(const char* name) { return ReadFile(std::string(GUEST_FIXTURES_DIR) + "/" + name); }
+
+class WineWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(UseWindowsHost()) << "needs DISPLAY, ZUNO_EXE and ZUNO_WINE_ROAMING";
+    ASSERT_TRUE(StartWindowManager());
+  }
+  static void TearDownTestSuite() { StopXServer(); }
+  void TearDown() override { StopZuno(&run); }
+
+  void Start(const char* guest) {
+    ASSERT_TRUE(StartZuno(Guest(guest), &run, 30000)) << "no window: " << ReadFile(run.errorPath);
+  }
+  int ByteAt(int x, int y) { return ScreenByteAt(ReadPicture(run.window), x, y); }
+  bool WaitForByte(int x, int y, int want, int timeoutMs = 3000) {
+    return WaitUntil([&] { return ByteAt(x, y) == want; }, timeoutMs);
+  }
+  void AltEnter() {
+    PressKey(XK_Alt_L, true);
+    TapKey(XK_Return);
+    PressKey(XK_Alt_L, false);
+  }
+
+  ZunoRun run;
+};
+
+static bool SamePlace(const ClientArea& a, const ClientArea& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+TEST_F(WineWindowTest, StartsAt640x360AndTheExamplePaintsUnderTheDraggedPointer) {
+  ASSERT_TRUE(StartZunoWithExample(&run, 30000)) << ReadFile(run.errorPath);
+  ClientArea area = GetClientArea(run.window);
+  EXPECT_EQ(area.width, 640);
+  EXPECT_EQ(area.height, 360);
+  std::vector<uint8_t> screen(128 * 72, 0);
+  EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "") << "black before the first blit";
+  MovePointer(run.window, 52, 52);
+  PressButton(1, true);
+  ASSERT_TRUE(WaitForByte(10, 10, 0x0F)) << "nothing painted under the pressed pointer";
+  // Wine, like Windows, merges the moves that queue up: each step waits for its pixel.
+  screen[10 * 128 + 10] = 0x0F;
+  for (int x = 57; x <= 152; x += 5) {
+    MovePointer(run.window, x, 52);
+    screen[10 * 128 + x / 5] = 0x0F;
+    ASSERT_TRUE(WaitForByte(x / 5, 10, 0x0F)) << "column " << x / 5;
+  }
+  for (int y = 57; y <= 102; y += 5) {
+    MovePointer(run.window, 152, y);
+    screen[(y / 5) * 128 + 30] = 0x0F;
+    ASSERT_TRUE(WaitForByte(30, y / 5, 0x0F)) << "row " << y / 5;
+  }
+  PressButton(1, false);
+  EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "");
+  for (int x = 152; x >= 100; x--) MovePointer(run.window, x, 200);  // released: no more paint
+  EXPECT_EQ(WaitForPicture(run.window, screen.data(), 300), "");
+}
+
+TEST_F(WineWindowTest, EveryByteValueInWholeBlocksWithGreyMarginsAtEachSize) {
+  Start("every_byte.s");
+  std::vector<uint8_t> screen(128 * 72);
+  for (int i = 0; i < 128 * 72; i++) screen[i] = uint8_t(i * 37);
+  EXPECT_EQ(WaitForPicture(run.window, screen.data(), 5000), "") << "640 x 360, scale 5";
+  const ClientArea sizes[] = {{40, 60, 1000, 600}, {40, 60, 300, 200}, {40, 60, 643, 363}, {0, 0, 1280, 720}};
+  for (const ClientArea& size : sizes) {
+    MoveResizeWindow(run.window, size.x, size.y, size.width, size.height);
+    ASSERT_TRUE(WaitForClientSize(run.window, size.width, size.height, 5000)) << size.width;
+    EXPECT_EQ(WaitForPicture(run.window, screen.data(), 5000), "")
+        << size.width << " x " << size.height << ", scale " << LayoutFor(size.width, size.height).scale;
+  }
+}
+
+TEST_F(WineWindowTest, KeysReachTheGuestAsVirtualKeyCodesWithTheirKeyBits) {
+  Start("echo_events.s");
+  FocusWindow(run.window);
+  struct KeyCase {
+    unsigned long keysym;
+    int virtualKey;
+  };
+  const KeyCase keys[] = {{XK_a, 65},      {XK_z, 90},        {XK_5, 53},     {XK_Return, 13},
+                          {XK_Escape, 27}, {XK_space, 32},    {XK_Left, 37},  {XK_Down, 40},
+                          {XK_F1, 112},    {XK_Shift_L, 16},  {XK_Control_L, 17}, {XK_Alt_L, 18},
+                          {XK_F10, 121},   {XK_semicolon, 186}};
+  int count = ByteAt(2, 0);
+  for (const KeyCase& key : keys) {
+    SCOPED_TRACE(key.virtualKey);
+    int bitByte = key.virtualKey / 8, bit = 1 << (key.virtualKey % 8);
+    PressKey(key.keysym, true);
+    ASSERT_TRUE(WaitForByte(2, 0, (count + 1) & 0xFF)) << "no key-down arrived";
+    EXPECT_EQ(ByteAt(0, 0), 6);
+    EXPECT_EQ(ByteAt(1, 0), key.virtualKey);
+    EXPECT_EQ(ByteAt(bitByte, 1) & bit, bit) << "keyBits during the key-down";
+    PressKey(key.keysym, false);
+    ASSERT_TRUE(WaitForByte(2, 0, (count + 2) & 0xFF)) << "no key-up arrived";
+    EXPECT_EQ(ByteAt(0, 0), 7);
+    EXPECT_EQ(ByteAt(1, 0), key.virtualKey);
+    EXPECT_EQ(ByteAt(bitByte, 1) & bit, 0) << "keyBits during the key-up";
+    count += 2;
+  }
+  EXPECT_EQ(ByteAt(4, 0), 0) << "blit's result";
+}
+
+TEST_F(WineWindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
+  Start("echo_events.s");
+  MoveResizeWindow(run.window, 100, 80, 700, 400);
+  ASSERT_TRUE(WaitForClientSize(run.window, 700, 400, 5000));
+  ClientArea framed = GetClientArea(run.window);
+  FocusWindow(run.window);
+  const ClientArea monitor = {0, 0, xSession.width, xSession.height};
+  for (int round = 0; round < 2; round++) {
+    int count = ByteAt(2, 0);
+    AltEnter();
+    ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), monitor); }, 5000))
+        << "not fullscreen in round " << round;
+    ASSERT_TRUE(WaitForByte(2, 0, (count + 4) & 0xFF)) << "Alt, Enter and their releases";
+    Picture picture = ReadPicture(run.window);
+    EXPECT_EQ(PixelAt(picture, 0, 0), 0x111111u) << "scale 10 leaves grey bands";
+    EXPECT_EQ(ScreenByteAt(picture, 0, 0), 7);
+    EXPECT_EQ(ScreenByteAt(picture, 1, 0), 18);
+    AltEnter();
+    EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 5000))
+        << "not back in round " << round;
+    ASSERT_TRUE(WaitForByte(2, 0, (count + 8) & 0xFF));
+  }
+}
+
+TEST_F(WineWindowTest, GuestCodeTogglesFullscreenThroughItsAddressAndGetsOne) {
+  Start("echo_events.s");
+  ClientArea framed = GetClientArea(run.window);
+  FocusWindow(run.window);
+  TapKey(XK_f);  // echo_events.s calls [0x30038] on F
+  ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, xSession.width, xSession.height}); }, 5000));
+  EXPECT_TRUE(WaitForByte(3, 0, 1)) << "ToggleFullscreen's result";
+  TapKey(XK_f);
+  EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 5000));
+}
+
+TEST_F(WineWindowTest, AnEditFromTheLinuxSideShowsTheNewPictureWithinASecond) {
+  Start("fill_green.s");
+  std::vector<uint8_t> green(128 * 72, 0x0F), red(128 * 72, 0xF0);
+  ASSERT_EQ(WaitForPicture(run.window, green.data(), 5000), "");
+  auto start = std::chrono::steady_clock::now();
+  WriteProgram(run, Guest("fill_red.s"));
+  EXPECT_EQ(WaitForPicture(run.window, red.data(), 1000), "") << ReadLog(run);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LE(ms.count(), 1000);
+}
+
+TEST_F(WineWindowTest, AFaultAndAHangAreReportedAndTheWindowKeepsWorking) {
+  Start("fill_green.s");
+  std::vector<uint8_t> green(128 * 72, 0x0F), red(128 * 72, 0xF0);
+  ASSERT_EQ(WaitForPicture(run.window, green.data(), 5000), "");
+  WriteProgram(run, "cmp ecx, 1\njne Done\nmov rax, [0x10]\nDone:\nret\n");
+  ASSERT_TRUE(WaitForLog(run, "fault = EXCEPTION_ACCESS_VIOLATION at 0x", 5000)) << ReadLog(run);
+  WriteProgram(run, Guest("fill_red.s"));
+  EXPECT_EQ(WaitForPicture(run.window, red.data(), 3000), "") << "after the fault";
+  WriteProgram(run, "cmp ecx, 1\njne Done\nSpin: jmp Spin\nDone:\nret\n");
+  ASSERT_TRUE(WaitForLog(run, "fault = Timeout at 0x", 8000)) << ReadLog(run);
+  WriteProgram(run, Guest("fill_green.s"));
+  EXPECT_EQ(WaitForPicture(run.window, green.data(), 3000), "") << "after the hang";
+  FocusWindow(run.window);
+  AltEnter();  // and the window still answers
+  EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, xSession.width, xSession.height}); }, 5000));
+}
+
+TEST_F(WineWindowTest, ClosingTheWindowEndsZunoWithExitCodeZero) {
+  Start("echo_events.s");
+  RequestClose(run.window);
+  EXPECT_EQ(WaitForExit(&run, 10000), 0) << ReadFile(run.errorPath);
+}
