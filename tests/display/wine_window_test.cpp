@@ -181,3 +181,28 @@ TEST_F(WineWindowTest, ClosingTheWindowEndsZunoWithExitCodeZero) {
   RequestClose(run.window);
   EXPECT_EQ(WaitForExit(&run, 10000), 0) << ReadFile(run.errorPath);
 }
+
+TEST_F(WineWindowTest, LosingTheFocusReleasesHeldKeysAndAltF4LeavesTheWindowOpen) {
+  Start("echo_events.s");
+  FocusWindow(run.window);
+  int count = ByteAt(2, 0);
+  PressKey(XK_a, true);
+  ASSERT_TRUE(WaitForByte(2, 0, count + 1));
+  FocusWindow(RootWindowId());
+  EXPECT_TRUE(WaitForByte(2, 0, count + 2)) << "no key-up on focus loss";
+  EXPECT_EQ(ByteAt(0, 0), 7);
+  EXPECT_EQ(ByteAt(1, 0), 65);
+  EXPECT_EQ(ByteAt(65 / 8, 1) & (1 << (65 % 8)), 0) << "the bit of A stays set";
+  PressKey(XK_a, false);
+  FocusWindow(run.window);
+  count = ByteAt(2, 0);
+  PressKey(XK_Alt_L, true);
+  PressKey(XK_F4, true);
+  ASSERT_TRUE(WaitForByte(2, 0, (count + 2) & 0xFF));
+  EXPECT_EQ(ByteAt(0, 0), 6);
+  EXPECT_EQ(ByteAt(1, 0), 115);
+  PressKey(XK_F4, false);
+  PressKey(XK_Alt_L, false);
+  ASSERT_TRUE(WaitForByte(2, 0, (count + 4) & 0xFF));
+  EXPECT_EQ(WaitForExit(&run, 500), -1) << "Alt+F4 closed the window";
+}

@@ -1,0 +1,38 @@
+#!/bin/sh
+# The Windows zip as a user gets it: made by cpack from this build, unpacked, its files there, both
+# programs carrying the icon, version information and manifest, and its zuno-as.exe assembling
+# an example under Wine to the bytes of the Linux zuno-as.
+#   package_test.sh BUILD_DIR SCRATCH_DIR LINUX_ZUNO_AS OBJDUMP
+set -eu
+build=$1
+scratch=$2
+linux_as=$3
+objdump=$4
+rm -rf "$scratch"
+mkdir -p "$scratch"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$scratch" && cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null) ||
+  fail "cpack did not make the zip"
+zip=$(ls "$scratch"/out/zuno-*-windows-x64.zip 2>/dev/null | head -n 1)
+[ -n "$zip" ] || fail "no zuno-VERSION-windows-x64.zip"
+(cd "$scratch" && unzip -q "$zip") || fail "the zip does not unpack"
+top="$scratch/$(basename "$zip" .zip)"
+for file in zuno.exe zuno-as.exe README.md docs/guest.md docs/syntax.md examples/paint.s examples/hello.s; do
+  [ -f "$top/$file" ] || fail "the zip lacks $file"
+done
+
+# Resource types 3 (icon), 14 (icon group), 16 (version), 24 (manifest); group 102 and MAINICON.
+for exe in zuno.exe zuno-as.exe; do
+  resources=$("$objdump" -p "$top/$exe")
+  for type in 0x000003 0x00000e 0x000010 0x000018; do
+    echo "$resources" | grep -q "Entry: ID: $type," || fail "$exe has no resource of type $type"
+  done
+  echo "$resources" | grep -q "Entry: ID: 0x000066," || fail "$exe has no icon group 102"
+  echo "$resources" | grep -q "MAINICON" || fail "$exe has no icon group MAINICON"
+done
+
+"$linux_as" --hex "$top/examples/paint.s" >"$scratch/linux.hex" || fail "zuno-as failed"
+wine "$top/zuno-as.exe" --hex "$top/examples/paint.s" >"$scratch/windows.hex" || fail "zuno-as.exe failed"
+cmp -s "$scratch/linux.hex" "$scratch/windows.hex" || fail "zuno-as.exe from the zip gives other bytes"
+echo "the zip holds what it should, and its zuno-as.exe gives the Linux bytes"
