@@ -14,6 +14,17 @@ else()
   set(zuno_run_tool)
 endif()
 
+# The prefix is made once, before any tool runs in it: two first runs at once would both make it.
+add_custom_target(zuno_tool_prefix)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_custom_command(OUTPUT ${ZUNO_TOOL_PREFIX}/system.reg
+    COMMAND ${zuno_run_tool} wineboot -i
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ZUNO_TOOL_PREFIX} wineserver -w
+    COMMENT "Preparing a Wine prefix for the build-time tools" VERBATIM)
+  add_custom_target(zuno_tool_prefix_boot DEPENDS ${ZUNO_TOOL_PREFIX}/system.reg)
+  add_dependencies(zuno_tool_prefix zuno_tool_prefix_boot)
+endif()
+
 add_executable(zuno_compile_shader src/display/windows/compile_shader_main.cpp)
 target_link_libraries(zuno_compile_shader PRIVATE d3dcompiler_47)
 
@@ -35,6 +46,7 @@ foreach(shader vertex pixel)
   list(APPEND zuno_shader_headers ${header})
 endforeach()
 add_custom_target(zuno_shaders DEPENDS ${zuno_shader_headers})
+add_dependencies(zuno_shaders zuno_tool_prefix)
 add_dependencies(zuno_display zuno_shaders)
 target_include_directories(zuno_display PRIVATE ${zuno_generated})
 target_link_libraries(zuno_display PUBLIC d3d11 dxgi dwmapi)
@@ -43,6 +55,7 @@ add_custom_command(OUTPUT ${zuno_generated}/zuno.ico
   COMMAND ${zuno_run_tool} $<TARGET_FILE:zuno_make_icon> ${zuno_generated}/zuno.ico
   DEPENDS zuno_make_icon COMMENT "Writing the icon" VERBATIM)
 add_custom_target(zuno_icon DEPENDS ${zuno_generated}/zuno.ico)
+add_dependencies(zuno_icon zuno_tool_prefix)
 
 # Version information, the icon (group 102, and MAINICON) and the manifest, for each program.
 function(zuno_windows_resources target description)

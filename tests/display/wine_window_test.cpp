@@ -69,8 +69,11 @@ TEST_F(WineWindowTest, StartsAt640x360AndTheExamplePaintsUnderTheDraggedPointer)
   EXPECT_EQ(WaitForPicture(run.window, screen.data(), 300), "");
 }
 
+// Wine draws into the resized window from another X connection than the one that resized it,
+// so the frame right after a resize may still have the old size on screen: the guest shows its
+// picture on every tick here (the Linux window test checks that a resize shows the last blit).
 TEST_F(WineWindowTest, EveryByteValueInWholeBlocksWithGreyMarginsAtEachSize) {
-  Start("every_byte.s");
+  Start("every_byte_each_tick.s");
   std::vector<uint8_t> screen(128 * 72);
   for (int i = 0; i < 128 * 72; i++) screen[i] = uint8_t(i * 37);
   EXPECT_EQ(WaitForPicture(run.window, screen.data(), 5000), "") << "640 x 360, scale 5";
@@ -83,7 +86,7 @@ TEST_F(WineWindowTest, EveryByteValueInWholeBlocksWithGreyMarginsAtEachSize) {
   }
 }
 
-TEST_F(WineWindowTest, KeysReachTheGuestAsVirtualKeyCodesWithTheirKeyBits) {
+TEST_F(WineWindowTest, KeysReachTheGuestAsVirtualKeyCodesWithTheirKeyBitsAndAltF4DoesNotClose) {
   Start("echo_events.s");
   FocusWindow(run.window);
   struct KeyCase {
@@ -111,6 +114,16 @@ TEST_F(WineWindowTest, KeysReachTheGuestAsVirtualKeyCodesWithTheirKeyBits) {
     count += 2;
   }
   EXPECT_EQ(ByteAt(4, 0), 0) << "blit's result";
+  // Alt+F4 reaches the guest as two key-downs and leaves the window open.
+  PressKey(XK_Alt_L, true);
+  PressKey(XK_F4, true);
+  ASSERT_TRUE(WaitForByte(2, 0, (count + 2) & 0xFF));
+  EXPECT_EQ(ByteAt(0, 0), 6);
+  EXPECT_EQ(ByteAt(1, 0), 115);
+  PressKey(XK_F4, false);
+  PressKey(XK_Alt_L, false);
+  ASSERT_TRUE(WaitForByte(2, 0, (count + 4) & 0xFF));
+  EXPECT_EQ(WaitForExit(&run, 500), -1) << "Alt+F4 closed the window";
 }
 
 TEST_F(WineWindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
@@ -182,7 +195,7 @@ TEST_F(WineWindowTest, ClosingTheWindowEndsZunoWithExitCodeZero) {
   EXPECT_EQ(WaitForExit(&run, 10000), 0) << ReadFile(run.errorPath);
 }
 
-TEST_F(WineWindowTest, LosingTheFocusReleasesHeldKeysAndAltF4LeavesTheWindowOpen) {
+TEST_F(WineWindowTest, LosingTheFocusReleasesHeldKeys) {
   Start("echo_events.s");
   FocusWindow(run.window);
   int count = ByteAt(2, 0);
@@ -194,15 +207,4 @@ TEST_F(WineWindowTest, LosingTheFocusReleasesHeldKeysAndAltF4LeavesTheWindowOpen
   EXPECT_EQ(ByteAt(1, 0), 65);
   EXPECT_EQ(ByteAt(65 / 8, 1) & (1 << (65 % 8)), 0) << "the bit of A stays set";
   PressKey(XK_a, false);
-  FocusWindow(run.window);
-  count = ByteAt(2, 0);
-  PressKey(XK_Alt_L, true);
-  PressKey(XK_F4, true);
-  ASSERT_TRUE(WaitForByte(2, 0, (count + 2) & 0xFF));
-  EXPECT_EQ(ByteAt(0, 0), 6);
-  EXPECT_EQ(ByteAt(1, 0), 115);
-  PressKey(XK_F4, false);
-  PressKey(XK_Alt_L, false);
-  ASSERT_TRUE(WaitForByte(2, 0, (count + 4) & 0xFF));
-  EXPECT_EQ(WaitForExit(&run, 500), -1) << "Alt+F4 closed the window";
 }

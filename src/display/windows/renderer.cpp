@@ -60,6 +60,8 @@ static void CreateDeviceAndSwapChain() {
 }
 
 // DXGI would switch to exclusive fullscreen on Alt+Enter by itself; only ZUNO's toggle may act.
+// Alt+Enter arrives at MainWindow, which has the focus; the swap chain's own window comes last,
+// as the one DXGI watches.
 static void StopDxgiAltEnter() {
   IDXGIFactory* factory = nullptr;
   if (swapChain->GetParent(__uuidof(IDXGIFactory), (void**)&factory) != S_OK || !factory) return;

@@ -1,0 +1,13 @@
+; Fills Screen with all 256 byte values (byte i holds i * 37 mod 256) and shows it on every event.
+xor eax, eax
+xor edx, edx
+Fill:
+mov byte [rax+0x30100], dl
+add dl, 37
+inc eax
+cmp eax, 9216
+jb Fill
+sub rsp, 8
+call [0x30030]
+add rsp, 8
+ret
