@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "machine/events.h"
 #include "machine/main_loop.h"
 #include "platform/messages.h"
+#include "processor_time.h"
 
 namespace {
 
@@ -46,11 +46,12 @@ TEST(TickRule, WaitsOnlyUntilTheNextTickIsDue) {
   for (const Case& c : cases) EXPECT_EQ(TimeUntilTick(c.now, c.lastTick), c.wait) << c.now << " " << c.lastTick;
 }
 
-// The real loop, in a child process: ticks through HostHooks slot 1, then the quit message.
+// The real loop, in a child process: ticks through HostHooks slot 1 at least 30 ms apart, little
+// processor time while it waits, then the quit message.
 uint32_t ticks, previousNow;
 bool quitPosted;
 std::chrono::steady_clock::time_point loopStart;
-std::clock_t cpuStart;
+double cpuStart;
 
 void Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
@@ -62,11 +63,12 @@ void RecordTick(uint32_t delta, uint32_t now) {
   if (ticks == 0 && delta != now) Fail("the first tick does not carry the clock value");
   if (ticks > 0 && (delta < 30 || delta != now - previousNow)) Fail("ticks closer than 30 ms");
   previousNow = now;
-  if (++ticks < 6) return;
+  if (++ticks < 21) return;
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
-  double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-  if (cpu > wall / 2) Fail("the loop spins");
-  std::fprintf(stderr, "six ticks\n");
+  double cpu = ProcessorSeconds() - cpuStart;
+  std::fprintf(stderr, "20 ticks in %.0f ms, %.0f ms of processor time\n", wall * 1000, cpu * 1000);
+  if (cpu > wall / 4) Fail("the loop spins");
+  std::fprintf(stderr, "twenty ticks\n");
   PostQuitMessage();
   quitPosted = true;
 }
@@ -75,12 +77,12 @@ void RunLoopWithRecordedTicks() {
   InitMessageQueue();
   HostHooks[SlotTick] = RecordTick;
   loopStart = std::chrono::steady_clock::now();
-  cpuStart = std::clock();
+  cpuStart = ProcessorSeconds();
   RunMainLoop();
 }
 
-TEST(MainLoopDeathTest, TicksAtLeastThirtyMsApartThenQuitEndsWithZero) {
-  EXPECT_EXIT(RunLoopWithRecordedTicks(), testing::ExitedWithCode(0), "six ticks");
+TEST(MainLoopDeathTest, TicksAtLeastThirtyMsApartWithoutSpinningThenQuitEndsWithZero) {
+  EXPECT_EXIT(RunLoopWithRecordedTicks(), testing::ExitedWithCode(0), "twenty ticks");
 }
 
 }  // namespace

@@ -17,8 +17,6 @@
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "machine/guest_memory.h"
-#include "machine/main_loop.h"
-#include "platform/messages.h"
 
 using namespace asmjit;
 using testing::HasSubstr;
@@ -324,64 +322,4 @@ TEST_F(MachineTest, AThousandFaultsInARowLeakNothing) {
               (long long)bytesAfter - (long long)bytes, (long)handlesAfter - (long)handles);
 }
 
-// The real main loop over the Windows message queue, in a child process: ticks through HostHooks
-// slot 1 at least 30 ms apart, little processor time while it waits, then the quit message.
-uint32_t ticks, previousNow;
-bool quitPosted;
-ULONGLONG loopStart;
-
-double ProcessorSeconds() {
-  FILETIME created, exited, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  auto seconds = [](FILETIME t) { return (double)(((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime) / 1e7; };
-  return seconds(kernel) + seconds(user);
-}
-double cpuStart;
-
-void Fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::_Exit(2);
-}
-
-void RecordTick(uint32_t delta, uint32_t now) {
-  if (quitPosted) Fail("a tick after the quit message");
-  if (ticks == 0 && delta != now) Fail("the first tick does not carry the clock value");
-  if (ticks > 0 && (delta < 30 || delta != now - previousNow)) Fail("ticks closer than 30 ms");
-  previousNow = now;
-  if (++ticks < 21) return;
-  double wall = (GetTickCount64() - loopStart) / 1000.0;
-  double cpu = ProcessorSeconds() - cpuStart;
-  std::fprintf(stderr, "20 ticks in %.0f ms, %.0f ms of processor time\n", wall * 1000, cpu * 1000);
-  if (cpu > wall / 4) Fail("the loop spins");
-  std::fprintf(stderr, "twenty ticks\n");
-  PostQuitMessage();
-  quitPosted = true;
-}
-
-void RunLoopWithRecordedTicks() {
-  InitMessageQueue();
-  HostHooks[SlotTick] = RecordTick;
-  loopStart = GetTickCount64();
-  cpuStart = ProcessorSeconds();
-  RunMainLoop();
-}
-
-TEST(MainLoopDeathTest, TicksAtLeastThirtyMsApartWithoutSpinningThenQuitEndsWithZero) {
-  EXPECT_EXIT(RunLoopWithRecordedTicks(), testing::ExitedWithCode(0), "twenty ticks");
-}
-
-struct GuestMachineEnvironment : testing::Environment {
-  void SetUp() override {
-    InitGuestMemory();
-    FillHostHooks();
-    FillGuestEventThunks();
-  }
-};
-
 }  // namespace
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new GuestMachineEnvironment);
-  return RUN_ALL_TESTS();
-}
