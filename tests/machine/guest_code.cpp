@@ -1,5 +1,6 @@
 #include "guest_code.h"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,6 +24,18 @@ uint64_t PlaceGuest(const GuestEmitter& emit) {
 
 void PlaceReturningGuest() {
   PlaceGuest([](x86::Assembler& a, Label) { a.ret(); });
+}
+
+void SetFlagBits(x86::Assembler& a, uint32_t bits) {
+  a.pushfq();
+  a.or_(x86::dword_ptr(x86::rsp), bits);
+  a.popfq();
+}
+
+std::string Hex(uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);
+  return text;
 }
 
 static int ReturnZero() { return 0; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "machine/guest_map.h"
 
@@ -24,6 +25,12 @@ uint64_t PlaceGuest(const GuestEmitter& emit);
 
 // Guest code that only returns.
 void PlaceReturningGuest();
+
+// Emits guest code that sets `bits` in RFLAGS.
+void SetFlagBits(asmjit::x86::Assembler& a, uint32_t bits);
+
+// An address as the fault line shows it: 0x and lower-case hex digits.
+std::string Hex(uint64_t value);
 
 // Zeroes the SystemArea bookkeeping and the free area; puts back default host functions.
 void ResetGuestWorld();

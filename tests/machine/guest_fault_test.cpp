@@ -1,5 +1,6 @@
-// Guest code that faults or runs on: the call is ended and reported, the host goes on, events
-// are held until the next load, and nothing leaks however often it happens.
+// Guest code that faults or runs on, on Linux: the fault classes, frames far beyond the stack,
+// hangs of every kind, queued interrupts, faults that are not guest code's, and nothing leaked
+// however often it happens. Each class ended, reported and survived: fault_class_test.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "guest_code.h"
+#include "guest_faults.h"
 #include "machine/events.h"
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
@@ -23,24 +25,7 @@ extern "C" uint64_t CallWithSentinels(EventEntry entry, uint32_t a, uint32_t b);
 
 namespace {
 
-constexpr uint32_t ShortDeadlineMs = 40;
-
-struct FaultCase {
-  const char* name;
-  const char* report;    // the name on the standard output line
-  const char* meaning;   // part of the sentence on standard error
-  void (*emit)(x86::Assembler& a, Label mark);
-  uint64_t rip;          // where the report points, when not at `mark` (0 when `mark` is unbound)
-  bool lineOfCall = false;  // the report points after a call; its source line is the call's
-};
-
-void SetFlagBits(x86::Assembler& a, uint32_t bits) {
-  a.pushfq();
-  a.or_(x86::dword_ptr(x86::rsp), bits);
-  a.popfq();
-}
-
-const FaultCase faultCases[] = {
+const FaultCase faultCaseTable[] = {
     {"Read", "SIGSEGV", "reading 0x10", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::rax, x86::qword_ptr(0x10)); a.ret(); }, 0},
     {"Write", "SIGSEGV", "writing 0x18", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::qword_ptr(0x18), x86::rax); a.ret(); }, 0},
     {"Execute", "SIGSEGV", "executing 0x1000", [](x86::Assembler& a, Label) { a.mov(x86::eax, 0x1000); a.call(x86::rax); a.ret(); }, 0x1000},
@@ -72,82 +57,11 @@ const FaultCase faultCases[] = {
     {"EndlessLoop", "Timeout", "still running after", [](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); }, 0},
 };
 
-struct EventKind {
-  const char* name;
-  int slot;
-  uint32_t a;
-};
-const EventKind eventKinds[] = {{"EventLoad", SlotLoad, 0}, {"EventTick", SlotTick, 30}, {"EventKeyDown", SlotKeyDown, 65},
-                                {"EventMouseWheel", SlotMouseWheel, (uint32_t)-120}};
+}  // namespace
 
-EventEntry EntryOf(int slot) { return slot == SlotLoad ? GuestEventThunks[SlotLoad] : HostHooks[slot]; }
+const std::span<const FaultCase> faultCases = faultCaseTable;
 
-int LineAt(uint32_t offset, int* column) {
-  *column = 1 + offset % 7;
-  return 100 + (int)offset;
-}
-
-std::string Hex(uint64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);
-  return text;
-}
-
-class GuestFaultTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ResetGuestWorld();
-    SetGuestDeadline(ShortDeadlineMs);
-  }
-  void TearDown() override { SetGuestDeadline(DefaultGuestDeadlineMs); }
-};
-
-class FaultClassTest : public GuestFaultTest, public testing::WithParamInterface<std::tuple<FaultCase, EventKind>> {};
-
-TEST_P(FaultClassTest, IsReportedSurvivedAndHoldsEvents) {
-  const auto& [fault, event] = GetParam();
-  codeLineLookup = LineAt;
-  uint64_t mark = PlaceGuest(fault.emit);
-  uint64_t rip = fault.rip ? fault.rip : mark;
-  uint64_t stops = guestStopCount;
-
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  uint64_t changed = CallWithSentinels(EntryOf(event.slot), event.a, 0);
-  std::string out = testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(changed, 0u) << "callee-saved registers or RSP not restored";
-  EXPECT_EQ(__builtin_ia32_readeflags_u64() & 0x40500, 0u) << "TF, DF or AC left set";
-  EXPECT_EQ(guestStopCount, stops + 1);
-  EXPECT_EQ(out, "fault = " + std::string(fault.report) + " at " + Hex(rip) + "\n");
-  EXPECT_THAT(err, HasSubstr(fault.report));
-  EXPECT_THAT(err, HasSubstr(fault.meaning));
-  EXPECT_THAT(err, HasSubstr(std::string("while handling ") + event.name));
-  if (rip >= CodeArea && rip < CodeArea + CodeAreaSize) {
-    int column = 0;
-    int line = LineAt((uint32_t)(rip - CodeArea - fault.lineOfCall), &column);
-    EXPECT_THAT(err, HasSubstr("source line " + std::to_string(line) + ", column " + std::to_string(column)));
-  } else {
-    EXPECT_THAT(err, testing::Not(HasSubstr("source line")));
-  }
-
-  // Held: nothing reaches guest code until a load releases the hold.
-  testing::internal::CaptureStdout();
-  HostHooks[SlotTick](30, 1);
-  HostHooks[SlotKeyDown](66, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(guestStopCount, stops + 1);
-  PlaceGuest([](x86::Assembler& a, Label) { a.inc(x86::dword_ptr(CallCounter)); a.ret(); });
-  EntryOf(event.slot)(event.a, 0);
-  EXPECT_EQ(Calls(), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Classes, FaultClassTest, testing::Combine(testing::ValuesIn(faultCases), testing::ValuesIn(eventKinds)),
-    [](const testing::TestParamInfo<std::tuple<FaultCase, EventKind>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+namespace {
 
 // A local buffer far larger than the 1 MiB stack, cleared from its lowest byte up: the first
 // store must fault on inaccessible space, not land on host memory below the stack (the signal

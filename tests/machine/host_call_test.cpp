@@ -46,12 +46,6 @@ __attribute__((noinline)) int Callee(int result) {
 int BlitCallee() { return Callee(0x12345678); }
 int ToggleCallee() { return Callee(0x7EADBEEF); }
 
-void SetFlagBits(x86::Assembler& a, uint32_t bits) {
-  a.pushfq();
-  a.or_(x86::dword_ptr(x86::rsp), bits);
-  a.popfq();
-}
-
 void ClearFlagBits(x86::Assembler& a, uint32_t bits) {
   a.pushfq();
   a.and_(x86::dword_ptr(x86::rsp), ~bits);

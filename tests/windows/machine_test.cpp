@@ -1,6 +1,7 @@
 // The guest machine on Windows, in this process under Wine: GuestMemory at 0x30000, the entry
-// state of guest code, what a rule-breaking guest leaves, faults of every class and hangs ended
-// and reported with the exception names, events held after them, and nothing leaked by many.
+// state of guest code, what a rule-breaking guest leaves, the fault classes with the exception
+// names (run by tests/machine/fault_class_test.cpp), hangs ended and reported, and nothing leaked
+// by many.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <xmmintrin.h>
 
 #include "guest_code.h"
+#include "guest_faults.h"
 #include "machine/events.h"
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
@@ -25,28 +27,13 @@ extern "C" uint64_t CallWithSentinels(EventEntry entry, uint32_t a, uint32_t b);
 
 namespace {
 
-constexpr uint32_t ShortDeadlineMs = 40;
-
-std::string Hex(uint64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);
-  return text;
-}
-
 uint16_t ReadFcw() {
   uint16_t fcw;
   asm volatile("fnstcw %0" : "=m"(fcw));
   return fcw;
 }
 
-class MachineTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ResetGuestWorld();
-    SetGuestDeadline(ShortDeadlineMs);
-  }
-  void TearDown() override { SetGuestDeadline(DefaultGuestDeadlineMs); }
-};
+using MachineTest = GuestFaultTest;
 
 TEST_F(MachineTest, GuestMemoryIsAtTheFixedAddressWholeAndExecutable) {
   MEMORY_BASIC_INFORMATION info;
@@ -125,21 +112,8 @@ TEST_F(MachineTest, WhatARuleBreakingGuestLeavesIsPutRight) {
   EXPECT_EQ(x, 1.0);
 }
 
-void SetFlagBits(x86::Assembler& a, uint32_t bits) {
-  a.pushfq();
-  a.or_(x86::dword_ptr(x86::rsp), bits);
-  a.popfq();
-}
-
-struct FaultCase {
-  const char* name;
-  const char* report;   // the exception's name on the standard output line
-  const char* meaning;  // part of the sentence on standard error
-  void (*emit)(x86::Assembler& a, Label mark);
-  uint64_t rip;         // where the report points, when not at `mark`
-};
-
-const FaultCase faultCases[] = {
+// The fault classes with their exception names, for fault_class_test.cpp.
+const FaultCase faultCaseTable[] = {
     {"Read", "EXCEPTION_ACCESS_VIOLATION", "reading 0x10", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::rax, x86::qword_ptr(0x10)); a.ret(); }, 0},
     {"Write", "EXCEPTION_ACCESS_VIOLATION", "writing 0x18", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::qword_ptr(0x18), x86::rax); a.ret(); }, 0},
     {"Execute", "EXCEPTION_ACCESS_VIOLATION", "executing 0x1000", [](x86::Assembler& a, Label) { a.mov(x86::eax, 0x1000); a.call(x86::rax); a.ret(); }, 0x1000},
@@ -156,50 +130,11 @@ const FaultCase faultCases[] = {
     {"EndlessLoop", "Timeout", "still running after", [](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); }, 0},
 };
 
-struct EventKind {
-  const char* name;
-  int slot;
-  uint32_t a;
-};
-const EventKind eventKinds[] = {{"EventLoad", SlotLoad, 0}, {"EventTick", SlotTick, 30}, {"EventKeyDown", SlotKeyDown, 65}};
+}  // namespace
 
-EventEntry EntryOf(int slot) { return slot == SlotLoad ? GuestEventThunks[SlotLoad] : HostHooks[slot]; }
+const std::span<const FaultCase> faultCases = faultCaseTable;
 
-class FaultClassTest : public MachineTest, public testing::WithParamInterface<std::tuple<FaultCase, EventKind>> {};
-
-TEST_P(FaultClassTest, IsReportedSurvivedAndHoldsEvents) {
-  const auto& [fault, event] = GetParam();
-  uint64_t mark = PlaceGuest(fault.emit);
-  uint64_t rip = fault.rip ? fault.rip : mark;
-  uint64_t stops = guestStopCount;
-
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  uint64_t changed = CallWithSentinels(EntryOf(event.slot), event.a, 0);
-  std::string out = testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(changed, 0u) << "callee-saved registers or RSP not restored";
-  EXPECT_EQ(__builtin_ia32_readeflags_u64() & 0x40500, 0u) << "TF, DF or AC left set";
-  EXPECT_EQ(guestStopCount, stops + 1);
-  EXPECT_EQ(out, "fault = " + std::string(fault.report) + " at " + Hex(rip) + "\n");
-  EXPECT_THAT(err, HasSubstr(fault.meaning));
-  EXPECT_THAT(err, HasSubstr(std::string("while handling ") + event.name));
-
-  // Held: nothing reaches guest code until a load releases the hold.
-  testing::internal::CaptureStdout();
-  HostHooks[SlotTick](30, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  PlaceGuest([](x86::Assembler& a, Label) { a.inc(x86::dword_ptr(CallCounter)); a.ret(); });
-  EntryOf(event.slot)(event.a, 0);
-  EXPECT_EQ(Calls(), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Classes, FaultClassTest, testing::Combine(testing::ValuesIn(faultCases), testing::ValuesIn(eventKinds)),
-    [](const testing::TestParamInfo<std::tuple<FaultCase, EventKind>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+namespace {
 
 // Wine raises no alignment fault for a misaligned access with AC set; either way the host runs
 // on without AC.
