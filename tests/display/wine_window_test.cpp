@@ -208,3 +208,50 @@ TEST_F(WineWindowTest, LosingTheFocusReleasesHeldKeys) {
   EXPECT_EQ(ByteAt(65 / 8, 1) & (1 << (65 % 8)), 0) << "the bit of A stays set";
   PressKey(XK_a, false);
 }
+
+TEST_F(WineWindowTest, MouseReachesTheGuestOnlyOverThePicture) {
+  Start("echo_events.s");
+  MoveResizeWindow(run.window, 40, 60, 700, 400);  // scale 5, the picture at (30, 20)
+  ASSERT_TRUE(WaitForClientSize(run.window, 700, 400, 5000));
+  FocusWindow(run.window);
+  auto count = [&] { return ByteAt(4, 2); };
+  auto moveTo = [&](int column, int row) { MovePointer(run.window, 30 + 5 * column + 2, 20 + 5 * row + 2); };
+  moveTo(3, 4);
+  ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 3 && ByteAt(3, 2) == 4; }, 3000));
+  EXPECT_EQ(ByteAt(0, 2), 2) << "EventMouseMove";
+  EXPECT_EQ(ByteAt(1, 2), 7) << "its value";
+  int n = count();
+  // Within the same Screen pixel, then over the margins: nothing. Then one new pixel: one move.
+  MovePointer(run.window, 30 + 15 + 4, 20 + 20 + 4);
+  MovePointer(run.window, 10, 10);
+  MovePointer(run.window, 690, 390);
+  moveTo(5, 6);
+  ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 5 && ByteAt(3, 2) == 6; }, 3000));
+  EXPECT_EQ(count(), (n + 1) & 0xFF);
+  struct ButtonCase {
+    unsigned xButton;
+    int code, value;
+  };
+  const ButtonCase buttons[] = {{1, 4, 0}, {1, 5, 0}, {3, 4, 2}, {3, 5, 2}, {2, 4, 1}, {2, 5, 1}};
+  for (const ButtonCase& b : buttons) {
+    n = count();
+    PressButton(b.xButton, b.code == 4);
+    ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 1) & 0xFF); }, 3000)) << b.xButton;
+    EXPECT_EQ(ByteAt(0, 2), b.code);
+    EXPECT_EQ(ByteAt(1, 2), b.value);
+  }
+  n = count();
+  ClickButton(4);  // a notch away from the user
+  ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 1) & 0xFF); }, 3000)) << "no wheel event";
+  EXPECT_EQ(ByteAt(0, 2), 3);
+  EXPECT_EQ(ByteAt(1, 2), 120);
+  ClickButton(5);  // towards: -120, whose low byte is 0x88
+  ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 2) & 0xFF); }, 3000));
+  EXPECT_EQ(ByteAt(1, 2), 0x88);
+  // The wheel over the margins delivers nothing.
+  MovePointer(run.window, 10, 10);
+  ClickButton(4);
+  moveTo(7, 8);
+  ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 7 && ByteAt(3, 2) == 8; }, 3000));
+  EXPECT_EQ(count(), (n + 3) & 0xFF) << "only the move came after the wheel over the margin";
+}
