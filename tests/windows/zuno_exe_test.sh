@@ -138,7 +138,8 @@ case $case_name in
     wait_for_match "^fault = " 1 10
     took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
     expect_stderr "reading 0x20"
-    [ "$took_ms" -ge 1150 ] || fail "40 ticks came within $took_ms ms"
+    # 39 gaps of 30 ms at least; the load's line is seen up to one poll (100 ms) after it came.
+    [ "$took_ms" -ge 1070 ] || fail "40 ticks came within $took_ms ms"
     echo "40 ticks took $took_ms ms"
     ;;
   reload)
