@@ -9,10 +9,11 @@ mode=${1:-run}
 
 packages="g++ cmake make pkg-config libasmjit-dev libsdl2-dev libpng-dev libgif-dev"
 # The cross build: mingw-w64, and dpkg-dev to unpack asmjit's source package.
-windows_packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev"
+# wine runs the build-time shader compiler and icon writer.
+windows_packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev wine wine64 libwine"
 if [ "$mode" = test ]; then
   packages="$packages libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev libxtst-dev openbox dpkg-dev desktop-file-utils appstream groff-base"
-  packages="$packages $windows_packages googletest wine wine64 libwine fonts-wine"
+  packages="$packages $windows_packages googletest fonts-wine"
 elif [ "$mode" = windows ]; then
   packages="$packages $windows_packages"
 fi
