@@ -37,12 +37,7 @@
   .size \name, . - \name
 .endm
 
-  SECOND_LEVEL ZunoGuestTick, 1
-  SECOND_LEVEL ZunoGuestMouseDown, 4
-  SECOND_LEVEL ZunoGuestMouseUp, 5
-  SECOND_LEVEL ZunoGuestMouseWheel, 3
-  SECOND_LEVEL ZunoGuestKeyDown, 6
-  SECOND_LEVEL ZunoGuestKeyUp, 7
+  SECOND_LEVEL_ENTRIES
 
   .globl ZunoGuestLoad
   .type ZunoGuestLoad, @function

@@ -31,12 +31,7 @@
   jmp ZunoEnterGuest
 .endm
 
-  SECOND_LEVEL ZunoGuestTick, 1
-  SECOND_LEVEL ZunoGuestMouseDown, 4
-  SECOND_LEVEL ZunoGuestMouseUp, 5
-  SECOND_LEVEL ZunoGuestMouseWheel, 3
-  SECOND_LEVEL ZunoGuestKeyDown, 6
-  SECOND_LEVEL ZunoGuestKeyUp, 7
+  SECOND_LEVEL_ENTRIES
 
   .globl ZunoGuestLoad
 ZunoGuestLoad:
