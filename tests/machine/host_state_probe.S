@@ -1,6 +1,8 @@
 // CallWithSentinels(entry, a, b): calls entry(a, b) (an EventEntry) with known values in every
 // System V callee-saved register and returns a mask of those that came back changed:
 // 1 rbx, 2 rbp, 4 r12, 8 r13, 16 r14, 32 r15, 64 rsp.
+#include "sentinel_checks.inc"
+
   .intel_syntax noprefix
   .text
   .globl CallWithSentinels
@@ -25,40 +27,13 @@ CallWithSentinels:
   movabs r15, 0x6666666666666666
   call rax
   xor eax, eax
-  movabs rcx, 0x1111111111111111
-  cmp rbx, rcx
-  je 1f
-  or eax, 1
-1:
-  movabs rcx, 0x2222222222222222
-  cmp rbp, rcx
-  je 1f
-  or eax, 2
-1:
-  movabs rcx, 0x3333333333333333
-  cmp r12, rcx
-  je 1f
-  or eax, 4
-1:
-  movabs rcx, 0x4444444444444444
-  cmp r13, rcx
-  je 1f
-  or eax, 8
-1:
-  movabs rcx, 0x5555555555555555
-  cmp r14, rcx
-  je 1f
-  or eax, 16
-1:
-  movabs rcx, 0x6666666666666666
-  cmp r15, rcx
-  je 1f
-  or eax, 32
-1:
-  cmp rsp, [rip + probeRsp]
-  je 1f
-  or eax, 64
-1:
+  CHECK_SENTINEL rbx, 0x1111111111111111, 1
+  CHECK_SENTINEL rbp, 0x2222222222222222, 2
+  CHECK_SENTINEL r12, 0x3333333333333333, 4
+  CHECK_SENTINEL r13, 0x4444444444444444, 8
+  CHECK_SENTINEL r14, 0x5555555555555555, 16
+  CHECK_SENTINEL r15, 0x6666666666666666, 32
+  CHECK_STACK_POINTER 64
   mov rsp, [rip + probeRsp]
   add rsp, 8
   pop r15

@@ -1,6 +1,8 @@
 // CallWithSentinels(entry, a, b): calls entry(a, b) (an EventEntry) with known values in every
 // Microsoft x64 callee-saved register and returns a mask of those that came back changed:
 // 1 rbx, 2 rbp, 4 rsi, 8 rdi, 16 r12-r15, 32 rsp, 64 xmm6-xmm15.
+#include "sentinel_checks.inc"
+
   .intel_syntax noprefix
   .text
   .globl CallWithSentinels
@@ -48,26 +50,10 @@ CallWithSentinels:
   movdqa xmm15, xmm6
   call rax
   xor eax, eax
-  movabs rcx, 0x1111111111111111
-  cmp rbx, rcx
-  je 1f
-  or eax, 1
-1:
-  movabs rcx, 0x2222222222222222
-  cmp rbp, rcx
-  je 1f
-  or eax, 2
-1:
-  movabs rcx, 0x3333333333333333
-  cmp rsi, rcx
-  je 1f
-  or eax, 4
-1:
-  movabs rcx, 0x4444444444444444
-  cmp rdi, rcx
-  je 1f
-  or eax, 8
-1:
+  CHECK_SENTINEL rbx, 0x1111111111111111, 1
+  CHECK_SENTINEL rbp, 0x2222222222222222, 2
+  CHECK_SENTINEL rsi, 0x3333333333333333, 4
+  CHECK_SENTINEL rdi, 0x4444444444444444, 8
   movabs rcx, 0x5555555555555555
   cmp r12, rcx
   jne 2f
@@ -80,10 +66,7 @@ CallWithSentinels:
 2:
   or eax, 16
 1:
-  cmp rsp, [rip + probeRsp]
-  je 1f
-  or eax, 32
-1:
+  CHECK_STACK_POINTER 32
   mov rsp, [rip + probeRsp]
   movabs rcx, 0x1111111111111111
   movq xmm0, rcx
