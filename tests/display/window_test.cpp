@@ -252,8 +252,13 @@ TEST_F(WindowTest, EditingTheProgramShowsTheNewPictureWithinASecond) {
 TEST_F(WindowTest, FullscreenFromAMaximisedWindowComesBackMaximised) {
   Start("echo_events.s");
   MaximiseWindow(run.window);
-  ASSERT_TRUE(WaitUntil([&] { return IsMaximised(run.window); }, 3000));
-  ASSERT_TRUE(WaitUntil([&] { return GetClientArea(run.window).width > 1000; }, 3000));
+  // openbox moves and resizes in steps, so a wider window may not be in its place yet. Maximised,
+  // it fills the screen below its title bar, without borders.
+  auto fillsTheScreen = [&] {
+    ClientArea area = GetClientArea(run.window);
+    return area.x == 0 && area.width == 1280 && area.y > 0 && area.y + area.height == 800;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return IsMaximised(run.window) && fillsTheScreen(); }, 3000));
   ClientArea maximised = GetClientArea(run.window);
   FocusWindow(run.window);
   TapKey(XK_f);
@@ -264,7 +269,8 @@ TEST_F(WindowTest, FullscreenFromAMaximisedWindowComesBackMaximised) {
       [&] { return SamePlace(GetClientArea(run.window), maximised) && IsMaximised(run.window); }, 3000))
       << GetClientArea(run.window).x << ", " << GetClientArea(run.window).y << ", "
       << GetClientArea(run.window).width << " x " << GetClientArea(run.window).height
-      << (IsMaximised(run.window) ? ", maximised" : ", not maximised");
+      << (IsMaximised(run.window) ? ", maximised" : ", not maximised") << "; before: " << maximised.x
+      << ", " << maximised.y << ", " << maximised.width << " x " << maximised.height;
 }
 
 // The parts of the window a user sees besides the picture: title, dark title bar, icon, minimum.
