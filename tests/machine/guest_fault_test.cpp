@@ -336,6 +336,9 @@ void SentSignalDuringGuestCode() {
     a.ret();
   });
   HostHooks[SlotTick](30, 1);
+  // Sent to the process, the signal may be taken by another thread (the watchdog's) a moment
+  // after the call: wait for it, as the process would have lived on.
+  std::this_thread::sleep_for(std::chrono::seconds(10));
   std::_Exit(0);
 }
 
