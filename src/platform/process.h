@@ -18,3 +18,7 @@ void IgnoreBrokenPipes();
 // Standard input, output and error carry the bytes as they are, line ends unchanged (Windows
 // would add a carriage return before each line feed written, and drop those read).
 void SetStandardStreamsBinary();
+
+// Whether standard error is a terminal that shows a line written over in place ("\r" and the
+// erase-to-end-of-line sequence ESC [ K). On Windows: a console, made to take the sequence.
+bool ErrorStreamIsTerminal();

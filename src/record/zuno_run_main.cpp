@@ -1,7 +1,5 @@
 // zuno-run: runs a program file without a window on a simulated clock and writes what blit
 // showed as a PNG (the last frame) and an animated GIF (every frame).
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +190,7 @@ static void ReportUnplayed(const Options& options, const std::vector<InputEvent>
 }
 
 int main(int argc, char** argv) {
+  SetStandardStreamsBinary();
   Options options;
   int status = ParseOptions(argc, argv, &options);
   if (status >= 0) return status;
@@ -220,7 +219,7 @@ int main(int argc, char** argv) {
   std::printf("size = %llu\n", (unsigned long long)size);
   std::fflush(stdout);
   progressTicks = options.ticks;
-  bool ran = RunHeadlessTicks(options.ticks, events, isatty(STDERR_FILENO) ? ShowProgress : nullptr);
+  bool ran = RunHeadlessTicks(options.ticks, events, ErrorStreamIsTerminal() ? ShowProgress : nullptr);
   ClearProgress();
   if (ran) ReportUnplayed(options, events);
   bool written = WritePictures(options);

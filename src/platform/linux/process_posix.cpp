@@ -22,3 +22,5 @@ void FailFatally(const char* text) {
 }
 
 void SetStandardStreamsBinary() {}
+
+bool ErrorStreamIsTerminal() { return isatty(STDERR_FILENO); }

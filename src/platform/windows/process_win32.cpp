@@ -10,6 +10,7 @@
 [[noreturn]] void FailFatally(const char* text);
 void SetStandardStreamsBinary();
 void IgnoreBrokenPipes();
+bool ErrorStreamIsTerminal();
 
 // Windows has no signal for a reader that went away: the write fails and the line is lost.
 void IgnoreBrokenPipes() {}
@@ -32,4 +33,12 @@ void FailFatally(const char* text) {
   std::fflush(stderr);
   MessageBoxA(nullptr, text, "Fatal error", MB_OK);
   ExitProcess(1);
+}
+
+// A console takes escape sequences only once asked to; one that cannot has no progress line.
+bool ErrorStreamIsTerminal() {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (!error || error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) return false;
+  return SetConsoleMode(error, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
