@@ -22,13 +22,14 @@ static std::vector<std::string> SplitWords(const std::string& line) {
   return words;
 }
 
-// A whole decimal number (with "0x", hexadecimal) within [low, high].
-static bool ReadNumber(const std::string& word, long low, long high, long* value) {
+// A whole decimal number (with "0x", hexadecimal) within [low, high]. 64 bits on every host
+// (a Windows long has 32).
+static bool ReadNumber(const std::string& word, long long low, long long high, long long* value) {
   if (word.empty() || std::strchr(" \t+", word[0])) return false;
   errno = 0;
   char* end = nullptr;
   bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
-  long number = std::strtol(word.c_str(), &end, hex ? 16 : 10);
+  long long number = std::strtoll(word.c_str(), &end, hex ? 16 : 10);
   if (errno || *end || number < low || number > high) return false;
   *value = number;
   return true;
@@ -64,7 +65,7 @@ static const Action* FindAction(const std::string& name) {
 }
 
 static bool ReadArguments(const Action& action, const std::vector<std::string>& words, InputEvent* event) {
-  long x = 0, y = 0;
+  long long x = 0, y = 0;
   switch (action.slot) {
     case SlotMouseMove:
       if (!ReadNumber(words[2], 0, screenWidth - 1, &x) || !ReadNumber(words[3], 0, screenHeight - 1, &y))
@@ -87,8 +88,8 @@ static bool ReadArguments(const Action& action, const std::vector<std::string>& 
 // One line with words; false with the reason in `error`.
 static bool ParseLine(const std::vector<std::string>& words, uint32_t lastTick, InputEvent* event,
                       std::string* error) {
-  long tick = 0;
-  if (!ReadNumber(words[0], 0, 0xFFFFFFFFL, &tick)) {
+  long long tick = 0;
+  if (!ReadNumber(words[0], 0, 0xFFFFFFFFLL, &tick)) {
     *error = "'" + words[0] + "' is not a tick number (a line is: TICK ACTION ARGUMENTS)";
     return false;
   }
