@@ -2,15 +2,17 @@
 # ./zuno.sh run   installs what is missing, builds and starts ZUNO
 # ./zuno.sh test  installs what is missing (test packages too), builds and runs every test,
 #                 the Windows build's under Wine as well
-# ./zuno.sh windows  installs what is missing and cross-builds build-windows/zuno.exe and zuno-as.exe
+# ./zuno.sh windows  installs what is missing and cross-builds build-windows/zuno.exe, zuno-as.exe
+#                    and zuno-run.exe
 set -eu
 cd "$(dirname "$0")"
 mode=${1:-run}
 
 packages="g++ cmake make pkg-config libasmjit-dev libsdl2-dev libpng-dev libgif-dev"
-# The cross build: mingw-w64, and dpkg-dev to unpack asmjit's source package.
+# The cross build: mingw-w64, its zlib, and dpkg-dev to unpack the source packages of asmjit,
+# libpng and giflib (the versions of libasmjit-dev, libpng-dev and libgif-dev above).
 # wine runs the build-time shader compiler and icon writer.
-windows_packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev dpkg-dev wine wine64 libwine"
+windows_packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64 libwine"
 if [ "$mode" = test ]; then
   packages="$packages libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev libxtst-dev openbox dpkg-dev desktop-file-utils appstream groff-base"
   packages="$packages $windows_packages googletest fonts-wine"
@@ -31,13 +33,17 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Configures and builds the cross build in $1 with asmjit's source fetched into it; more cmake
-# options after $1.
+# Configures the cross build in $1 with the sources of asmjit, libpng and giflib fetched into it
+# (once); more cmake options after $1.
 build_windows() {
   dir=$1
   shift
-  asmjit_source=$(cmake/fetch_asmjit_source.sh "$dir/asmjit-source")
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DZUNO_ASMJIT_SOURCE="$asmjit_source" "$@"
+  sources=$(cmake/fetch_debian_sources.sh "$dir/debian-sources" libasmjit-dev libpng-dev libgif-dev)
+  asmjit_source=$(echo "$sources" | sed -n 1p)
+  libpng_source=$(echo "$sources" | sed -n 2p)
+  giflib_source=$(echo "$sources" | sed -n 3p)
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DZUNO_ASMJIT_SOURCE="$asmjit_source" \
+        -DZUNO_LIBPNG_SOURCE="$libpng_source" -DZUNO_GIFLIB_SOURCE="$giflib_source" "$@"
 }
 
 case "$mode" in
@@ -48,9 +54,9 @@ case "$mode" in
     ;;
   windows)
     build_windows build-windows -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF
-    cmake --build build-windows -j "$jobs" --target zuno zuno-as
+    cmake --build build-windows -j "$jobs" --target zuno zuno-as zuno-run
     (cd build-windows && cpack -G ZIP >/dev/null)
-    echo "built build-windows/zuno.exe and build-windows/zuno-as.exe, packed $(ls build-windows/zuno-*-windows-x64.zip)"
+    echo "built build-windows/zuno.exe, zuno-as.exe and zuno-run.exe, packed $(ls build-windows/zuno-*-windows-x64.zip)"
     ;;
   test)
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNO_WERROR=ON
