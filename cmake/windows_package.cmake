@@ -1,6 +1,6 @@
 # The Windows package: `cpack -G ZIP` in the Windows build makes zuno-VERSION-windows-x64.zip with
-# both programs, the README, the manual with its pictures, the syntax guide and the examples.
-install(TARGETS zuno zuno-as RUNTIME DESTINATION .)
+# the three programs, the README, the manual with its pictures, the syntax guide and the examples.
+install(TARGETS zuno zuno-as zuno-run RUNTIME DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guest.md ${CMAKE_SOURCE_DIR}/docs/syntax.md DESTINATION docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION docs)
