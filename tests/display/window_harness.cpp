@@ -450,51 +450,7 @@ void TapKey(unsigned long keysym) {
   PressKey(keysym, false);
 }
 
-static Picture ReadWindowImage(Window window);
-
-// Wine draws the Direct3D picture of a child window into an X window of its own, redirected
-// offscreen under a 1 x 1 parent, and shows it by copying it into the top-level window; under
-// Xvfb that copy finds no drawable and the top-level shows black there. The picture is read from
-// where Wine rendered it and put where the SubWindow stands, which is what the screen of a
-// Windows machine shows.
-static Window FindOffscreenView(int width, int height) {
-  Display* d = xSession.display;
-  Window root, up, *children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &up, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && !found; i++) {
-    XWindowAttributes holder{};
-    if (!XGetWindowAttributes(d, children[i], &holder) || holder.width != 1 || holder.height != 1) continue;
-    Window* inner = nullptr;
-    unsigned int innerCount = 0;
-    if (!XQueryTree(d, children[i], &root, &up, &inner, &innerCount)) continue;
-    for (unsigned int j = 0; j < innerCount && !found; j++) {
-      XWindowAttributes view{};
-      if (XGetWindowAttributes(d, inner[j], &view) && view.width == width && view.height == height)
-        found = inner[j];
-    }
-    if (inner) XFree(inner);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 Picture ReadPicture(Window window) {
-  Picture picture = ReadWindowImage(window);
-  if (!windowsHost || picture.width == 0) return picture;
-  ExpectedLayout l = LayoutFor(picture.width, picture.height);
-  Picture view = ReadWindowImage(FindOffscreenView(128 * l.scale, 72 * l.scale));
-  for (int y = 0; y < view.height; y++)
-    for (int x = 0; x < view.width; x++) {
-      int px = l.viewX + x, py = l.viewY + y;
-      if (px >= 0 && py >= 0 && px < picture.width && py < picture.height)
-        picture.rgb[size_t(py) * picture.width + px] = PixelAt(view, x, y);
-    }
-  return picture;
-}
-
-static Picture ReadWindowImage(Window window) {
   Picture picture;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(xSession.display, window, &attributes)) return picture;
