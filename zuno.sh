@@ -15,7 +15,9 @@ packages="g++ cmake make pkg-config libasmjit-dev libsdl2-dev libpng-dev libgif-
 windows_packages="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64 libwine"
 if [ "$mode" = test ]; then
   packages="$packages libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev libxtst-dev openbox dpkg-dev desktop-file-utils appstream groff-base"
-  packages="$packages $windows_packages googletest fonts-wine"
+  # file: the Debian package test's shared-library scan; unzip: the Windows zip test; Wine's
+  # X11 driver draws child windows through XComposite, which it loads only when installed.
+  packages="$packages file unzip $windows_packages googletest fonts-wine libxcomposite1 libgl1-mesa-dri"
 elif [ "$mode" = windows ]; then
   packages="$packages $windows_packages"
 fi
