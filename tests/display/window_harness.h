@@ -94,6 +94,9 @@ void StopZuno(ZunoRun* run);
 struct ClientArea {
   int x, y, width, height;  // in root coordinates
 };
+inline bool SamePlace(const ClientArea& a, const ClientArea& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
 ClientArea GetClientArea(XWindowId window);
 void MoveResizeWindow(XWindowId window, int x, int y, int width, int height);
 // Polls until `done` holds; false on timeout.

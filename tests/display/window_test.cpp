@@ -5,45 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
 #include "display/icon_pixels.h"
+#include "window_fixture.h"
 #include "window_harness.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-static std::string Guest(const char* name) {
-  return ReadFile(std::string(GUEST_FIXTURES_DIR) + "/" + name);
-}
-
-class WindowTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(StartXServer(1280, 800)) << "Xvfb did not start";
-    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
-  }
-  static void TearDownTestSuite() { StopXServer(); }
-  void TearDown() override { StopZuno(&run); }
-
-  void Start(const char* guest) {
-    ASSERT_TRUE(StartZuno(Guest(guest), &run)) << "zuno did not show its window: "
-                                               << ReadFile(run.errorPath);
-  }
-  // The byte that echo_events.s shows at Screen pixel (x, y), once it has settled to `want`.
-  bool WaitForByte(int x, int y, int want, int timeoutMs = 3000) {
-    return WaitUntil([&] { return ScreenByteAt(ReadPicture(run.window), x, y) == want; },
-                     timeoutMs);
-  }
-  int ByteAt(int x, int y) { return ScreenByteAt(ReadPicture(run.window), x, y); }
-
-  ZunoRun run;
-};
+using WindowTest = ZunoWindowTest;
 
 // The Screen that shows `visited` pixels in green (the example's paint) and black elsewhere.
 static std::vector<uint8_t> GreenAt(const std::vector<std::pair<int, int>>& visited) {
@@ -92,11 +67,7 @@ TEST_F(WindowTest, EveryByteValueShowsItsColourInWholeBlocksAndResizesShowTheLas
 TEST_F(WindowTest, KeysReachTheGuestAsVirtualKeyCodes) {
   Start("echo_events.s");
   FocusWindow(run.window);
-  struct KeyCase {
-    unsigned long keysym;
-    int virtualKey;
-  };
-  const KeyCase keys[] = {
+  const std::vector<KeyCase> keys = {
       {XK_a, 65},        {XK_z, 90},          {XK_5, 53},          {XK_Return, 13},
       {XK_Escape, 27},   {XK_space, 32},      {XK_BackSpace, 8},   {XK_Tab, 9},
       {XK_Left, 37},     {XK_Up, 38},         {XK_Right, 39},      {XK_Down, 40},
@@ -106,34 +77,13 @@ TEST_F(WindowTest, KeysReachTheGuestAsVirtualKeyCodes) {
       {XK_KP_Multiply, 106},
   };
   int count = ByteAt(2, 0);
-  for (const KeyCase& key : keys) {
-    SCOPED_TRACE(key.virtualKey);
-    int bitByte = key.virtualKey / 8, bit = 1 << (key.virtualKey % 8);
-    PressKey(key.keysym, true);
-    ASSERT_TRUE(WaitForByte(2, 0, (count + 1) & 0xFF)) << "no key-down arrived";
-    EXPECT_EQ(ByteAt(0, 0), 6);
-    EXPECT_EQ(ByteAt(1, 0), key.virtualKey);
-    EXPECT_EQ(ByteAt(bitByte, 1) & bit, bit) << "keyBits during the key-down";
-    PressKey(key.keysym, false);
-    ASSERT_TRUE(WaitForByte(2, 0, (count + 2) & 0xFF)) << "no key-up arrived";
-    EXPECT_EQ(ByteAt(0, 0), 7);
-    EXPECT_EQ(ByteAt(1, 0), key.virtualKey);
-    EXPECT_EQ(ByteAt(bitByte, 1) & bit, 0) << "keyBits during the key-up";
-    count += 2;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectKeysReachTheGuest(run, keys, &count));
   EXPECT_EQ(ByteAt(4, 0), 0) << "blit's result";
 }
 
 TEST_F(WindowTest, LosingTheFocusReleasesHeldKeys) {
   Start("echo_events.s");
-  FocusWindow(run.window);
-  int count = ByteAt(2, 0);
-  PressKey(XK_a, true);
-  ASSERT_TRUE(WaitForByte(2, 0, count + 1));
-  FocusWindow(RootWindowId());
-  EXPECT_TRUE(WaitForByte(2, 0, count + 2)) << "no key-up on focus loss";
-  EXPECT_EQ(ByteAt(0, 0), 7);
-  EXPECT_EQ(ByteAt(1, 0), 65);
+  ASSERT_NO_FATAL_FAILURE(ExpectFocusLossReleasesA(run));
   EXPECT_EQ(ByteAt(65 / 8, 1), 0) << "the bit of A stays set";
   PressKey(XK_a, false);
 }
@@ -142,53 +92,18 @@ TEST_F(WindowTest, MouseReachesTheGuestOnlyOverTheView) {
   Start("echo_events.s");
   MoveResizeWindow(run.window, 40, 60, 700, 400);  // scale 5, view at (30, 20)
   ASSERT_TRUE(WaitForClientSize(run.window, 700, 400, 3000));
+  int n = 0;
+  ASSERT_NO_FATAL_FAILURE(ExpectMouseMovesButtonsAndWheel(run, &n));
   auto count = [&] { return ByteAt(4, 2); };
-  auto moveTo = [&](int column, int row) { MovePointer(run.window, 30 + 5 * column + 2, 20 + 5 * row + 2); };
-  moveTo(3, 4);
-  ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 3 && ByteAt(3, 2) == 4; }, 3000));
-  EXPECT_EQ(ByteAt(0, 2), 2) << "EventMouseMove";
-  EXPECT_EQ(ByteAt(1, 2), 7) << "its value";
-  int n = count();
-  // Within the same Screen pixel, then over the margin: nothing. Then one new pixel: one move.
-  MovePointer(run.window, 30 + 15 + 4, 20 + 20 + 4);
-  MovePointer(run.window, 10, 10);
-  MovePointer(run.window, 690, 390);
-  moveTo(5, 6);
-  ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 5 && ByteAt(3, 2) == 6; }, 3000));
-  EXPECT_EQ(count(), (n + 1) & 0xFF);
-  struct ButtonCase {
-    unsigned xButton;
-    int code, value;
-  };
-  const ButtonCase buttons[] = {{1, 4, 0}, {1, 5, 0}, {3, 4, 2}, {3, 5, 2}, {2, 4, 1}, {2, 5, 1}};
-  for (const ButtonCase& b : buttons) {
-    n = count();
-    PressButton(b.xButton, b.code == 4);
-    ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 1) & 0xFF); }, 3000)) << b.xButton;
-    EXPECT_EQ(ByteAt(0, 2), b.code);
-    EXPECT_EQ(ByteAt(1, 2), b.value);
-  }
-  n = count();
-  ClickButton(4);  // a notch away from the user
-  ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 1) & 0xFF); }, 3000));
-  EXPECT_EQ(ByteAt(0, 2), 3);
-  EXPECT_EQ(ByteAt(1, 2), 120);
-  ClickButton(5);  // towards: -120, whose low byte is 0x88
-  ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 2) & 0xFF); }, 3000));
-  EXPECT_EQ(ByteAt(1, 2), 0x88);
   // Pressed over the view, released over the margin: the release delivers nothing.
   PressButton(1, true);
   ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 3) & 0xFF); }, 3000));
   MovePointer(run.window, 5, 5);
   PressButton(1, false);
-  moveTo(7, 8);
+  MoveToScreenPixel(run, 7, 8);
   ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 7 && ByteAt(3, 2) == 8; }, 3000));
   EXPECT_EQ(count(), (n + 4) & 0xFF) << "only the move came after the press";
   EXPECT_EQ(ByteAt(0, 2), 2);
-}
-
-static bool SamePlace(const ClientArea& a, const ClientArea& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
 TEST_F(WindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
@@ -198,9 +113,7 @@ TEST_F(WindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
   ClientArea framed = GetClientArea(run.window);
   FocusWindow(run.window);
   for (int round = 0; round < 2; round++) {
-    PressKey(XK_Alt_L, true);
-    TapKey(XK_Return);
-    PressKey(XK_Alt_L, false);
+    PressAltEnter();
     ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, 1280, 800}); }, 3000))
         << "not fullscreen in round " << round;
     // Scale 10: a 1280 x 720 view at (0, 40) between grey bands.
@@ -212,9 +125,7 @@ TEST_F(WindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
     EXPECT_EQ(PixelAt(picture, 1279, 760), 0x111111u);
     EXPECT_EQ(ScreenByteAt(picture, 0, 0), 7);
     EXPECT_EQ(ScreenByteAt(picture, 1, 0), 18);
-    PressKey(XK_Alt_L, true);
-    TapKey(XK_Return);
-    PressKey(XK_Alt_L, false);
+    PressAltEnter();
     EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 3000))
         << "not back in round " << round;
     ASSERT_TRUE(WaitForByte(2, 0, 8 * round + 8));
@@ -240,13 +151,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsZunoWithExitCodeZero) {
 
 TEST_F(WindowTest, EditingTheProgramShowsTheNewPictureWithinASecond) {
   Start("fill_green.s");
-  std::vector<uint8_t> green(128 * 72, 0x0F), red(128 * 72, 0xF0);
-  ASSERT_EQ(WaitForPicture(run.window, green.data(), 3000), "");
-  auto start = std::chrono::steady_clock::now();
-  WriteProgram(run, Guest("fill_red.s"));
-  EXPECT_EQ(WaitForPicture(run.window, red.data(), 1000), "") << ReadLog(run);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LE(ms.count(), 1000);
+  ExpectAnEditShowsWithinASecond(run, 3000);
 }
 
 TEST_F(WindowTest, FullscreenFromAMaximisedWindowComesBackMaximised) {
@@ -373,15 +278,11 @@ TEST(WindowWithoutManager, AltEnterFillsTheScreenWithAWholePictureAndComesBack) 
   FocusWindow(run.window);
   for (int round = 0; round < 2; round++) {
     SCOPED_TRACE("round " + std::to_string(round));
-    PressKey(XK_Alt_L, true);
-    TapKey(XK_Return);
-    PressKey(XK_Alt_L, false);
+    PressAltEnter();
     EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, 1280, 800}); }, 3000))
         << "not fullscreen";
     EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "") << "fullscreen";
-    PressKey(XK_Alt_L, true);
-    TapKey(XK_Return);
-    PressKey(XK_Alt_L, false);
+    PressAltEnter();
     EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 3000))
         << "not back";
     EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "") << "back";

@@ -4,42 +4,19 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
 #include <vector>
 
+#include "window_fixture.h"
 #include "window_harness.h"
 
-static std::string Guest(const char* name) { return ReadFile(std::string(GUEST_FIXTURES_DIR) + "/" + name); }
-
-class WineWindowTest : public ::testing::Test {
+class WineWindowTest : public ZunoWindowTest {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(UseWindowsHost()) << "needs DISPLAY, ZUNO_EXE and ZUNO_WINE_ROAMING";
     ASSERT_TRUE(StartWindowManager());
   }
-  static void TearDownTestSuite() { StopXServer(); }
-  void TearDown() override { StopZuno(&run); }
-
-  void Start(const char* guest) {
-    ASSERT_TRUE(StartZuno(Guest(guest), &run, 30000)) << "no window: " << ReadFile(run.errorPath);
-  }
-  int ByteAt(int x, int y) { return ScreenByteAt(ReadPicture(run.window), x, y); }
-  bool WaitForByte(int x, int y, int want, int timeoutMs = 3000) {
-    return WaitUntil([&] { return ByteAt(x, y) == want; }, timeoutMs);
-  }
-  void AltEnter() {
-    PressKey(XK_Alt_L, true);
-    TapKey(XK_Return);
-    PressKey(XK_Alt_L, false);
-  }
-
-  ZunoRun run;
+  WineWindowTest() { startTimeoutMs = 30000; }
 };
-
-static bool SamePlace(const ClientArea& a, const ClientArea& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
 
 TEST_F(WineWindowTest, StartsAt640x360AndTheExamplePaintsUnderTheDraggedPointer) {
   ASSERT_TRUE(StartZunoWithExample(&run, 30000)) << ReadFile(run.errorPath);
@@ -89,30 +66,12 @@ TEST_F(WineWindowTest, EveryByteValueInWholeBlocksWithGreyMarginsAtEachSize) {
 TEST_F(WineWindowTest, KeysReachTheGuestAsVirtualKeyCodesWithTheirKeyBitsAndAltF4DoesNotClose) {
   Start("echo_events.s");
   FocusWindow(run.window);
-  struct KeyCase {
-    unsigned long keysym;
-    int virtualKey;
-  };
-  const KeyCase keys[] = {{XK_a, 65},      {XK_z, 90},        {XK_5, 53},     {XK_Return, 13},
+  const std::vector<KeyCase> keys = {{XK_a, 65},      {XK_z, 90},        {XK_5, 53},     {XK_Return, 13},
                           {XK_Escape, 27}, {XK_space, 32},    {XK_Left, 37},  {XK_Down, 40},
                           {XK_F1, 112},    {XK_Shift_L, 16},  {XK_Control_L, 17}, {XK_Alt_L, 18},
                           {XK_F10, 121},   {XK_semicolon, 186}};
   int count = ByteAt(2, 0);
-  for (const KeyCase& key : keys) {
-    SCOPED_TRACE(key.virtualKey);
-    int bitByte = key.virtualKey / 8, bit = 1 << (key.virtualKey % 8);
-    PressKey(key.keysym, true);
-    ASSERT_TRUE(WaitForByte(2, 0, (count + 1) & 0xFF)) << "no key-down arrived";
-    EXPECT_EQ(ByteAt(0, 0), 6);
-    EXPECT_EQ(ByteAt(1, 0), key.virtualKey);
-    EXPECT_EQ(ByteAt(bitByte, 1) & bit, bit) << "keyBits during the key-down";
-    PressKey(key.keysym, false);
-    ASSERT_TRUE(WaitForByte(2, 0, (count + 2) & 0xFF)) << "no key-up arrived";
-    EXPECT_EQ(ByteAt(0, 0), 7);
-    EXPECT_EQ(ByteAt(1, 0), key.virtualKey);
-    EXPECT_EQ(ByteAt(bitByte, 1) & bit, 0) << "keyBits during the key-up";
-    count += 2;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectKeysReachTheGuest(run, keys, &count));
   EXPECT_EQ(ByteAt(4, 0), 0) << "blit's result";
   // Alt+F4 reaches the guest as two key-downs and leaves the window open.
   PressKey(XK_Alt_L, true);
@@ -135,7 +94,7 @@ TEST_F(WineWindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
   const ClientArea monitor = {0, 0, xSession.width, xSession.height};
   for (int round = 0; round < 2; round++) {
     int count = ByteAt(2, 0);
-    AltEnter();
+    PressAltEnter();
     ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), monitor); }, 5000))
         << "not fullscreen in round " << round;
     ASSERT_TRUE(WaitForByte(2, 0, (count + 4) & 0xFF)) << "Alt, Enter and their releases";
@@ -143,7 +102,7 @@ TEST_F(WineWindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
     EXPECT_EQ(PixelAt(picture, 0, 0), 0x111111u) << "scale 10 leaves grey bands";
     EXPECT_EQ(ScreenByteAt(picture, 0, 0), 7);
     EXPECT_EQ(ScreenByteAt(picture, 1, 0), 18);
-    AltEnter();
+    PressAltEnter();
     EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 5000))
         << "not back in round " << round;
     ASSERT_TRUE(WaitForByte(2, 0, (count + 8) & 0xFF));
@@ -163,13 +122,7 @@ TEST_F(WineWindowTest, GuestCodeTogglesFullscreenThroughItsAddressAndGetsOne) {
 
 TEST_F(WineWindowTest, AnEditFromTheLinuxSideShowsTheNewPictureWithinASecond) {
   Start("fill_green.s");
-  std::vector<uint8_t> green(128 * 72, 0x0F), red(128 * 72, 0xF0);
-  ASSERT_EQ(WaitForPicture(run.window, green.data(), 5000), "");
-  auto start = std::chrono::steady_clock::now();
-  WriteProgram(run, Guest("fill_red.s"));
-  EXPECT_EQ(WaitForPicture(run.window, red.data(), 1000), "") << ReadLog(run);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LE(ms.count(), 1000);
+  ExpectAnEditShowsWithinASecond(run, 5000);
 }
 
 TEST_F(WineWindowTest, AFaultAndAHangAreReportedAndTheWindowKeepsWorking) {
@@ -185,7 +138,7 @@ TEST_F(WineWindowTest, AFaultAndAHangAreReportedAndTheWindowKeepsWorking) {
   WriteProgram(run, Guest("fill_green.s"));
   EXPECT_EQ(WaitForPicture(run.window, green.data(), 3000), "") << "after the hang";
   FocusWindow(run.window);
-  AltEnter();  // and the window still answers
+  PressAltEnter();  // and the window still answers
   EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, xSession.width, xSession.height}); }, 5000));
 }
 
@@ -197,14 +150,7 @@ TEST_F(WineWindowTest, ClosingTheWindowEndsZunoWithExitCodeZero) {
 
 TEST_F(WineWindowTest, LosingTheFocusReleasesHeldKeys) {
   Start("echo_events.s");
-  FocusWindow(run.window);
-  int count = ByteAt(2, 0);
-  PressKey(XK_a, true);
-  ASSERT_TRUE(WaitForByte(2, 0, count + 1));
-  FocusWindow(RootWindowId());
-  EXPECT_TRUE(WaitForByte(2, 0, count + 2)) << "no key-up on focus loss";
-  EXPECT_EQ(ByteAt(0, 0), 7);
-  EXPECT_EQ(ByteAt(1, 0), 65);
+  ASSERT_NO_FATAL_FAILURE(ExpectFocusLossReleasesA(run));
   EXPECT_EQ(ByteAt(65 / 8, 1) & (1 << (65 % 8)), 0) << "the bit of A stays set";
   PressKey(XK_a, false);
 }
@@ -214,44 +160,12 @@ TEST_F(WineWindowTest, MouseReachesTheGuestOnlyOverThePicture) {
   MoveResizeWindow(run.window, 40, 60, 700, 400);  // scale 5, the picture at (30, 20)
   ASSERT_TRUE(WaitForClientSize(run.window, 700, 400, 5000));
   FocusWindow(run.window);
-  auto count = [&] { return ByteAt(4, 2); };
-  auto moveTo = [&](int column, int row) { MovePointer(run.window, 30 + 5 * column + 2, 20 + 5 * row + 2); };
-  moveTo(3, 4);
-  ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 3 && ByteAt(3, 2) == 4; }, 3000));
-  EXPECT_EQ(ByteAt(0, 2), 2) << "EventMouseMove";
-  EXPECT_EQ(ByteAt(1, 2), 7) << "its value";
-  int n = count();
-  // Within the same Screen pixel, then over the margins: nothing. Then one new pixel: one move.
-  MovePointer(run.window, 30 + 15 + 4, 20 + 20 + 4);
-  MovePointer(run.window, 10, 10);
-  MovePointer(run.window, 690, 390);
-  moveTo(5, 6);
-  ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 5 && ByteAt(3, 2) == 6; }, 3000));
-  EXPECT_EQ(count(), (n + 1) & 0xFF);
-  struct ButtonCase {
-    unsigned xButton;
-    int code, value;
-  };
-  const ButtonCase buttons[] = {{1, 4, 0}, {1, 5, 0}, {3, 4, 2}, {3, 5, 2}, {2, 4, 1}, {2, 5, 1}};
-  for (const ButtonCase& b : buttons) {
-    n = count();
-    PressButton(b.xButton, b.code == 4);
-    ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 1) & 0xFF); }, 3000)) << b.xButton;
-    EXPECT_EQ(ByteAt(0, 2), b.code);
-    EXPECT_EQ(ByteAt(1, 2), b.value);
-  }
-  n = count();
-  ClickButton(4);  // a notch away from the user
-  ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 1) & 0xFF); }, 3000)) << "no wheel event";
-  EXPECT_EQ(ByteAt(0, 2), 3);
-  EXPECT_EQ(ByteAt(1, 2), 120);
-  ClickButton(5);  // towards: -120, whose low byte is 0x88
-  ASSERT_TRUE(WaitUntil([&] { return count() == ((n + 2) & 0xFF); }, 3000));
-  EXPECT_EQ(ByteAt(1, 2), 0x88);
+  int n = 0;
+  ASSERT_NO_FATAL_FAILURE(ExpectMouseMovesButtonsAndWheel(run, &n));
   // The wheel over the margins delivers nothing.
   MovePointer(run.window, 10, 10);
   ClickButton(4);
-  moveTo(7, 8);
+  MoveToScreenPixel(run, 7, 8);
   ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 7 && ByteAt(3, 2) == 8; }, 3000));
-  EXPECT_EQ(count(), (n + 3) & 0xFF) << "only the move came after the wheel over the margin";
+  EXPECT_EQ(ByteAt(4, 2), (n + 3) & 0xFF) << "only the move came after the wheel over the margin";
 }

@@ -1,0 +1,125 @@
+// The shared fixture and steps of the window tests: see window_fixture.h.
+#include "window_fixture.h"
+
+#include <X11/keysym.h>
+
+#include <chrono>
+
+std::string Guest(const char* name) { return ReadFile(std::string(GUEST_FIXTURES_DIR) + "/" + name); }
+
+void ZunoWindowTest::SetUpTestSuite() {
+  ASSERT_TRUE(StartXServer(1280, 800)) << "Xvfb did not start";
+  ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+}
+
+void ZunoWindowTest::TearDownTestSuite() { StopXServer(); }
+
+void ZunoWindowTest::TearDown() { StopZuno(&run); }
+
+void ZunoWindowTest::Start(const char* guest) {
+  ASSERT_TRUE(StartZuno(Guest(guest), &run, startTimeoutMs))
+      << "zuno did not show its window: " << ReadFile(run.errorPath);
+}
+
+// The byte that echo_events.s shows at Screen pixel (x, y).
+static int ShownByteAt(const ZunoRun& run, int x, int y) {
+  return ScreenByteAt(ReadPicture(run.window), x, y);
+}
+
+static bool WaitForShownByte(const ZunoRun& run, int x, int y, int want, int timeoutMs = 3000) {
+  return WaitUntil([&] { return ShownByteAt(run, x, y) == want; }, timeoutMs);
+}
+
+int ZunoWindowTest::ByteAt(int x, int y) { return ShownByteAt(run, x, y); }
+
+bool ZunoWindowTest::WaitForByte(int x, int y, int want, int timeoutMs) {
+  return WaitForShownByte(run, x, y, want, timeoutMs);
+}
+
+void PressAltEnter() {
+  PressKey(XK_Alt_L, true);
+  TapKey(XK_Return);
+  PressKey(XK_Alt_L, false);
+}
+
+void ExpectKeysReachTheGuest(const ZunoRun& run, const std::vector<KeyCase>& keys, int* count) {
+  for (const KeyCase& key : keys) {
+    SCOPED_TRACE(key.virtualKey);
+    int bitByte = key.virtualKey / 8, bit = 1 << (key.virtualKey % 8);
+    PressKey(key.keysym, true);
+    ASSERT_TRUE(WaitForShownByte(run, 2, 0, (*count + 1) & 0xFF)) << "no key-down arrived";
+    EXPECT_EQ(ShownByteAt(run, 0, 0), 6);
+    EXPECT_EQ(ShownByteAt(run, 1, 0), key.virtualKey);
+    EXPECT_EQ(ShownByteAt(run, bitByte, 1) & bit, bit) << "keyBits during the key-down";
+    PressKey(key.keysym, false);
+    ASSERT_TRUE(WaitForShownByte(run, 2, 0, (*count + 2) & 0xFF)) << "no key-up arrived";
+    EXPECT_EQ(ShownByteAt(run, 0, 0), 7);
+    EXPECT_EQ(ShownByteAt(run, 1, 0), key.virtualKey);
+    EXPECT_EQ(ShownByteAt(run, bitByte, 1) & bit, 0) << "keyBits during the key-up";
+    *count += 2;
+  }
+}
+
+void ExpectFocusLossReleasesA(const ZunoRun& run) {
+  FocusWindow(run.window);
+  int count = ShownByteAt(run, 2, 0);
+  PressKey(XK_a, true);
+  ASSERT_TRUE(WaitForShownByte(run, 2, 0, count + 1));
+  FocusWindow(RootWindowId());
+  EXPECT_TRUE(WaitForShownByte(run, 2, 0, count + 2)) << "no key-up on focus loss";
+  EXPECT_EQ(ShownByteAt(run, 0, 0), 7);
+  EXPECT_EQ(ShownByteAt(run, 1, 0), 65);
+}
+
+void MoveToScreenPixel(const ZunoRun& run, int column, int row) {
+  MovePointer(run.window, 30 + 5 * column + 2, 20 + 5 * row + 2);
+}
+
+void ExpectMouseMovesButtonsAndWheel(const ZunoRun& run, int* n) {
+  auto count = [&] { return ShownByteAt(run, 4, 2); };
+  auto at = [&](int column, int row) {
+    return ShownByteAt(run, 2, 2) == column && ShownByteAt(run, 3, 2) == row;
+  };
+  MoveToScreenPixel(run, 3, 4);
+  ASSERT_TRUE(WaitUntil([&] { return at(3, 4); }, 3000));
+  EXPECT_EQ(ShownByteAt(run, 0, 2), 2) << "EventMouseMove";
+  EXPECT_EQ(ShownByteAt(run, 1, 2), 7) << "its value";
+  *n = count();
+  // Within the same Screen pixel, then over the margins: nothing. Then one new pixel: one move.
+  MovePointer(run.window, 30 + 15 + 4, 20 + 20 + 4);
+  MovePointer(run.window, 10, 10);
+  MovePointer(run.window, 690, 390);
+  MoveToScreenPixel(run, 5, 6);
+  ASSERT_TRUE(WaitUntil([&] { return at(5, 6); }, 3000));
+  EXPECT_EQ(count(), (*n + 1) & 0xFF);
+  struct ButtonCase {
+    unsigned xButton;
+    int code, value;
+  };
+  const ButtonCase buttons[] = {{1, 4, 0}, {1, 5, 0}, {3, 4, 2}, {3, 5, 2}, {2, 4, 1}, {2, 5, 1}};
+  for (const ButtonCase& b : buttons) {
+    *n = count();
+    PressButton(b.xButton, b.code == 4);
+    ASSERT_TRUE(WaitUntil([&] { return count() == ((*n + 1) & 0xFF); }, 3000)) << b.xButton;
+    EXPECT_EQ(ShownByteAt(run, 0, 2), b.code);
+    EXPECT_EQ(ShownByteAt(run, 1, 2), b.value);
+  }
+  *n = count();
+  ClickButton(4);  // a notch away from the user
+  ASSERT_TRUE(WaitUntil([&] { return count() == ((*n + 1) & 0xFF); }, 3000)) << "no wheel event";
+  EXPECT_EQ(ShownByteAt(run, 0, 2), 3);
+  EXPECT_EQ(ShownByteAt(run, 1, 2), 120);
+  ClickButton(5);  // towards: -120, whose low byte is 0x88
+  ASSERT_TRUE(WaitUntil([&] { return count() == ((*n + 2) & 0xFF); }, 3000));
+  EXPECT_EQ(ShownByteAt(run, 1, 2), 0x88);
+}
+
+void ExpectAnEditShowsWithinASecond(const ZunoRun& run, int firstTimeoutMs) {
+  std::vector<uint8_t> green(128 * 72, 0x0F), red(128 * 72, 0xF0);
+  ASSERT_EQ(WaitForPicture(run.window, green.data(), firstTimeoutMs), "");
+  auto start = std::chrono::steady_clock::now();
+  WriteProgram(run, Guest("fill_red.s"));
+  EXPECT_EQ(WaitForPicture(run.window, red.data(), 1000), "") << ReadLog(run);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LE(ms.count(), 1000);
+}

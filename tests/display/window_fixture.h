@@ -1,0 +1,51 @@
+// What the window tests of both hosts (zuno under Xvfb, zuno.exe under Wine) and the trouble
+// tests share: the guest fixtures, a test fixture with one zuno run, and the steps that drive
+// echo_events.s the same way on either host.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "window_harness.h"
+
+// The text of tests/display/guests/`name`.
+std::string Guest(const char* name);
+
+// One zuno run a test, on an Xvfb with openbox that the suite shares.
+class ZunoWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void TearDown() override;
+
+  void Start(const char* guest);
+  int ByteAt(int x, int y);
+  bool WaitForByte(int x, int y, int want, int timeoutMs = 3000);
+
+  int startTimeoutMs = 10000;  // zuno.exe under Wine takes longer to show its window
+  ZunoRun run;
+};
+
+// Alt+Enter, as a user types it: Alt down, Enter down and up, Alt up.
+void PressAltEnter();
+
+// Steps over echo_events.s in `run`'s window; assertions that fail end the step (wrap the call
+// in ASSERT_NO_FATAL_FAILURE to end the test too).
+struct KeyCase {
+  unsigned long keysym;
+  int virtualKey;
+};
+// Each key down, then up: its virtual-key code, its keyBits bit set while it is down only.
+// `count` is echo_events.s's key-event count before, and after, two a key.
+void ExpectKeysReachTheGuest(const ZunoRun& run, const std::vector<KeyCase>& keys, int* count);
+// A held A is let go when the window loses the focus; A is still held (in X) after the step.
+void ExpectFocusLossReleasesA(const ZunoRun& run);
+// In a 700 x 400 window (scale 5, the view at (30, 20)): moves within a Screen pixel or over the
+// margins deliver nothing, a move to a new pixel one event, then every button and the wheel.
+// `n` is the mouse-event count before the wheel's two events.
+void ExpectMouseMovesButtonsAndWheel(const ZunoRun& run, int* n);
+// Moves to the middle of Screen pixel (column, row) of that window.
+void MoveToScreenPixel(const ZunoRun& run, int column, int row);
+// fill_green.s shows green (within `firstTimeoutMs`); saving fill_red.s shows red within 1 s.
+void ExpectAnEditShowsWithinASecond(const ZunoRun& run, int firstTimeoutMs);
