@@ -10,11 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "window_fixture.h"
 #include "window_harness.h"
 
 namespace {
-
-std::string Guest(const char* name) { return ReadFile(std::string(GUEST_FIXTURES_DIR) + "/" + name); }
 
 int CountLines(const std::string& log, const std::string& prefix) {
   int count = 0;
@@ -33,18 +32,8 @@ std::string LineAfter(const std::string& log, const std::string& prefix) {
   return log.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
 }
 
-class ProgramTroubleTest : public testing::Test {
+class ProgramTroubleTest : public ZunoWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(StartXServer(1280, 800)) << "Xvfb did not start";
-    ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
-  }
-  static void TearDownTestSuite() { StopXServer(); }
-  void TearDown() override { StopZuno(&run); }
-
-  void Start(const char* guest) {
-    ASSERT_TRUE(StartZuno(Guest(guest), &run)) << "zuno did not show its window: " << ReadFile(run.errorPath);
-  }
   bool Alive() {
     int status;
     return run.pid > 0 && waitpid(run.pid, &status, WNOHANG) == 0;
@@ -69,8 +58,6 @@ class ProgramTroubleTest : public testing::Test {
     Start("animate.s");
     ASSERT_TRUE(PictureKeepsChanging()) << ReadLog(run);
   }
-
-  ZunoRun run;
 };
 
 TEST_F(ProgramTroubleTest, AFrameFarPastTheStackThenAHangLeaveTheHostWhole) {
