@@ -5,6 +5,7 @@
 #include <string>
 
 #include "loader/assemble.h"
+#include "loader/command_line.h"
 #include "loader/program_text.h"
 #include "machine/guest_map.h"
 #include "platform/process.h"
@@ -31,11 +32,6 @@ struct Options {
   const char* file = nullptr;
 };
 
-static int UsageError(const std::string& what) {
-  std::fprintf(stderr, "zuno-as: %s\nTry 'zuno-as --help' for more information.\n", what.c_str());
-  return 2;
-}
-
 // Everything printed reaches standard output only here, at the latest: a full disk or a closed
 // pipe must not pass for a result that was printed.
 static int FinishOutput(int status) {
@@ -51,24 +47,16 @@ static int PrintAndSucceed(const char* text) {
 
 // -1 when the options are good; otherwise the exit status to end with.
 static int ParseOptions(int argc, char** argv, Options* options) {
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; i++) {
-    const char* argument = argv[i];
-    if (!optionsEnded && argument[0] == '-' && argument[1] != 0) {
-      if (!std::strcmp(argument, "--")) optionsEnded = true;
-      else if (!std::strcmp(argument, "--quiet")) options->quiet = true;
-      else if (!std::strcmp(argument, "--hex")) options->hex = true;
-      else if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
-      else if (!std::strcmp(argument, "--version")) return PrintAndSucceed(versionText);
-      else return UsageError(std::string("unrecognized option '") + argument + "'");
-    } else if (options->file) {
-      return UsageError(std::string("extra operand '") + argument + "'");
-    } else {
-      options->file = argument;
-    }
-  }
-  if (!options->file) return UsageError("missing file operand");
-  return -1;
+  auto option = [&](int* i) {
+    const char* argument = argv[*i];
+    if (!std::strcmp(argument, "--quiet")) options->quiet = true;
+    else if (!std::strcmp(argument, "--hex")) options->hex = true;
+    else if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
+    else if (!std::strcmp(argument, "--version")) return PrintAndSucceed(versionText);
+    else return ToolUsageError("zuno-as", std::string("unrecognized option '") + argument + "'");
+    return -1;
+  };
+  return ParseToolArguments("zuno-as", argc, argv, option, &options->file);
 }
 
 static void PrintHex(const uint8_t* code, uint64_t size) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "loader/command_line.h"
 #include "loader/program_text.h"
 #include "machine/guest_map.h"
 #include "machine/main_loop.h"
@@ -46,10 +47,7 @@ struct Options {
   const char* file = nullptr;
 };
 
-static int UsageError(const std::string& what) {
-  std::fprintf(stderr, "zuno-run: %s\nTry 'zuno-run --help' for more information.\n", what.c_str());
-  return 2;
-}
+static int UsageError(const std::string& what) { return ToolUsageError("zuno-run", what); }
 
 static int PrintAndSucceed(const char* text) {
   std::fputs(text, stdout);
@@ -110,22 +108,12 @@ static int ParseValueOption(int argc, char** argv, int* i, Options* options) {
 
 // -1 when the options are good; otherwise the exit status to end with.
 static int ParseOptions(int argc, char** argv, Options* options) {
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; i++) {
-    const char* argument = argv[i];
-    if (!optionsEnded && argument[0] == '-' && argument[1] != 0) {
-      if (!std::strcmp(argument, "--")) optionsEnded = true;
-      else if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
-      else if (!std::strcmp(argument, "--version")) return PrintAndSucceed(versionText);
-      else if (int status = ParseValueOption(argc, argv, &i, options); status >= 0) return status;
-    } else if (options->file) {
-      return UsageError(std::string("extra operand '") + argument + "'");
-    } else {
-      options->file = argument;
-    }
-  }
-  if (!options->file) return UsageError("missing file operand");
-  return -1;
+  auto option = [&](int* i) {
+    if (!std::strcmp(argv[*i], "--help")) return PrintAndSucceed(usageText);
+    if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed(versionText);
+    return ParseValueOption(argc, argv, i, options);
+  };
+  return ParseToolArguments("zuno-run", argc, argv, option, &options->file);
 }
 
 static bool ReadScript(const char* path, std::vector<InputEvent>* events) {

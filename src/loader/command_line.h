@@ -1,0 +1,13 @@
+// The command line of the file tools (zuno-as, zuno-run): options, "--", then one FILE operand.
+#pragma once
+#include <functional>
+#include <string>
+
+// "TOOL: WHAT" and where to find help, on stderr; returns the usage status, 2.
+int ToolUsageError(const char* tool, const std::string& what);
+
+// Walks argv: each argument that starts with '-' (not "-" itself, nor any after "--") goes to
+// `option`, which may step `*i` over its value and returns -1 to go on, else the status to end
+// with; the one other argument is `*file`. -1 when the command line is good, else that status.
+int ParseToolArguments(const char* tool, int argc, char** argv,
+                       const std::function<int(int* i)>& option, const char** file);
