@@ -114,6 +114,23 @@ void ExpectMouseMovesButtonsAndWheel(const ZunoRun& run, int* n) {
   EXPECT_EQ(ShownByteAt(run, 1, 2), 0x88);
 }
 
+std::vector<uint8_t> EveryByteScreen() {
+  std::vector<uint8_t> screen(128 * 72);
+  for (int i = 0; i < 128 * 72; i++) screen[i] = uint8_t(i * 37);
+  return screen;
+}
+
+void ExpectEveryByteAtEachSize(const ZunoRun& run, const std::vector<ClientArea>& sizes, int timeoutMs) {
+  std::vector<uint8_t> screen = EveryByteScreen();
+  EXPECT_EQ(WaitForPicture(run.window, screen.data(), timeoutMs), "") << "640 x 360, scale 5";
+  for (const ClientArea& size : sizes) {
+    MoveResizeWindow(run.window, size.x, size.y, size.width, size.height);
+    ASSERT_TRUE(WaitForClientSize(run.window, size.width, size.height, timeoutMs)) << size.width;
+    EXPECT_EQ(WaitForPicture(run.window, screen.data(), timeoutMs), "")
+        << size.width << " x " << size.height << ", scale " << LayoutFor(size.width, size.height).scale;
+  }
+}
+
 void ExpectAnEditShowsWithinASecond(const ZunoRun& run, int firstTimeoutMs) {
   std::vector<uint8_t> green(128 * 72, 0x0F), red(128 * 72, 0xF0);
   ASSERT_EQ(WaitForPicture(run.window, green.data(), firstTimeoutMs), "");

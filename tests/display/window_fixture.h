@@ -47,5 +47,9 @@ void ExpectFocusLossReleasesA(const ZunoRun& run);
 void ExpectMouseMovesButtonsAndWheel(const ZunoRun& run, int* n);
 // Moves to the middle of Screen pixel (column, row) of that window.
 void MoveToScreenPixel(const ZunoRun& run, int column, int row);
+// What every_byte.s and every_byte_each_tick.s show: byte i holds i * 37 mod 256.
+std::vector<uint8_t> EveryByteScreen();
+// The window shows that Screen at 640 x 360, then at each of `sizes` (each wait `timeoutMs`).
+void ExpectEveryByteAtEachSize(const ZunoRun& run, const std::vector<ClientArea>& sizes, int timeoutMs);
 // fill_green.s shows green (within `firstTimeoutMs`); saving fill_red.s shows red within 1 s.
 void ExpectAnEditShowsWithinASecond(const ZunoRun& run, int firstTimeoutMs);

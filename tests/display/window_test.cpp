@@ -50,18 +50,8 @@ TEST_F(WindowTest, ExamplePaintsGreenExactlyUnderTheDraggedPointer) {
 
 TEST_F(WindowTest, EveryByteValueShowsItsColourInWholeBlocksAndResizesShowTheLastBlit) {
   Start("every_byte.s");
-  std::vector<uint8_t> screen(128 * 72);
-  for (int i = 0; i < 128 * 72; i++) screen[i] = uint8_t(i * 37);
-  EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "") << "640 x 360, scale 5";
   // The guest has overwritten Screen since its blit: each new size must show the blitted picture.
-  const ClientArea sizes[] = {{40, 60, 1000, 600}, {40, 60, 300, 200}, {40, 60, 643, 363}};
-  for (const ClientArea& size : sizes) {
-    MoveResizeWindow(run.window, size.x, size.y, size.width, size.height);
-    ASSERT_TRUE(WaitForClientSize(run.window, size.width, size.height, 3000)) << size.width;
-    EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "")
-        << size.width << " x " << size.height << ", scale "
-        << LayoutFor(size.width, size.height).scale;
-  }
+  ExpectEveryByteAtEachSize(run, {{40, 60, 1000, 600}, {40, 60, 300, 200}, {40, 60, 643, 363}}, 3000);
 }
 
 TEST_F(WindowTest, KeysReachTheGuestAsVirtualKeyCodes) {
@@ -271,8 +261,7 @@ TEST(WindowWithoutManager, AltEnterFillsTheScreenWithAWholePictureAndComesBack) 
   ASSERT_TRUE(StartXServer(1280, 800)) << "Xvfb did not start";
   ZunoRun run;
   ASSERT_TRUE(StartZuno(Guest("every_byte.s"), &run)) << ReadFile(run.errorPath);
-  std::vector<uint8_t> screen(128 * 72);
-  for (int i = 0; i < 128 * 72; i++) screen[i] = uint8_t(i * 37);
+  std::vector<uint8_t> screen = EveryByteScreen();
   ASSERT_EQ(WaitForPicture(run.window, screen.data(), 3000), "");
   ClientArea framed = GetClientArea(run.window);
   FocusWindow(run.window);

@@ -51,16 +51,8 @@ TEST_F(WineWindowTest, StartsAt640x360AndTheExamplePaintsUnderTheDraggedPointer)
 // picture on every tick here (the Linux window test checks that a resize shows the last blit).
 TEST_F(WineWindowTest, EveryByteValueInWholeBlocksWithGreyMarginsAtEachSize) {
   Start("every_byte_each_tick.s");
-  std::vector<uint8_t> screen(128 * 72);
-  for (int i = 0; i < 128 * 72; i++) screen[i] = uint8_t(i * 37);
-  EXPECT_EQ(WaitForPicture(run.window, screen.data(), 5000), "") << "640 x 360, scale 5";
-  const ClientArea sizes[] = {{40, 60, 1000, 600}, {40, 60, 300, 200}, {40, 60, 643, 363}, {0, 0, 1280, 720}};
-  for (const ClientArea& size : sizes) {
-    MoveResizeWindow(run.window, size.x, size.y, size.width, size.height);
-    ASSERT_TRUE(WaitForClientSize(run.window, size.width, size.height, 5000)) << size.width;
-    EXPECT_EQ(WaitForPicture(run.window, screen.data(), 5000), "")
-        << size.width << " x " << size.height << ", scale " << LayoutFor(size.width, size.height).scale;
-  }
+  ExpectEveryByteAtEachSize(
+      run, {{40, 60, 1000, 600}, {40, 60, 300, 200}, {40, 60, 643, 363}, {0, 0, 1280, 720}}, 5000);
 }
 
 TEST_F(WineWindowTest, KeysReachTheGuestAsVirtualKeyCodesWithTheirKeyBitsAndAltF4DoesNotClose) {
