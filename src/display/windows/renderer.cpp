@@ -142,20 +142,6 @@ int RenderFrame() {
   return int(status);
 }
 
-// Wine presents on a thread of its own, which takes the swap chain window's place from the server
-// when a frame goes out; a move of SubWindow during that can leave the stale place for good, so
-// that later frames show at the old size. Waits until every frame asked for has gone out.
-void FinishPresenting() {
-  if (!device) return;
-  D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
-  ID3D11Query* query = nullptr;
-  if (device->CreateQuery(&desc, &query) != S_OK || !query) return;
-  context->End(query);
-  BOOL done = FALSE;
-  while (context->GetData(query, &done, sizeof done, 0) == S_FALSE) Sleep(1);
-  query->Release();
-}
-
 void ResizeRenderer() {
   if (!swapChain) return;
   SetViewport();

@@ -10,7 +10,6 @@ void HandleSize(int clientWidth, int clientHeight) {
   screenLayout.clientWidth = clientWidth;
   screenLayout.clientHeight = clientHeight;
   LayoutScreen();
-  FinishPresenting();  // no frame on its way while SubWindow moves
   // No copy of the old picture's bits: the renderer presents the new frame right after, and
   // under Wine copying the bits of a window that carries a swap chain waits forever.
   SetWindowPos(SubWindow, HWND_TOP, l.viewX, l.viewY, l.viewWidth, l.viewHeight,

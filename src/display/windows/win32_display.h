@@ -17,8 +17,5 @@ constexpr UINT MsgRendererLost = WM_APP + 2;
 // "Could not setup window." in a message box captioned "Fatal error", then exit code 1.
 [[noreturn]] void FailWindowSetup();
 
-// Returns once the frames presented so far have reached the screen; before SubWindow moves.
-void FinishPresenting();
-
 // Releases every Direct3D object in order while the windows still exist; later frames do nothing.
 void TearDownRenderer();
