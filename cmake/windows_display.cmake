@@ -25,10 +25,10 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   add_dependencies(zuno_tool_prefix zuno_tool_prefix_boot)
 endif()
 
-add_executable(zuno_compile_shader src/display/windows/compile_shader_main.cpp)
+add_executable(zuno_compile_shader src/programs/windows/compile_shader_main.cpp)
 target_link_libraries(zuno_compile_shader PRIVATE d3dcompiler_47)
 
-add_executable(zuno_make_icon src/display/windows/make_icon_main.cpp src/display/icon_pixels.cpp)
+add_executable(zuno_make_icon src/programs/windows/make_icon_main.cpp src/display/icon_pixels.cpp)
 target_include_directories(zuno_make_icon PRIVATE ${CMAKE_SOURCE_DIR}/src)
 
 set(zuno_shader_headers)
