@@ -57,7 +57,8 @@ static void PrintMeaning(const GuestStop& stop) {
 static int StopLine(const GuestStop& stop) {
   uint64_t rip = stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip;
   if (!codeLineLookup || rip < CodeArea || rip >= CodeArea + CodeAreaSize) return 0;
-  return codeLineLookup((uint32_t)(rip - CodeArea), nullptr);
+  int column = 0;
+  return codeLineLookup((uint32_t)(rip - CodeArea), &column);
 }
 
 static void PrintSourceLine(uint64_t rip) {
