@@ -125,6 +125,8 @@ static void CreateRendererFrom(const uint8_t* picture) {
   CreateScreenTexture(picture);
 }
 
+static void PresentNotice() { RenderFrame(); }
+
 void CreateRenderer() {
   windowNoticeChanged = PresentNotice;
   CreateRendererFrom(lastPicture);
@@ -182,8 +184,6 @@ static void DrawBandOverPicture() {
   context->Draw(4, 0);
   SetViewport();
 }
-
-static void PresentNotice() { RenderFrame(); }
 
 int RenderFrame() {
   if (!swapChain) return int(DXGI_ERROR_INVALID_CALL);  // torn down: the window is closing
