@@ -11,6 +11,7 @@
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
+#include "machine/window_notice.h"
 
 int CodeLineAt(uint32_t offset, int* column) {
   for (const CodeSpan& span : codeSpans) {
@@ -47,9 +48,11 @@ void LoadProgram() {
   if (error) {
     LogPrint("err = %s\n", error);
     PrintAssemblyDiagnostic(programFilePath, error, lastAssemblyDiagnostic);
+    ShowWindowNotice(AssemblyNotice(error, lastAssemblyDiagnostic));
     return;
   }
   NoteNewProgram(size);
+  ClearWindowNotice();  // before EventLoad: a fault there puts up its own
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
   GuestEventThunks[SlotLoad](0, 0);

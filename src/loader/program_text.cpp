@@ -25,3 +25,12 @@ void PrintAssemblyDiagnostic(const std::string& path, const char* name,
   else
     ErrorPrint("%s: error: %s%s%s\n", path.c_str(), name, separator, diagnostic.detail.c_str());
 }
+
+std::string AssemblyNotice(const char* name, const AssemblyDiagnostic& diagnostic) {
+  std::string text;
+  if (diagnostic.line > 0)
+    text = "line " + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) + " ";
+  text += name;
+  if (!diagnostic.detail.empty()) text += ": " + diagnostic.detail;
+  return text + " - the previous program keeps running";
+}

@@ -7,6 +7,7 @@
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "machine/guest_map.h"
+#include "machine/window_notice.h"
 #include "platform/log_queue.h"
 
 static const char* EventName(uint32_t code) {
@@ -52,6 +53,15 @@ static void PrintMeaning(const GuestStop& stop) {
   }
 }
 
+// The source line of the statement that stopped; 0 when there is none. After a call, the
+// statement of the call: the one that ends just before the return address.
+static int StopLine(const GuestStop& stop) {
+  uint64_t rip = stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip;
+  if (!codeLineLookup || rip < CodeArea || rip >= CodeArea + CodeAreaSize) return 0;
+  int column = 0;
+  return codeLineLookup((uint32_t)(rip - CodeArea), &column);
+}
+
 static void PrintSourceLine(uint64_t rip) {
   if (!codeLineLookup || rip < CodeArea || rip >= CodeArea + CodeAreaSize) return;
   int column = 0;
@@ -74,8 +84,11 @@ void ZunoReportGuestStop() {
   // After a call, the statement of the call: the one that ends just before the return address.
   PrintSourceLine(stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip);
   ErrorPrint(", while handling %s (value %u).", EventName(stop.eventCode), stop.eventValue);
+  int line = StopLine(stop);
   // Only now: the rollback puts back the code spans of the good program.
-  if (rollBackAfterStop && rollBackAfterStop()) {
+  bool rolledBack = rollBackAfterStop && rollBackAfterStop();
+  ShowWindowNotice(GuestStopNotice(stop, line, rolledBack));
+  if (rolledBack) {
     ErrorPrint(
                  "\nzuno: back to the last program that ran without a fault: its code runs again, on memory "
                  "as the stopped program left it, until the next save loads the new text.\n");

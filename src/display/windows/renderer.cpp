@@ -5,12 +5,14 @@
 
 #include <cstring>
 
+#include "display/notice_band.h"
 #include "display/renderer.h"
 #include "display/screen_layout.h"
 #include "screen_pixel_shader.h"   // written at build time from shaders/
 #include "screen_vertex_shader.h"
 #include "display/windows/win32_display.h"
 #include "machine/guest_map.h"
+#include "machine/window_notice.h"
 
 static ID3D11Device* device;
 static ID3D11DeviceContext* context;
@@ -23,6 +25,12 @@ static ID3D11RasterizerState* rasterizerState;
 static ID3D11SamplerState* samplerState;
 static ID3D11Texture2D* ScreenTexture;
 static ID3D11ShaderResourceView* screenTextureView;
+// The notice band: pixel bytes as Screen's, drawn by the same shaders into a viewport of its own.
+// Made again, at the band's size, whenever the notice or its layout changes.
+static ID3D11Texture2D* bandTexture;
+static ID3D11ShaderResourceView* bandTextureView;
+static uint32_t bandVersion;
+static int32_t bandTexelWidth, bandRows;
 
 // Screen as of the last blit: what a new device gets back after the old one was lost.
 static uint8_t lastPicture[ScreenSize];
@@ -117,7 +125,12 @@ static void CreateRendererFrom(const uint8_t* picture) {
   CreateScreenTexture(picture);
 }
 
-void CreateRenderer() { CreateRendererFrom(lastPicture); }
+static void PresentNotice() { RenderFrame(); }
+
+void CreateRenderer() {
+  windowNoticeChanged = PresentNotice;
+  CreateRendererFrom(lastPicture);
+}
 
 // A lost device shows at the next present or resize; the rebuild waits for the message loop, so
 // that it never runs inside guest code's blit.
@@ -125,6 +138,51 @@ static void NoticeLostDevice(HRESULT status) {
   if (status != DXGI_ERROR_DEVICE_REMOVED && status != DXGI_ERROR_DEVICE_RESET) return;
   if (resetPosted) return;
   resetPosted = PostMessageW(MainWindow, MsgRendererLost, 1, 0);
+}
+
+static void ReleaseBand() {
+  Release(&bandTextureView);
+  Release(&bandTexture);
+}
+
+static bool MakeBandTexture(const NoticeBand& band) {
+  ReleaseBand();
+  uint8_t bytes[NoticeBandMaxWidth * NoticeBandMaxRows];
+  DrawNoticeBand(band, bytes);
+  D3D11_TEXTURE2D_DESC desc = {};
+  desc.Width = UINT(band.texelWidth);
+  desc.Height = UINT(band.rows);
+  desc.MipLevels = 1;
+  desc.ArraySize = 1;
+  desc.Format = DXGI_FORMAT_R8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.Usage = D3D11_USAGE_IMMUTABLE;
+  desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  D3D11_SUBRESOURCE_DATA initial = {bytes, UINT(band.texelWidth), 0};
+  if (device->CreateTexture2D(&desc, &initial, &bandTexture) != S_OK || !bandTexture) return false;
+  if (device->CreateShaderResourceView(bandTexture, nullptr, &bandTextureView) != S_OK) {
+    ReleaseBand();
+    return false;
+  }
+  bandVersion = windowNoticeVersion;
+  bandTexelWidth = band.texelWidth;
+  bandRows = band.rows;
+  return true;
+}
+
+// The notice over the bottom of the picture, when one is shown; the viewport is the view's again
+// afterwards.
+static void DrawBandOverPicture() {
+  if (!windowNoticeEnabled || windowNotice.empty()) return;
+  NoticeBand band = LayoutNoticeBand(screenLayout, windowNotice);
+  bool current = bandTextureView && bandVersion == windowNoticeVersion &&
+                 bandTexelWidth == band.texelWidth && bandRows == band.rows;
+  if (!current && !MakeBandTexture(band)) return;
+  D3D11_VIEWPORT viewport = {float(band.x), float(band.y), float(band.width), float(band.height), 0, 1};
+  context->RSSetViewports(1, &viewport);
+  context->PSSetShaderResources(0, 1, &bandTextureView);
+  context->Draw(4, 0);
+  SetViewport();
 }
 
 int RenderFrame() {
@@ -137,6 +195,7 @@ int RenderFrame() {
   context->PSSetSamplers(0, 1, &samplerState);
   context->OMSetRenderTargets(1, &backBufferView, nullptr);
   context->Draw(4, 0);
+  DrawBandOverPicture();
   HRESULT status = swapChain->Present(1, 0);
   if (status != S_OK) NoticeLostDevice(status);
   return int(status);
@@ -175,6 +234,7 @@ void TearDownRenderer() {
     context->ClearState();
     context->Flush();
   }
+  ReleaseBand();
   Release(&screenTextureView);
   Release(&ScreenTexture);
   Release(&samplerState);
