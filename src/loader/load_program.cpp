@@ -27,9 +27,9 @@ static void ReadSource(char* source) {
   std::string error;
   if (programFilePath.empty()) {
     source[0] = 0;
-    std::fprintf(stderr, "zuno: there is no program file; loading an empty text\n");
+    ErrorPrint("zuno: there is no program file; loading an empty text\n");
   } else if (!ReadProgramText("zuno", programFilePath, source, &error)) {
-    std::fprintf(stderr, "zuno: cannot read %s: %s; loading an empty text\n",
+    ErrorPrint("zuno: cannot read %s: %s; loading an empty text\n",
                  programFilePath.c_str(), error.c_str());
   }
 }

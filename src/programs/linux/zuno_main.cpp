@@ -11,6 +11,7 @@
 #include "machine/guest_memory.h"
 #include "machine/main_loop.h"
 #include "machine/window_notice.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "record/screen_recording.h"
@@ -55,10 +56,11 @@ int main(int argc, char** argv) {
   const char* recordPath = AnswerArguments(argc, argv);
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
   IgnoreBrokenPipes();
+  StartLogWriter();  // from here on a reader who stops reading never stops the window
   std::string error;
   if (recordPath && !OpenScreenRecording(recordPath, &error)) {
-    std::fprintf(stderr, "zuno: cannot record to %s: %s\n", recordPath, error.c_str());
-    return 2;
+    ErrorPrint("zuno: cannot record to %s: %s\n", recordPath, error.c_str());
+    ExitProcess(2);
   }
   InitGuestMemory();
   FillHostHooks();

@@ -14,6 +14,7 @@
 #include "machine/guest_memory.h"
 #include "machine/main_loop.h"
 #include "machine/window_notice.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 
 static const char usageText[] =
@@ -59,10 +60,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ChooseWindowNotices(&argc, __argv);
   AnswerArguments(argc, __argv);
   setvbuf(stdout, nullptr, _IOFBF, 4096);  // every log line is flushed as it is written
+  StartLogWriter();  // from here on a reader who stops reading never stops the window
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
   InitMessageQueue();  // before the watcher, so that its first request has a window to go to
+  QuitOnInterrupt();   // Ctrl+C in the console closes ZUNO as closing the window does
   OpenProgramFile();
   SetupWindow();
   LoadProgram();
