@@ -36,14 +36,15 @@ TEST(WindowsWatcher, AFileHeldBrieflyWithoutSharingIsReadWhenLetGo) {
   ExpectWatcherOrder(log);
 }
 
-TEST(WindowsWatcher, AFileHeldLongWithoutSharingIsNotLoadedAsAnEmptyText) {
+// What a failed read leaves running is the shared load's rule; here, that the read fails and
+// says why.
+TEST(WindowsWatcher, AFileHeldLongWithoutSharingIsAFailedReadThatSaysWhy) {
   Host host;
   HostProcess& p = host.process;
   StartWithProgram(p, "ret\n");
   WriteHeldExclusively(p, "nop\nret\n", 1200);
-  HostLog log = WaitUntilSettled(p, 500);
+  WaitUntilSettled(p, 500);
   EXPECT_NE(HostErrors(p).find("holds it open without sharing it"), std::string::npos) << HostErrors(p);
-  for (size_t i = 1; i < log.loads.size(); i++) EXPECT_NE(log.loads[i].text, "") << "load " << i;
   // The next save loads as usual.
   WriteFile(p.file, "nop\nnop\nret\n");
   EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 1); }));

@@ -247,10 +247,19 @@ static void TakeChange(const DirectoryWatch& watch, const FILE_NOTIFY_INFORMATIO
     if (arrived || left) Rearm(ProgramWritten, false, false);
     return;
   }
-  // A whole file renamed into place loads at once; a new file may still be written.
-  if (action == FILE_ACTION_RENAMED_NEW_NAME) return Rearm(ProgramReplaced, true, true);
-  if (action == FILE_ACTION_ADDED) return Rearm(ProgramWritten, true, true);
-  if (left) return Rearm(ProgramWritten, false, true);  // the old program keeps running
+  // The folders on the way stay as they are: only the file is looked at again.
+  if (left) {
+    current.fileExists = false;  // the old program keeps running
+    return;
+  }
+  if (arrived) {
+    current.fileExists = false;
+    NoteFile(watchedPath, &current);
+    // A whole file renamed into place loads at once; a new file may still be written. A folder
+    // of that name holds no program.
+    if (current.fileExists) Report(action == FILE_ACTION_ADDED ? ProgramWritten : ProgramReplaced);
+    return;
+  }
   if (action == FILE_ACTION_MODIFIED && current.fileExists) Report(ProgramWritten);
 }
 
@@ -302,18 +311,17 @@ static void TakeChanges(DirectoryWatch* watch) {
   bool read = GetOverlappedResult(watch->folderHandle, &watch->overlapped, &got, FALSE) != FALSE;
   DWORD code = read ? 0 : GetLastError();
   if (read && got > 0) {
-    std::vector<unsigned char> taken(watch->changes, watch->changes + got);
-    bool again = StartRead(watch);
+    // The system keeps the changes that come meanwhile until the next read asks for them.
     unsigned generation = watch->generation;
     for (size_t at = 0;;) {
-      const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(taken.data() + at);
+      const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch->changes + at);
       if (change->Action == FILE_ACTION_REMOVED) ScheduleLetGo();
       TakeChange(*watch, *change);
       // A watch started anew has resolved everything again: the rest is old news.
       if (change->NextEntryOffset == 0 || watch->generation != generation) break;
       at += change->NextEntryOffset;
     }
-    if (!again && watch->generation == generation) Rearm(ProgramWritten, false, false);
+    if (watch->generation == generation && !StartRead(watch)) Rearm(ProgramWritten, false, false);
     return;
   }
   // Nothing returned, or ERROR_NOTIFY_ENUM_DIR: more changed than the system kept, so the
