@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "loader/load_program.h"
+#include "loader/log_print.h"
 #include "loader/program_file.h"
 #include "machine/events.h"
 #include "machine/guest_memory.h"
@@ -19,13 +20,12 @@
 static EventEntry realEventLoad;
 static int eventLoadMs;
 
+// Through the log's own queue, so that these lines keep their place among the watcher's.
 static void SlowEventLoad(uint32_t a, uint32_t b) {
-  std::printf("EventLoad begin\n");
-  std::fflush(stdout);
+  LogPrint("EventLoad begin\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(eventLoadMs));
   realEventLoad(a, b);
-  std::printf("EventLoad end\n");
-  std::fflush(stdout);
+  LogPrint("EventLoad end\n");
 }
 
 static void HostWindowProc(const Message& message) {

@@ -50,4 +50,27 @@ TEST(WindowsWatcher, AFileHeldLongWithoutSharingIsAFailedReadThatSaysWhy) {
   EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 1); }));
 }
 
+// More changes while a reload runs than the system keeps for the watch: the next read brings
+// none (ERROR_NOTIFY_ENUM_DIR), and the file is looked at again.
+TEST(WindowsWatcher, ChangesBeyondWhatTheSystemKeepsReloadOnceFromTheFile) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_MS=3000"});
+  MoveInto(p, "nop\nret\n");
+  ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
+  // About 130 bytes of changes each, against the watch's 32 KB.
+  for (int i = 0; i < 1000; i++) {
+    std::string name = p.folder + "/other-file-" + std::to_string(i);
+    WriteFile(name, "x");
+    DeleteFileA(name.c_str());
+  }
+  WriteFile(p.file, "nop\nnop\nret\n");
+  ASSERT_TRUE(ReadHostLog(p).loads[1].result.empty()) << "the changes took longer than the reload";
+  HostLog log = WaitUntilSettled(p, 1500);
+  EXPECT_NE(HostErrors(p).find("too many changes"), std::string::npos) << HostErrors(p);
+  ASSERT_EQ(log.loads.size(), 3u);
+  EXPECT_EQ(log.loads[2].text, "nop\nnop\nret\n");
+  ExpectWatcherOrder(log);
+}
+
 }  // namespace
