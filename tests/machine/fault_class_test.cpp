@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -64,12 +63,6 @@ TEST_P(FaultClassTest, IsReportedSurvivedAndHoldsEvents) {
   PlaceGuest([](x86::Assembler& a, Label) { a.inc(x86::dword_ptr(CallCounter)); a.ret(); });
   EntryOf(event.slot)(event.a, 0);
   EXPECT_EQ(Calls(), 1u);
-}
-
-const FaultCase& FaultNamed(const std::string& name) {
-  for (const FaultCase& fault : faultCases)
-    if (fault.name == name) return fault;
-  throw std::runtime_error("no fault case " + name);
 }
 
 // A program that runs past its end executes the zero bytes after it: add [rax], al, thousands of

@@ -79,6 +79,14 @@ static void ReadStackOverflow(const EXCEPTION_RECORD& record, Trap* trap) {
   trap->errorCode = kind == 1 ? 2 : kind == 8 ? 16 : 0;
 }
 
+// The general registers, in encoding order, for the report.
+static void ReadRegisters(const CONTEXT& context, Trap* trap) {
+  const DWORD64 registers[16] = {context.Rax, context.Rcx, context.Rdx, context.Rbx, context.Rsp, context.Rbp,
+                                 context.Rsi, context.Rdi, context.R8,  context.R9,  context.R10, context.R11,
+                                 context.R12, context.R13, context.R14, context.R15};
+  for (int i = 0; i < 16; ++i) trap->registers[i] = registers[i];
+}
+
 static void WriteBack(const Trap& trap, CONTEXT* context) {
   context->Rip = trap.rip;
   context->Rsp = trap.rsp;
@@ -109,6 +117,7 @@ static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
   trap.rsp = context->Rsp;
   trap.rax = context->Rax;
   trap.rflags = context->EFlags;
+  ReadRegisters(*context, &trap);
   bool taken = trapTaker(&trap);
   if (taken) WriteBack(trap, context);
   if (onMainThread) InterlockedExchange(&mainThreadInHandler, 0);
@@ -149,6 +158,7 @@ bool InterruptMainThread(uint64_t value) {
     trap.rsp = context.Rsp;
     trap.rax = context.Rax;
     trap.rflags = context.EFlags;
+    ReadRegisters(context, &trap);
     // Outside the program's image the main thread is in the system: dispatching a fault of the
     // guest, most likely, whose end it must reach first.
     trap.midDispatch = mainThreadInHandler || context.Rip < imageLow || context.Rip >= imageHigh;
