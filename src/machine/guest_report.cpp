@@ -59,7 +59,7 @@ void AddMeaning(ReportLine& line, const GuestStop& stop) {
       break;
     case TrapBus:
       if (stop.trapNumber == 12) {
-        Add(line, "stack fault (a non-canonical stack pointer)");
+        Add(line, "stack fault (a non-canonical stack pointer, or a non-canonical address through RSP or RBP)");
       } else if (stop.trapNumber == 17) {
         Add(line, "bus error (a misaligned access with AC set)");
       } else {
