@@ -11,6 +11,8 @@
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "machine/guest_map.h"
+#include "machine/window_notice.h"
+#include "platform/log_queue.h"
 
 int lastStopLine, lastStopColumn;
 char lastStopLineText[160];
@@ -33,8 +35,7 @@ struct ReportLine {
 
 void WriteLine(ReportLine& line) {
   line.text[line.length++] = '\n';
-  std::fwrite(line.text, 1, line.length, stderr);
-  std::fflush(stderr);  // Windows' C library gives a stderr that fwrite used a buffer of its own
+  WriteLog(LogErr, line.text, line.length);
   line.length = 0;
 }
 
@@ -181,8 +182,7 @@ void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
   if (stop.insideThunk) stop.rip = guestControl.stopRip;
   ++guestStopCount;
-  std::printf("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop), stop.rip);
-  std::fflush(stdout);
+  LogPrint("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop), stop.rip);
   // After a call, the statement of the call: the one that ends just before the return address.
   FindSourceLine(stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip);
   ReportLine line;
@@ -204,7 +204,9 @@ void ZunoReportGuestStop() {
   if (stop.rip == 0 && stop.cause == TrapSegmentation && !stop.trapFlagLeft) WriteAddressZero(stop);
   if (stop.registersKnown) WriteRegisters(stop);
   // Only now: the rollback puts back the code spans of the good program.
-  if (rollBackAfterStop && rollBackAfterStop()) {
+  bool rolledBack = rollBackAfterStop && rollBackAfterStop();
+  ShowWindowNotice(GuestStopNotice(stop, lastStopLine, rolledBack));
+  if (rolledBack) {
     Add(line,
         "zuno: back to the last program that ran without a fault: its code runs again, on memory as the "
         "stopped program left it, until the next save loads the new text.");
