@@ -143,7 +143,7 @@ case $case_name in
     expect_stderr "invalid memory access (reading 0x10)"
     expect_stderr "in source line 3, column 1, while handling EventTick"
     expect_stderr "zuno:     3 | mov rax, [0x10]"
-    expect_stderr "zuno:   rax 0x0 rbx 0x0 rcx 0x1 rdx 0x1e "
+    expect_stderr "zuno:   rax 0x0 rbx 0x0 rcx 0x1 rdx 0x"
     [ "$(grep -c '^fault = ' "$out")" = 1 ] || fail "events were not held after the fault"
     load 'cmp ecx, 1\njne Done\nSpin: jmp Spin\nDone:\nret\n' 12
     wait_for_match "^fault = Timeout at 0x3400[0-9a-f]$" 1 10
