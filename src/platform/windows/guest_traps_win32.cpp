@@ -78,6 +78,14 @@ static uint64_t BreakpointEnd(uint64_t rip) {
   return rip;
 }
 
+// The int n instruction that raised an exception outside the table: at `rip` (Wine), or right
+// before it, where a system leaves RIP after the instruction as the CPU does for a trap.
+static uint64_t InterruptStart(uint64_t rip) {
+  const auto* code = reinterpret_cast<const uint8_t*>(rip);
+  if (code[0] != 0xCD && InGuestRange(rip - 2) && code[-2] == 0xCD) return rip - 2;
+  return rip;
+}
+
 // The guest stack's guard page touched: the stack overflowed, as Windows would call it on a
 // thread's own stack.
 static void ReadStackOverflow(const EXCEPTION_RECORD& record, Trap* trap) {
@@ -125,6 +133,7 @@ static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
   trap.rip = context->Rip;
   // Windows reports an int3 at the instruction itself, Linux after it, as the report expects.
   if (record.ExceptionCode == EXCEPTION_BREAKPOINT && onMainThread) trap.rip = BreakpointEnd(context->Rip);
+  if (hardware == &otherException) trap.rip = InterruptStart(context->Rip);
   trap.rsp = context->Rsp;
   trap.rax = context->Rax;
   trap.rflags = context->EFlags;
