@@ -49,6 +49,8 @@ asmjit::Error ParseOperands(ParseState& state, Token first, InstructionParts& pa
 // The label a name refers to (created when new), with the local/global rules of the syntax.
 asmjit::Error ResolveLabel(ParseState& state, const Token& name, asmjit::Label& out);
 asmjit::Error DefineLabel(ParseState& state, const Token& name);
+// Whether the global label `name` has been defined or used before this point.
+bool LabelExists(ParseState& state, const Token& name);
 // Marks a use of `label` at `at`, for the report of labels that are never defined.
 void NoteLabelUse(const asmjit::Label& label, const char* at);
 void ResetLabelUses();
