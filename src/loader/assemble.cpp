@@ -113,10 +113,21 @@ Error CopyCode(CodeHolder& code, uint64_t base, uint8_t* destination, size_t cap
   return kErrorOk;
 }
 
+void CollectLabels(CodeHolder& code, std::vector<CodeLabel>& labels) {
+  labels.clear();
+  for (const LabelEntry* entry : code.labelEntries()) {
+    if (!entry->isBound()) continue;
+    labels.push_back({LabelFullName(code, entry->id()), uint32_t(code.labelOffsetFromBase(entry->id()))});
+  }
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const CodeLabel& a, const CodeLabel& b) { return a.offset < b.offset; });
+}
+
 }  // namespace
 
 const char* AssembleText(const char* source, uint64_t base, uint8_t* destination, size_t capacity, uint64_t& size,
-                         AssemblyDiagnostic* diagnostic, std::vector<CodeSpan>* spans) {
+                         AssemblyDiagnostic* diagnostic, std::vector<CodeSpan>* spans,
+                         std::vector<CodeLabel>* labels) {
   size_t textSize = strlen(source);
   const char* text = PadText(source, textSize);
   std::vector<CodeSpan>& collected = spans ? *spans : scratchSpans;
@@ -142,6 +153,10 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
   }
   bool parsed = !error;
   if (!error) error = CopyCode(code, base, destination, capacity, size);
+  if (labels) {
+    if (error) labels->clear();
+    else CollectLabels(code, *labels);
+  }
 
   if (diagnostic) {
     if (!error) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # zuno-as.exe under Wine against the Linux zuno-as: the same standard output, standard error and
-# exit status, byte for byte, for each FILE with --hex and for the usage errors.
+# exit status, byte for byte, for each FILE with --hex and with --list, the same -o and -l files,
+# and the same for the usage errors.
 #   zuno_as_compare.sh LINUX_ZUNO_AS WINDOWS_ZUNO_AS SCRATCH_DIR FILE...
 set -eu
 linux=$1
@@ -30,14 +31,35 @@ compare() {
   done
 }
 
-for file in "$@"; do compare "$(basename "$file")" --hex "$file"; done
+# The code file of -o and the listing file of -l, byte for byte too.
+compare_files() {
+  label=$1
+  file=$2
+  "$linux" --quiet -o "$scratch/linux.bin" -l "$scratch/linux.lst" "$file" >/dev/null 2>&1 || true
+  wine "$windows" --quiet -o "$scratch/windows.bin" -l "$scratch/windows.lst" "$file" >/dev/null 2>&1 || true
+  for part in bin lst; do
+    if ! cmp -s "$scratch/linux.$part" "$scratch/windows.$part"; then
+      echo "DIFFERENT ($label, .$part file)" >&2
+      failed=1
+    fi
+  done
+  rm -f "$scratch/linux.bin" "$scratch/linux.lst" "$scratch/windows.bin" "$scratch/windows.lst"
+}
+
+for file in "$@"; do
+  compare "$(basename "$file")" --hex "$file"
+  compare "$(basename "$file") listed" --list --hex "$file"
+  compare_files "$(basename "$file")" "$file"
+done
 compare "no file" --hex
 compare "unknown option" --frobnicate x.s
+compare "-o without its file" x.s -o
+compare "-h" -h
 compare "missing file" "$scratch/no-such-file.s"
 printf 'mov eax, 1\nfrob eax\n' >"$scratch/bad.s"
 compare "assembly error" "$scratch/bad.s"
 printf 'nop\r\nret\r\n\032\r\n' >"$scratch/crlf.s"
 input=$scratch/crlf.s
 compare "standard input with CR LF and a ^Z" --hex -
-[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 5 other cases"
+[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 7 other cases"
 exit $failed
