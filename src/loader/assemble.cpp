@@ -67,11 +67,16 @@ std::string StatementText(const char* at) {
   return Printable(at, size_t(end - at));
 }
 
-void Describe(CodeHolder& code, const char* text, const ParseFailure& failure, AssemblyDiagnostic& out) {
+void Describe(CodeHolder& code, const char* text, const ParseFailure& failure, const std::string& note,
+              AssemblyDiagnostic& out) {
   out.line = 0;
   out.column = 0;
-  out.detail = failure.what ? failure.what : "";
   if (failure.at) LineAndColumn(text, failure.at, out.line, out.column);
+  if (!note.empty()) {
+    out.detail = note;
+    return;
+  }
+  out.detail = failure.what ? failure.what : "";
   std::string subject;
   if (failure.labelId != Globals::kInvalidId) {
     subject = LabelFullName(code, failure.labelId);
@@ -164,12 +169,12 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
     } else if (parsed) {
       ParseFailure failure{error, StatementPastCapacity(text, collected, capacity), "code does not fit in",
                            nullptr, 0, Globals::kInvalidId};
-      Describe(code, text, failure, *diagnostic);
+      Describe(code, text, failure, std::string(), *diagnostic);
       diagnostic->detail += ' ';
       diagnostic->detail += std::to_string(capacity);
       diagnostic->detail += " bytes";
     } else {
-      Describe(code, text, state.failure, *diagnostic);
+      Describe(code, text, state.failure, state.failureNote, *diagnostic);
     }
   }
   if (error) collected.clear();
