@@ -12,6 +12,7 @@
 
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
+#include "platform/log_queue.h"
 #include "platform/process.h"
 #include "platform/wake_timer.h"
 
@@ -32,7 +33,7 @@ void PushBackGuestWatch() { SetWakeTimer(SightPeriod(GuestDeadline())); }
 // Guest code ended the main thread by a system call of its own: the call never returns, and
 // without that thread nothing draws, loads or handles the window. End the process, with a word.
 [[noreturn]] static void EndWithoutMainThread() {
-  std::fprintf(stderr,
+  ErrorPrint(
                "zuno: the program ended ZUNO's main thread (an exit system call in guest code); "
                "ZUNO cannot go on without it and ends.\n");
   ExitProcess(1);

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/log_queue.h"
+
 [[noreturn]] void ExitProcess(int code);
 [[noreturn]] void FailFatally(const char* text);
 void SetStandardStreamsBinary();
@@ -22,6 +24,10 @@ void SetStandardStreamsBinary() {
 }
 
 void ExitProcess(int code) {
+  // A reader who does not read gets a moment, not a hang. The writer may then be inside a write
+  // that never returns: ending the process without the C library's own flush is then the one way
+  // that cannot wait for it.
+  if (!FlushLog(LogFlushLimitMs)) TerminateProcess(GetCurrentProcess(), (UINT)code);
   std::fflush(stdout);
   std::fflush(stderr);
   ::ExitProcess((UINT)code);
@@ -29,8 +35,8 @@ void ExitProcess(int code) {
 
 void FailFatally(const char* text) {
   // Standard error first, as on Linux: the message box waits for someone to close it.
-  std::fprintf(stderr, "Fatal error: %s\n", text);
-  std::fflush(stderr);
+  ErrorPrint("Fatal error: %s\n", text);
+  FlushLog(LogFlushLimitMs);
   MessageBoxA(nullptr, text, "Fatal error", MB_OK);
   ExitProcess(1);
 }
