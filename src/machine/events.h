@@ -42,3 +42,7 @@ extern int (*codeLineLookup)(uint32_t offset, int* column);
 // program back into CodeArea, says so on standard output and releases the hold when the program
 // that stopped was not that one; true when it did.
 extern bool (*rollBackAfterStop)();
+
+// The last sentence of a stopped guest's report on standard error when nothing was rolled back:
+// what happens next. zuno holds events until the next load; a run without a window sets its own.
+extern const char* guestStopOutcome;

@@ -69,6 +69,8 @@ static void PrintSourceLine(uint64_t rip) {
   if (line) ErrorPrint(", in source line %d, column %d", line, column);
 }
 
+const char* guestStopOutcome = "Events are held until the program loads again.";
+
 void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
   if (stop.insideThunk) stop.rip = guestControl.stopRip;
@@ -93,6 +95,6 @@ void ZunoReportGuestStop() {
                  "\nzuno: back to the last program that ran without a fault: its code runs again, on memory "
                  "as the stopped program left it, until the next save loads the new text.\n");
   } else {
-    ErrorPrint(" Events are held until the program loads again.\n");
+    ErrorPrint(" %s\n", guestStopOutcome);
   }
 }
