@@ -33,11 +33,20 @@ void ExitProcess(int code) {
   ::ExitProcess((UINT)code);
 }
 
+// A program of the GUI subsystem (zuno.exe) may have nobody to read its standard error; a console
+// program (zuno-as.exe, zuno-run.exe, the tests) has, and may run where no one can close a box.
+static bool IsWindowProgram() {
+  auto base = reinterpret_cast<const char*>(GetModuleHandleW(nullptr));
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+}
+
 void FailFatally(const char* text) {
   // Standard error first, as on Linux: the message box waits for someone to close it.
   ErrorPrint("Fatal error: %s\n", text);
   FlushLog(LogFlushLimitMs);
-  MessageBoxA(nullptr, text, "Fatal error", MB_OK);
+  if (IsWindowProgram()) MessageBoxA(nullptr, text, "Fatal error", MB_OK);
   ExitProcess(1);
 }
 
