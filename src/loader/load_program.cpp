@@ -55,6 +55,7 @@ void LoadProgram() {
   ClearWindowNotice();  // before EventLoad: a fault there puts up its own
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
+  OweSizeLine(size);
   GuestEventThunks[SlotLoad](0, 0);
-  LogPrint("size = %llu\n", (unsigned long long)size);
+  PrintOwedSizeLine();
 }

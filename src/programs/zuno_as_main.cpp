@@ -10,6 +10,7 @@
 #include "loader/command_line.h"
 #include "loader/program_text.h"
 #include "machine/guest_map.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 static const char usageText[] =
@@ -87,7 +88,7 @@ static int ParseOptions(int argc, char** argv, Options* options) {
 // Writes `size` bytes to the file at `path`, replacing its content; false, with the reason on
 // stderr, when that fails. A failed file is left as it is: the path may name a device.
 static bool WriteOutputFile(const char* path, const void* data, size_t size) {
-  FILE* file = std::fopen(path, "wb");
+  FILE* file = OpenFile(path, "wb");
   bool written = file && std::fwrite(data, 1, size, file) == size;
   int error = errno;
   if (file && std::fclose(file) != 0 && written) {
@@ -131,6 +132,7 @@ static bool ReadStandardInput(char* text, std::string* error) {
 
 int main(int argc, char** argv) {
   SetStandardStreamsBinary();
+  ArgumentsInUtf8(&argc, &argv);
   Options options;
   int status = ParseOptions(argc, argv, &options);
   if (status >= 0) return status;

@@ -2,8 +2,11 @@
 // back: run by the Windows build's tests (tests/windows) inside run_under_wine.sh, with openbox
 // managing the window as a desktop would.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "window_fixture.h"
@@ -171,4 +174,23 @@ TEST_F(WineWindowTest, MouseReachesTheGuestOnlyOverThePicture) {
   MoveToScreenPixel(run, 7, 8);
   ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 7 && ByteAt(3, 2) == 8; }, 3000));
   EXPECT_EQ(ByteAt(4, 2), (n + 3) & 0xFF) << "only the move came after the wheel over the margin";
+}
+
+// Standard output on a pipe nobody reads (`zuno.exe | more` left unread, a stopped reader): the
+// log waits, the window does not. animate.s shows a new byte on every tick; its long comment
+// makes the first load's log more than the pipe holds.
+TEST_F(WineWindowTest, APipeNobodyReadsStopsNeitherTicksNorTheClose) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+  std::string program = Guest("animate.s");
+  for (int i = 0; i < 60; i++) program += "; " + std::string(96, 'x') + "\n";
+  ASSERT_TRUE(StartZunoIntoPipe(program, fds[1], &run, 30000)) << ReadFile(run.errorPath);
+  for (int i = 0; i < 3; i++) {
+    int before = ByteAt(0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return ByteAt(0, 0) != before; }, 2000)) << "no ticks while the log waits";
+  }
+  RequestClose(run.window);
+  EXPECT_EQ(WaitForExit(&run, 5000), 0) << "zuno.exe did not end after the close request";
+  close(fds[0]);
 }

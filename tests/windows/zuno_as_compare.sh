@@ -31,19 +31,21 @@ compare() {
   done
 }
 
-# The code file of -o and the listing file of -l, byte for byte too.
+# The code file of -o and the listing file of -l, byte for byte too: compare_files LABEL FILE
+# [STEM], the files named linuxSTEM.bin and so on.
 compare_files() {
   label=$1
   file=$2
-  "$linux" --quiet -o "$scratch/linux.bin" -l "$scratch/linux.lst" "$file" >/dev/null 2>&1 || true
-  wine "$windows" --quiet -o "$scratch/windows.bin" -l "$scratch/windows.lst" "$file" >/dev/null 2>&1 || true
+  stem=${3:-}
+  "$linux" --quiet -o "$scratch/linux$stem.bin" -l "$scratch/linux$stem.lst" "$file" >/dev/null 2>&1 || true
+  wine "$windows" --quiet -o "$scratch/windows$stem.bin" -l "$scratch/windows$stem.lst" "$file" >/dev/null 2>&1 || true
   for part in bin lst; do
-    if ! cmp -s "$scratch/linux.$part" "$scratch/windows.$part"; then
+    if ! cmp -s "$scratch/linux$stem.$part" "$scratch/windows$stem.$part"; then
       echo "DIFFERENT ($label, .$part file)" >&2
       failed=1
     fi
   done
-  rm -f "$scratch/linux.bin" "$scratch/linux.lst" "$scratch/windows.bin" "$scratch/windows.lst"
+  rm -f "$scratch/linux$stem.bin" "$scratch/linux$stem.lst" "$scratch/windows$stem.bin" "$scratch/windows$stem.lst"
 }
 
 for file in "$@"; do
@@ -61,5 +63,14 @@ compare "assembly error" "$scratch/bad.s"
 printf 'nop\r\nret\r\n\032\r\n' >"$scratch/crlf.s"
 input=$scratch/crlf.s
 compare "standard input with CR LF and a ^Z" --hex -
-[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 7 other cases"
+# A name beyond ASCII (Wine hands it on in UTF-8 only where the locale says so): found, and
+# named in the diagnostic in the same bytes.
+input=/dev/null
+cafe=$scratch/$(printf 'caf\303\251.s')
+printf 'nop\nfrob eax\n' >"$cafe"
+export LC_ALL=C.UTF-8
+compare "a file named cafe with an accent" "$cafe"
+printf 'nop\n' >"$cafe"
+compare_files "-o and -l to names with an accent" "$cafe" "$(printf -- '-caf\303\251')"
+[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 8 other cases"
 exit $failed
