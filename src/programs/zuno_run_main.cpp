@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
     return 2;
   }
-  guestStopOutcome = "The run ends here; the pictures hold what the program showed until then.";
+  guestStopOutcome = "zuno: the run ends here; the pictures hold what the program showed until then.";
   StartHeadlessProgram(size);
   std::printf("size = %llu\n", (unsigned long long)size);
   std::fflush(stdout);
