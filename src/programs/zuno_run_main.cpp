@@ -117,7 +117,7 @@ static int ParseOptions(int argc, char** argv, Options* options) {
 static bool ReadScript(const char* path, std::vector<InputEvent>* events) {
   std::string text, error;
   if (!ReadInputScriptFile(path, &text, &error)) {
-    std::fprintf(stderr, "zuno-run: cannot read the input script %s: %s\n", path, error.c_str());
+    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", path, error.c_str());
     return false;
   }
   WarnLoneCarriageReturns(path, text.c_str());

@@ -2,8 +2,10 @@
 // EventLoad and the diagnostic on stderr.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -117,13 +119,12 @@ TEST_F(LoadProgramTest, TheLogShowsTextAndResultAndOnlyASuccessDeliversEventLoad
   }
 }
 
-TEST_F(LoadProgramTest, SourceAreaHoldsAtMost8191BytesAndAZero) {
+TEST_F(LoadProgramTest, AFileOver8191BytesIsShownAsFarAsItFitsAndRefused) {
   struct Case {
     size_t fileSize;
-    size_t kept;
-    bool reported;
+    bool refused;
   };
-  const Case cases[] = {{8191, 8191, false}, {8192, 8191, true}, {20000, 8191, true}, {3, 3, false}};
+  const Case cases[] = {{8191, false}, {8192, true}, {20000, true}, {3, false}};
   uint8_t* source = GuestBytes(SourceArea);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fileSize) + " bytes");
@@ -131,18 +132,70 @@ TEST_F(LoadProgramTest, SourceAreaHoldsAtMost8191BytesAndAZero) {
     content[0] = ';';  // one long comment
     std::memset(source, 0x55, SourceAreaSize);
     LoadOutput output = Load(content);
-    EXPECT_EQ(std::memcmp(source, content.data(), c.kept), 0);
-    EXPECT_EQ(source[c.kept], 0);
-    EXPECT_EQ(output.out, sep + content.substr(0, c.kept) + "\n" + sep + "size = 0\n");
-    EXPECT_EQ(output.err.find("the rest is ignored") != std::string::npos, c.reported) << output.err;
+    size_t kept = std::min<size_t>(c.fileSize, 8191);
+    EXPECT_EQ(std::memcmp(source, content.data(), kept), 0);
+    EXPECT_EQ(source[kept], 0);
+    EXPECT_EQ(output.out, sep + content.substr(0, kept) + "\n" + sep +
+                              (c.refused ? "err = TooLarge\n" : "size = 0\n"));
+    std::string why = programFilePath + ": error: TooLarge: the file is " + std::to_string(c.fileSize) +
+                      " bytes long; at most 8191 bytes fit\n";
+    EXPECT_EQ(output.err, c.refused ? why : "");
   }
 }
 
-TEST_F(LoadProgramTest, ALongFileLoadsItsFirst8191Bytes) {
-  std::string nops;
-  while (nops.size() < 9000) nops += "nop\n";
-  // 2047 whole lines and the "nop" of the next one.
-  EXPECT_EQ(Load(nops).out, sep + nops.substr(0, 8191) + "\n" + sep + "size = 2048\n");
+// A cut would run another program than the one saved: "987654321" would become "9876".
+TEST_F(LoadProgramTest, ALongFileIsRefusedAndThePreviousProgramKeepsRunning) {
+  Load("nop\nret\n");
+  ASSERT_EQ(eventLoads, 1);
+  std::vector<uint8_t> before(GuestBytes(CodeArea), GuestBytes(CodeArea) + CodeAreaSize);
+  std::string text;
+  while (text.size() < 8180) text += "nop\n";
+  text += "mov eax, 987654321\nret\n";
+  LoadOutput output = Load(text);
+  EXPECT_EQ(output.out, sep + text.substr(0, 8191) + "\n" + sep + "err = TooLarge\n");
+  EXPECT_EQ(eventLoads, 1) << "no EventLoad for a refused file";
+  EXPECT_EQ(std::memcmp(before.data(), GuestBytes(CodeArea), CodeAreaSize), 0);
+  EXPECT_NE(output.err.find("is " + std::to_string(text.size()) + " bytes long"), std::string::npos)
+      << output.err;
+}
+
+// The mark several editors write at the start: the same code, the same columns, and SourceArea
+// still holds the bytes as they were read.
+TEST_F(LoadProgramTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string program = "mov eax, 1\nret\n";
+  Load(program);
+  std::vector<uint8_t> plain(GuestBytes(CodeArea), GuestBytes(CodeArea) + 6);
+  std::memset(GuestBytes(CodeArea), 0, 6);
+  LoadOutput output = Load("\xEF\xBB\xBF" + program);
+  EXPECT_EQ(output.out, sep + "\xEF\xBB\xBF" + program + "\n" + sep + "size = 6\n");
+  EXPECT_EQ(output.err, "");
+  EXPECT_EQ(std::memcmp(plain.data(), GuestBytes(CodeArea), 6), 0);
+  EXPECT_EQ(std::memcmp(GuestBytes(SourceArea), "\xEF\xBB\xBFmov", 6), 0);
+  output = Load("\xEF\xBB\xBFmvo eax, 1\n");
+  EXPECT_EQ(output.err.rfind(programFilePath + ":1:1: error: InvalidInstruction", 0), 0u) << output.err;
+  // Only at the very start: a mark further on is a character like any other.
+  output = Load("nop\n\xEF\xBB\xBFret\n");
+  EXPECT_NE(output.out.find("err = "), std::string::npos);
+}
+
+TEST_F(LoadProgramTest, LinesEndedByCarriageReturnsAloneAreOneLineAndSaidSo) {
+  struct Case {
+    std::string text;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"nop\rret\r", true},           // an old Mac file: one line, "nop ret"
+      {"nop\nnop\rret\n", true},       // one such line end among line feeds, on line 2
+      {"nop\r\nret\r\n", false},       // CR LF
+      {"nop\r\r\nret\r", false},       // blanks before a line end or at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LoadOutput output = Load(c.text);
+    EXPECT_EQ(output.err.find("warning: a carriage return without a line feed") != std::string::npos,
+              c.warned) << output.err;
+  }
+  EXPECT_NE(Load("nop\nnop\rret\n").err.find(programFilePath + ":2: warning"), std::string::npos);
 }
 
 TEST_F(LoadProgramTest, AFailedLoadLeavesCodeAreaAsItWas) {
@@ -174,12 +227,86 @@ TEST_F(LoadProgramTest, EveryLoadStoresTheHostCallAddressesBeforeEventLoad) {
   }
 }
 
-TEST_F(LoadProgramTest, AnUnreadableFileLoadsAnEmptyTextAndSaysWhy) {
-  std::string path = folder + "/kelp.s";
-  mkdir(path.c_str(), 0700);
-  LoadOutput output = CapturedLoad(folder);
-  EXPECT_EQ(output.out, sep + "\n" + sep + "size = 0\n");
-  EXPECT_NE(output.err.find("cannot read " + path), std::string::npos) << output.err;
+// Guest memory as a load must not change it, and the EventLoads so far.
+struct ProgramState {
+  std::vector<uint8_t> source, code;
+  int events;
+};
+
+ProgramState StateNow() {
+  return {std::vector<uint8_t>(GuestBytes(SourceArea), GuestBytes(SourceArea) + SourceAreaSize),
+          std::vector<uint8_t>(GuestBytes(CodeArea), GuestBytes(CodeArea) + CodeAreaSize), eventLoads};
+}
+
+void ExpectUnchanged(const ProgramState& before) {
+  ProgramState now = StateNow();
+  EXPECT_TRUE(now.source == before.source) << "SourceArea changed";
+  EXPECT_TRUE(now.code == before.code) << "CodeArea changed";
+  EXPECT_EQ(now.events, before.events) << "EventLoad again";
+}
+
+// Each kind of kelp.s that cannot be read, named as an editor or a mistake leaves it: the program
+// keeps running as it was, with nothing logged, and the next good file loads as usual. None of
+// them may hang the load (a FIFO without a writer, an endless device).
+TEST_F(LoadProgramTest, AFileThatCannotBeReadChangesNothing) {
+  struct Case {
+    const char* name;
+    void (*arrange)(const std::string& path);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& path) { mkdir(path.c_str(), 0700); }, "Is a directory"},
+      {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }, "not a regular file"},
+      {"a link to /dev/zero", [](const std::string& path) { symlink("/dev/zero", path.c_str()); },
+       "not a regular file"},
+      {"a link loop", [](const std::string& path) { symlink("kelp.s", path.c_str()); },
+       "Too many levels of symbolic links"},
+      {"missing", [](const std::string&) {}, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load("mov eax, 7\nret\n");
+    ProgramState before = StateNow();
+    RemoveTree(programFilePath);
+    c.arrange(programFilePath);
+    LoadOutput output = CapturedLoad(folder);
+    EXPECT_EQ(output.out, "") << "no log entry";
+    EXPECT_NE(output.err.find("cannot read " + programFilePath + ": " + c.reason), std::string::npos)
+        << output.err;
+    ExpectUnchanged(before);
+    RemoveTree(programFilePath);
+    EXPECT_EQ(Load("nop\nret\n").out, sep + "nop\nret\n\n" + sep + "size = 2\n");
+    EXPECT_EQ(eventLoads, before.events + 1);
+  }
+}
+
+// Root reads every file: the load then runs in a child under another user id.
+TEST_F(LoadProgramTest, AFileWithoutReadPermissionChangesNothing) {
+  Load("mov eax, 7\nret\n");
+  chmod(folder.c_str(), 0755);
+  chmod(programFilePath.c_str(), 0);
+  uid_t other = 65534;  // nobody
+  if (geteuid() != 0 && access(programFilePath.c_str(), R_OK) == 0)
+    GTEST_SKIP() << "this user reads a file without read permission and cannot become another";
+  ProgramState before = StateNow();
+  for (const char* name : {"/out", "/err"}) {  // for the child to write its output into
+    WriteFile(folder + name, "");
+    chmod((folder + name).c_str(), 0666);
+  }
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(other) != 0) _exit(3);
+    LoadOutput output = CapturedLoad(folder);
+    bool same = StateNow().source == before.source && StateNow().code == before.code &&
+                eventLoads == before.events;
+    _exit(!output.out.empty() ? 4 : output.err.find("Permission denied") == std::string::npos ? 5
+                                  : same ? 0 : 6);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no setuid, 4: logged, 5: no message, 6: guest memory changed";
 }
 
 TEST_F(LoadProgramTest, CodeOffsetsMapToTheirSourceLines) {

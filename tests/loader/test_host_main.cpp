@@ -1,6 +1,7 @@
 // ZUNO without a window, for the watcher tests: the real program file, watcher, loading and SDL
 // event queue, and a main loop that only pumps. EventLoad is wrapped in two log lines, and
-// LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs.
+// LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs;
+// LOADER_TEST_RELOAD_DELAY_MS holds each reload back before it reads the file.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 static EventEntry realEventLoad;
 static int eventLoadMs;
+static int reloadDelayMs;
 
 static void SlowEventLoad(uint32_t a, uint32_t b) {
   std::printf("EventLoad begin\n");
@@ -25,11 +27,14 @@ static void SlowEventLoad(uint32_t a, uint32_t b) {
 }
 
 static void HostWindowProc(const Message& message) {
-  if (message.kind == MsgProgramChanged) HandleProgramChanged();
+  if (message.kind != MsgProgramChanged) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(reloadDelayMs));
+  HandleProgramChanged();
 }
 
 int main() {
   if (const char* ms = std::getenv("LOADER_TEST_EVENT_LOAD_MS")) eventLoadMs = std::atoi(ms);
+  if (const char* ms = std::getenv("LOADER_TEST_RELOAD_DELAY_MS")) reloadDelayMs = std::atoi(ms);
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
