@@ -1,87 +1,22 @@
 // LoadProgram over real guest memory in this process: its log lines, SourceArea, CodeArea,
 // EventLoad and the diagnostic on stderr.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "example_text.h"
+#include "load_fixture.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
-#include "machine/guest_memory.h"
 #include "temp_folder.h"
 
 namespace {
-
-int eventLoads;
-uint32_t eventLoadValues[2];
-uint64_t hostCallsAtEventLoad[2];  // what 0x30030 and 0x30038 held when EventLoad came
-
-uint64_t& GuestQword(uintptr_t address) { return *reinterpret_cast<uint64_t*>(address); }
-
-void RecordEventLoad(uint32_t a, uint32_t b) {
-  eventLoads++;
-  eventLoadValues[0] = a;
-  eventLoadValues[1] = b;
-  hostCallsAtEventLoad[0] = GuestQword(blitAddress);
-  hostCallsAtEventLoad[1] = GuestQword(fullscreenAddress);
-}
-
-struct LoadOutput {
-  std::string out;
-  std::string err;
-};
-
-// Runs LoadProgram with stdout and stderr going to files.
-LoadOutput CapturedLoad(const std::string& folder) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  int savedOut = dup(1), savedErr = dup(2);
-  int out = open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err = open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(out, 1);
-  dup2(err, 2);
-  LoadProgram();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  dup2(savedOut, 1);
-  dup2(savedErr, 2);
-  for (int fd : {out, err, savedOut, savedErr}) close(fd);
-  return {ReadFile(folder + "/out"), ReadFile(folder + "/err")};
-}
-
-class LoadProgramTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    InitGuestMemory();
-    FillHostHooks();
-    FillGuestEventThunks();
-    GuestEventThunks[SlotLoad] = RecordEventLoad;
-  }
-  void SetUp() override {
-    programFilePath = folder + "/kelp.s";
-    eventLoads = 0;
-  }
-  void TearDown() override { RemoveTree(folder); }
-
-  LoadOutput Load(const std::string& content) {
-    WriteFile(programFilePath, content);
-    return CapturedLoad(folder);
-  }
-
-  std::string folder = MakeTempFolder();
-};
-
-const std::string sep = "============\n";
 
 TEST_F(LoadProgramTest, TheLogShowsTextAndResultAndOnlyASuccessDeliversEventLoad) {
   struct Case {
@@ -227,86 +162,22 @@ TEST_F(LoadProgramTest, EveryLoadStoresTheHostCallAddressesBeforeEventLoad) {
   }
 }
 
-// Guest memory as a load must not change it, and the EventLoads so far.
-struct ProgramState {
-  std::vector<uint8_t> source, code;
-  int events;
-};
-
-ProgramState StateNow() {
-  return {std::vector<uint8_t>(GuestBytes(SourceArea), GuestBytes(SourceArea) + SourceAreaSize),
-          std::vector<uint8_t>(GuestBytes(CodeArea), GuestBytes(CodeArea) + CodeAreaSize), eventLoads};
-}
-
-void ExpectUnchanged(const ProgramState& before) {
-  ProgramState now = StateNow();
-  EXPECT_TRUE(now.source == before.source) << "SourceArea changed";
-  EXPECT_TRUE(now.code == before.code) << "CodeArea changed";
-  EXPECT_EQ(now.events, before.events) << "EventLoad again";
-}
-
-// Each kind of kelp.s that cannot be read, named as an editor or a mistake leaves it: the program
-// keeps running as it was, with nothing logged, and the next good file loads as usual. None of
-// them may hang the load (a FIFO without a writer, an endless device).
-TEST_F(LoadProgramTest, AFileThatCannotBeReadChangesNothing) {
-  struct Case {
-    const char* name;
-    void (*arrange)(const std::string& path);
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"a folder", [](const std::string& path) { mkdir(path.c_str(), 0700); }, "Is a directory"},
-      {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }, "not a regular file"},
-      {"a link to /dev/zero", [](const std::string& path) { symlink("/dev/zero", path.c_str()); },
-       "not a regular file"},
-      {"a link loop", [](const std::string& path) { symlink("kelp.s", path.c_str()); },
-       "Too many levels of symbolic links"},
-      {"missing", [](const std::string&) {}, "No such file or directory"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Load("mov eax, 7\nret\n");
-    ProgramState before = StateNow();
-    RemoveTree(programFilePath);
-    c.arrange(programFilePath);
-    LoadOutput output = CapturedLoad(folder);
-    EXPECT_EQ(output.out, "") << "no log entry";
-    EXPECT_NE(output.err.find("cannot read " + programFilePath + ": " + c.reason), std::string::npos)
-        << output.err;
-    ExpectUnchanged(before);
-    RemoveTree(programFilePath);
-    EXPECT_EQ(Load("nop\nret\n").out, sep + "nop\nret\n\n" + sep + "size = 2\n");
-    EXPECT_EQ(eventLoads, before.events + 1);
-  }
-}
-
-// Root reads every file: the load then runs in a child under another user id.
-TEST_F(LoadProgramTest, AFileWithoutReadPermissionChangesNothing) {
+// A read that fails changes nothing: no log entry, no EventLoad, SourceArea and CodeArea as they
+// were; the next good read loads as usual. (The kinds that only POSIX file systems make are in
+// tests/loader/load_unreadable_test.cpp.)
+TEST_F(LoadProgramTest, AFolderInThePlaceOfTheFileChangesNothing) {
   Load("mov eax, 7\nret\n");
-  chmod(folder.c_str(), 0755);
-  chmod(programFilePath.c_str(), 0);
-  uid_t other = 65534;  // nobody
-  if (geteuid() != 0 && access(programFilePath.c_str(), R_OK) == 0)
-    GTEST_SKIP() << "this user reads a file without read permission and cannot become another";
   ProgramState before = StateNow();
-  for (const char* name : {"/out", "/err"}) {  // for the child to write its output into
-    WriteFile(folder + name, "");
-    chmod((folder + name).c_str(), 0666);
-  }
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && setuid(other) != 0) _exit(3);
-    LoadOutput output = CapturedLoad(folder);
-    bool same = StateNow().source == before.source && StateNow().code == before.code &&
-                eventLoads == before.events;
-    _exit(!output.out.empty() ? 4 : output.err.find("Permission denied") == std::string::npos ? 5
-                                  : same ? 0 : 6);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no setuid, 4: logged, 5: no message, 6: guest memory changed";
+  RemoveTree(programFilePath);
+  mkdir(programFilePath.c_str(), 0700);
+  LoadOutput output = CapturedLoad(folder);
+  EXPECT_EQ(output.out, "") << "no log entry";
+  EXPECT_NE(output.err.find("cannot read " + programFilePath + ": Is a directory"), std::string::npos)
+      << output.err;
+  ExpectUnchanged(before);
+  RemoveTree(programFilePath);
+  EXPECT_EQ(Load("nop\nret\n").out, sep + "nop\nret\n\n" + sep + "size = 2\n");
+  EXPECT_EQ(eventLoads, before.events + 1);
 }
 
 TEST_F(LoadProgramTest, CodeOffsetsMapToTheirSourceLines) {
