@@ -11,6 +11,7 @@
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
+#include "machine/window_notice.h"
 
 int CodeLineAt(uint32_t offset, int* column) {
   for (const CodeSpan& span : codeSpans) {
@@ -26,12 +27,12 @@ int CodeLineAt(uint32_t offset, int* column) {
 static bool ReadSource(char* source, ProgramRead* read, uint64_t* length) {
   std::string error;
   if (programFilePath.empty()) {
-    std::fprintf(stderr, "zuno: there is no program file to load\n");
+    ErrorPrint("zuno: there is no program file to load\n");
     return false;
   }
   *read = ReadProgramText(programFilePath, source, length, &error);
   if (*read != TextNotRead) return true;
-  std::fprintf(stderr, "zuno: cannot read %s: %s; the program keeps running as it is\n",
+  ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n",
                programFilePath.c_str(), error.c_str());
   return false;
 }
@@ -41,6 +42,7 @@ static void RefuseTooLong(uint64_t length) {
   lastAssemblyDiagnostic = TooLongDiagnostic(length);
   LogPrint("err = %s\n", TooLongErrorName);
   PrintAssemblyDiagnostic(programFilePath, TooLongErrorName, lastAssemblyDiagnostic);
+  ShowWindowNotice(AssemblyNotice(TooLongErrorName, lastAssemblyDiagnostic));
 }
 
 LoadOutcome LoadProgram(bool emptyLoads) {
@@ -71,9 +73,11 @@ LoadOutcome LoadProgram(bool emptyLoads) {
   if (error) {
     LogPrint("err = %s\n", error);
     PrintAssemblyDiagnostic(programFilePath, error, lastAssemblyDiagnostic);
+    ShowWindowNotice(AssemblyNotice(error, lastAssemblyDiagnostic));
     return ProgramLoaded;
   }
   NoteNewProgram(size);
+  ClearWindowNotice();  // before EventLoad: a fault there puts up its own
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
   GuestEventThunks[SlotLoad](0, 0);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "loader/log_print.h"
 #include "platform/files.h"
 
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error) {
@@ -30,8 +31,7 @@ void WarnLoneCarriageReturns(const std::string& path, const char* text) {
   for (const char* at = text; *at; at++) {
     if (*at == '\n') line++;
     if (*at != '\r' || at[1] == '\n' || at[1] == '\r' || at[1] == 0) continue;
-    std::fprintf(stderr,
-                 "%s:%d: warning: a carriage return without a line feed does not end a line: "
+    ErrorPrint("%s:%d: warning: a carriage return without a line feed does not end a line: "
                  "what follows it is read as the same line (save the file with LF or CR LF line ends)\n",
                  path.c_str(), line);
     return;
@@ -49,8 +49,17 @@ void PrintAssemblyDiagnostic(const std::string& path, const char* name,
                              const AssemblyDiagnostic& diagnostic) {
   const char* separator = diagnostic.detail.empty() ? "" : ": ";
   if (diagnostic.line > 0)
-    std::fprintf(stderr, "%s:%d:%d: error: %s%s%s\n", path.c_str(), diagnostic.line, diagnostic.column,
+    ErrorPrint("%s:%d:%d: error: %s%s%s\n", path.c_str(), diagnostic.line, diagnostic.column,
                  name, separator, diagnostic.detail.c_str());
   else
-    std::fprintf(stderr, "%s: error: %s%s%s\n", path.c_str(), name, separator, diagnostic.detail.c_str());
+    ErrorPrint("%s: error: %s%s%s\n", path.c_str(), name, separator, diagnostic.detail.c_str());
+}
+
+std::string AssemblyNotice(const char* name, const AssemblyDiagnostic& diagnostic) {
+  std::string text;
+  if (diagnostic.line > 0)
+    text = "line " + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) + " ";
+  text += name;
+  if (!diagnostic.detail.empty()) text += ": " + diagnostic.detail;
+  return text + " - the previous program keeps running";
 }

@@ -145,3 +145,7 @@ std::string ComparePicture(const Picture& picture, const uint8_t* screen);
 int ScreenByteAt(const Picture& picture, int x, int y);
 // Waits until the window's picture matches `screen`; on timeout the last mismatch.
 std::string WaitForPicture(XWindowId window, const uint8_t* screen, int timeoutMs);
+// The same with a notice band over the bottom of the view: black with yellow text, half the
+// scale to a texel, one line (8 texel rows) or two (15); the rest of the picture as `screen`.
+std::string ComparePictureWithBand(const Picture& picture, const uint8_t* screen);
+std::string WaitForPictureWithBand(XWindowId window, const uint8_t* screen, int timeoutMs);

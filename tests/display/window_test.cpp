@@ -144,6 +144,17 @@ TEST_F(WindowTest, EditingTheProgramShowsTheNewPictureWithinASecond) {
   ExpectAnEditShowsWithinASecond(run, 3000);
 }
 
+TEST_F(WindowTest, AFailedSaveOrAFaultShowsANoticeBandOverThePictureUntilTheNextLoad) {
+  Start("every_byte_once.s");
+  ExpectNoticesOverThePicture(run, 3000);
+}
+
+TEST_F(WindowTest, NoOverlayShowsNoNoticeBand) {
+  ASSERT_TRUE(StartZunoWithArguments(Guest("every_byte_once.s"), {"--no-overlay"}, &run))
+      << ReadFile(run.errorPath);
+  ExpectNoNoticeWithNoOverlay(run, 3000);
+}
+
 TEST_F(WindowTest, FullscreenFromAMaximisedWindowComesBackMaximised) {
   Start("echo_events.s");
   MaximiseWindow(run.window);

@@ -134,6 +134,17 @@ TEST_F(WineWindowTest, AFaultAndAHangAreReportedAndTheWindowKeepsWorking) {
   EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, xSession.width, xSession.height}); }, 5000));
 }
 
+TEST_F(WineWindowTest, AFailedSaveOrAFaultShowsANoticeBandOverThePictureUntilTheNextLoad) {
+  Start("every_byte_once.s");
+  ExpectNoticesOverThePicture(run, 5000);
+}
+
+TEST_F(WineWindowTest, NoOverlayShowsNoNoticeBand) {
+  ASSERT_TRUE(StartZunoWithArguments(Guest("every_byte_once.s"), {"--no-overlay"}, &run, startTimeoutMs))
+      << ReadFile(run.errorPath);
+  ExpectNoNoticeWithNoOverlay(run, 5000);
+}
+
 TEST_F(WineWindowTest, ClosingTheWindowEndsZunoWithExitCodeZero) {
   Start("echo_events.s");
   RequestClose(run.window);

@@ -10,18 +10,22 @@
 #include "machine/events.h"
 #include "machine/guest_memory.h"
 #include "machine/main_loop.h"
+#include "machine/window_notice.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "record/screen_recording.h"
 
 static const char usageText[] =
-    "Usage: zuno [--record FILE.gif] [--] [FILE]\n"
+    "Usage: zuno [--no-overlay] [--record FILE.gif] [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s), created\n"
     "with an example program when it does not exist. See zuno(1).\n"
     "\n"
     "  --record FILE.gif  also record every frame the program shows into an animated GIF\n"
     "                     (4 x 4 pixels per screen pixel, finished when the window closes)\n"
+    "  --no-overlay       show load errors and faults on standard error only, not over the\n"
+    "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
     "  --help             display this help and exit\n"
     "  --version          output version information and exit\n"
     "\n"
@@ -56,6 +60,7 @@ static int TakeOption(int argc, char** argv, int* i, Options* options) {
 }
 
 int main(int argc, char** argv) {
+  ChooseWindowNotices(&argc, argv);  // takes --no-overlay out of argv
   Options options;
   auto option = [&](int* i) { return TakeOption(argc, argv, i, &options); };
   if (int status = ParseToolArguments("zuno", argc, argv, option, &options.file, false); status >= 0)
@@ -64,10 +69,11 @@ int main(int argc, char** argv) {
   const char* recordPath = options.record;
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
   IgnoreBrokenPipes();
+  StartLogWriter();  // from here on a reader who stops reading never stops the window
   std::string error;
   if (recordPath && !OpenScreenRecording(recordPath, &error)) {
-    std::fprintf(stderr, "zuno: cannot record to %s: %s\n", recordPath, error.c_str());
-    return 2;
+    ErrorPrint("zuno: cannot record to %s: %s\n", recordPath, error.c_str());
+    ExitProcess(2);
   }
   InitGuestMemory();
   FillHostHooks();

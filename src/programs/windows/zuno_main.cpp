@@ -16,17 +16,21 @@
 #include "machine/events.h"
 #include "machine/guest_memory.h"
 #include "machine/main_loop.h"
+#include "machine/window_notice.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/windows/text_win32.h"
 
 static const char usageText[] =
-    "Usage: zuno [--] [FILE]\n"
+    "Usage: zuno [--no-overlay] [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is %APPDATA%\\zuno\\kelp.s, created with an example program when it does\n"
     "not exist.\n"
     "\n"
-    "  --help     display this help and exit\n"
-    "  --version  output version information and exit\n"
+    "  --no-overlay  show load errors and faults in the log only, not over the picture\n"
+    "                (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
+    "  --help        display this help and exit\n"
+    "  --version     output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
     "errors and a FILE that cannot be read.\n";
@@ -75,17 +79,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::vector<char*> argv;
   for (std::string& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
+  int argc = int(texts.size());
+  ChooseWindowNotices(&argc, argv.data());  // takes --no-overlay out of argv
   const char* file = nullptr;
   auto option = [&](int* i) { return TakeOption(argv.data(), i); };
-  if (int status = ParseToolArguments("zuno", int(texts.size()), argv.data(), option, &file, false);
+  if (int status = ParseToolArguments("zuno", argc, argv.data(), option, &file, false);
       status >= 0)
     return status;
   if (file && !NameProgramFile(file)) return 2;
   setvbuf(stdout, nullptr, _IOFBF, 4096);  // every log line is flushed as it is written
+  StartLogWriter();  // from here on a reader who stops reading never stops the window
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
   InitMessageQueue();  // before the watcher, so that its first request has a window to go to
+  QuitOnInterrupt();   // Ctrl+C in the console closes ZUNO as closing the window does
   OpenProgramFile();
   SetupWindow();
   LoadProgram();
