@@ -12,7 +12,8 @@
 
 static const char usageText[] =
     "Usage: zuno-as [--quiet] [--hex] [--] FILE\n"
-    "Assemble FILE as ZUNO loads it (code at 0x34000, at most 8191 bytes of text)\n"
+    "Assemble FILE as ZUNO loads it (code at 0x34000, at most 8191 bytes of text: a longer\n"
+    "FILE is refused with 'err = TooLarge')\n"
     "and print the reload log: the text between two separator lines, then\n"
     "'size = N' or 'err = NAME'. Nothing is run. With FILE -, read standard input.\n"
     "\n"

@@ -26,11 +26,16 @@ static const char usageText[] =
     "  --gif FILE     write every frame shown as a looping animated GIF\n"
     "  --scale K      K x K picture pixels per screen pixel, 1-64 (default 4)\n"
     "  --input FILE   give the events in FILE (mouse, buttons, wheel, keys) at their ticks\n"
+    "                 (a script of at most 1 MiB)\n"
     "  --help         display this help and exit\n"
     "  --version      output version information and exit\n"
     "\n"
-    "Exit status: 0 when the program ran to the end, 1 when FILE does not assemble,\n"
-    "2 for usage, file and script errors, 3 when the program faulted or hung.\n";
+    "Every output is checked before the run: it must be writable, and --png and --gif must\n"
+    "name two files.\n"
+    "\n"
+    "Exit status: 0 when the program ran to the end, 1 when FILE does not assemble (or is\n"
+    "longer than 8191 bytes), 2 for usage, file and script errors, 3 when the program\n"
+    "faulted or hung.\n";
 
 static const char versionText[] = "zuno-run (ZUNO) " ZUNO_VERSION "\n";
 

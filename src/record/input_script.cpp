@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "loader/program_text.h"
-
 #include "machine/events.h"
 #include "machine/guest_map.h"
 
