@@ -1,7 +1,9 @@
 // ZUNO without a window, for the watcher tests: the real program file, watcher, loading and SDL
 // event queue, and a main loop that only pumps. EventLoad is wrapped in two log lines, and
-// LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs;
+// LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs, and
 // LOADER_TEST_RELOAD_DELAY_MS holds each reload back before it reads the file.
+// LOADER_TEST_PROGRAM_FILE names the program file outright, for a host whose data folder a test
+// cannot move (Windows' roaming folder); it is watched as found, nothing is created.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +13,9 @@
 #include "loader/program_file.h"
 #include "machine/events.h"
 #include "machine/guest_memory.h"
+#include "loader/watcher.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 
 static EventEntry realEventLoad;
 static int eventLoadMs;
@@ -32,7 +36,13 @@ static void HostWindowProc(const Message& message) {
   HandleProgramChanged();
 }
 
+static void OpenGivenProgramFile(const char* path) {
+  programFilePath = path;
+  StartProgramWatcher(programFilePath);
+}
+
 int main() {
+  SetStandardStreamsBinary();
   if (const char* ms = std::getenv("LOADER_TEST_EVENT_LOAD_MS")) eventLoadMs = std::atoi(ms);
   if (const char* ms = std::getenv("LOADER_TEST_RELOAD_DELAY_MS")) reloadDelayMs = std::atoi(ms);
   InitGuestMemory();
@@ -42,7 +52,8 @@ int main() {
   GuestEventThunks[SlotLoad] = SlowEventLoad;
   InitMessageQueue();
   SetWindowProc(HostWindowProc);
-  OpenProgramFile();
+  if (const char* path = std::getenv("LOADER_TEST_PROGRAM_FILE")) OpenGivenProgramFile(path);
+  else OpenProgramFile();
   LoadProgram();
   for (;;) {
     WaitMessage(50);

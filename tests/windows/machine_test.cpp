@@ -59,6 +59,8 @@ TEST_F(MachineTest, GuestMemoryIsAtTheFixedAddressWholeExecutableAndFenced) {
       EXPECT_TRUE(protection == 0 || protection == PAGE_NOACCESS) << Hex(address) << " " << Hex(protection);
     }
   }
+  // The image's headers, which the system reads (resources, unwinding): readable, never writable.
+  EXPECT_EQ(ProtectionAt(0x20000), (DWORD)PAGE_READONLY);
   EXPECT_EQ(GuestBytes(0x3251D)[0], 0xF0);  // the font is in place: ink of '!'
   EXPECT_EQ(*reinterpret_cast<uint64_t*>(blitAddress), reinterpret_cast<uint64_t>(&ZunoBlitThunk));
   EXPECT_EQ(*reinterpret_cast<uint64_t*>(fullscreenAddress), reinterpret_cast<uint64_t>(&ZunoToggleFullscreenThunk));
