@@ -13,6 +13,7 @@
 
 static uint8_t goodCode[CodeAreaSize];
 static std::vector<CodeSpan> goodSpans;
+static std::string goodText;
 static bool haveGood;
 
 // The program now in CodeArea.
@@ -20,6 +21,20 @@ static bool currentPlaced;       // a load placed it (CodeArea is not just the z
 static bool currentStopped;      // it has faulted or hung since
 static bool currentGood;         // it is the good program, put back by a rollback
 static uint64_t currentLoadTicks;  // ticksDelivered at its load
+
+static bool sizeLineOwed;
+static uint64_t owedSize;
+
+void OweSizeLine(uint64_t size) {
+  owedSize = size;
+  sizeLineOwed = true;
+}
+
+void PrintOwedSizeLine() {
+  if (!sizeLineOwed) return;
+  sizeLineOwed = false;
+  LogPrint("size = %llu\n", (unsigned long long)owedSize);
+}
 
 static bool CurrentProven() {
   return currentPlaced && !currentStopped && (currentGood || ticksDelivered > currentLoadTicks);
@@ -30,6 +45,7 @@ void KeepProvenProgram() {
   // CodeArea as it ran: a program that rewrites its own code comes back as it left itself.
   std::memcpy(goodCode, GuestBytes(CodeArea), CodeAreaSize);
   goodSpans = codeSpans;
+  goodText = codeText;
   haveGood = true;
 }
 
@@ -50,10 +66,12 @@ bool RollBackToGoodProgram() {
   if (!haveGood) return false;
   std::memcpy(GuestBytes(CodeArea), goodCode, CodeAreaSize);
   codeSpans = goodSpans;
+  codeText = goodText;
   StoreHostCallAddresses();
   currentStopped = false;
   currentGood = true;
   ReleaseGuestHold();
+  PrintOwedSizeLine();
   LogPrint("rollback = previous program\n");
   return true;
 }

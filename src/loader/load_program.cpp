@@ -1,6 +1,7 @@
 // One load of the program: read, log, assemble into CodeArea, greet the new code with EventLoad.
 #include "loader/load_program.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "loader/assemble.h"
@@ -21,6 +22,22 @@ int CodeLineAt(uint32_t offset, int* column) {
     }
   }
   return 0;
+}
+
+bool CodeLineText(int line, char* text, size_t capacity) {
+  if (line < 1 || capacity == 0) return false;
+  size_t begin = 0;
+  for (int n = 1; n < line; ++n) {
+    begin = codeText.find('\n', begin);
+    if (begin == std::string::npos) return false;
+    ++begin;
+  }
+  size_t end = std::min(codeText.find('\n', begin), codeText.size());
+  if (end > begin && codeText[end - 1] == '\r') --end;
+  size_t length = std::min(end - begin, capacity - 1);
+  codeText.copy(text, length, begin);
+  text[length] = 0;
+  return true;
 }
 
 // Reads the file into SourceArea; false, with SourceArea as it was, when there is nothing to load.
@@ -47,6 +64,7 @@ static void RefuseTooLong(uint64_t length) {
 
 LoadOutcome LoadProgram(bool emptyLoads) {
   codeLineLookup = CodeLineAt;
+  codeLineText = CodeLineText;
   rollBackAfterStop = RollBackToGoodProgram;
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
   ProgramRead read = TextNotRead;
@@ -80,7 +98,8 @@ LoadOutcome LoadProgram(bool emptyLoads) {
   ClearWindowNotice();  // before EventLoad: a fault there puts up its own
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
+  OweSizeLine(size);
   GuestEventThunks[SlotLoad](0, 0);
-  LogPrint("size = %llu\n", (unsigned long long)size);
+  PrintOwedSizeLine();
   return ProgramLoaded;
 }

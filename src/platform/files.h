@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Reads at most `capacity` bytes from the start of the regular file at `path` into `buffer`.
@@ -11,6 +12,9 @@
 // holds without sharing. On failure returns false and describes why in `error`.
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
                    std::string* error, uint64_t* length = nullptr);
+
+// std::fopen for a UTF-8 path (Windows: through the wide name).
+std::FILE* OpenFile(const char* path, const char* mode);
 
 enum CreateFileResult { FileCreated, FileExisted, FileNotWritten, FileNotCreated };
 

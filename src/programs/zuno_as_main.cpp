@@ -97,6 +97,7 @@ static ProgramRead ReadStandardInput(char* text, uint64_t* length, std::string* 
 
 int main(int argc, char** argv) {
   SetStandardStreamsBinary();
+  ArgumentsInUtf8(&argc, &argv);
   Options options;
   int status = ParseOptions(argc, argv, &options);
   if (status >= 0) return status;

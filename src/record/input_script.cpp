@@ -8,6 +8,7 @@
 #include "loader/program_text.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
+#include "platform/files.h"
 
 // The words of one line, with the comment cut off.
 static std::vector<std::string> SplitWords(const std::string& line) {
@@ -141,7 +142,7 @@ bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, 
 
 bool ReadInputScriptFile(const char* path, std::string* text, std::string* error) {
   text->clear();
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = OpenFile(path, "rb");
   if (!file) {
     *error = std::strerror(errno);
     return false;

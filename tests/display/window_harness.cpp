@@ -260,7 +260,7 @@ static bool WaitForStillWindow(Window window, int timeoutMs) {
 
 // outFd >= 0: standard output into that descriptor (reopened through /dev/fd in the child).
 static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, int outFd = -1,
-                   const std::vector<std::string>& arguments = {}) {
+                   const std::vector<std::string>& arguments = {}, bool errorsToo = false) {
   run->dataHome = MakeTempFolder("zuno-data");
   mkdir((run->dataHome + "/zuno").c_str(), 0700);
   run->programPath = windowsHost ? WineProgramPath() : run->dataHome + "/zuno/kelp.s";
@@ -277,7 +277,7 @@ static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, 
   if (windowsHost) argv.insert(argv.begin(), "wine");
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   run->pid = Spawn(argv, {"DISPLAY=" + DisplayName(), "XDG_DATA_HOME=" + run->dataHome},
-                   outPath, run->errorPath);
+                   outPath, errorsToo ? outPath : run->errorPath);
   if (outFd >= 0) close(outFd);
   bool shown = WaitUntil([&] { return (run->window = FindWindowOf(DefaultRootWindow(xSession.display), run->pid)) != 0; },
                          timeoutMs);
@@ -304,8 +304,9 @@ bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs) {
   return Launch(&programText, run, timeoutMs);
 }
 
-bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun* run, int timeoutMs) {
-  return Launch(&programText, run, timeoutMs, pipeWriteFd);
+bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun* run, int timeoutMs,
+                       bool errorsToo) {
+  return Launch(&programText, run, timeoutMs, pipeWriteFd, {}, errorsToo);
 }
 
 bool StartZunoWithExample(ZunoRun* run, int timeoutMs) { return Launch(nullptr, run, timeoutMs); }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/windows/path_root_win32.h"
 #include "platform/windows/text_win32.h"
 
 // The common failures in the C library's words, which are the Linux build's, so that both hosts
@@ -41,6 +42,10 @@ static bool ReadOnce(HANDLE file, char* buffer, size_t capacity, size_t* total) 
   bool read = ReadFile(file, buffer, (DWORD)capacity, &got, nullptr) != FALSE;
   *total = got;
   return read;
+}
+
+std::FILE* OpenFile(const char* path, const char* mode) {
+  return _wfopen(WidePath(path).c_str(), WidePath(mode).c_str());
 }
 
 static bool IsSharingConflict(DWORD code) {
@@ -157,8 +162,10 @@ static bool IsFolder(const std::wstring& path) {
 bool CreateFolders(const std::string& path, unsigned, std::string* error) {
   std::wstring wide = WidePath(path);
   if (IsFolder(wide)) return true;
-  // Each missing component in turn, past the drive or server part, which cannot be created.
-  for (size_t end = wide.find_first_of(L"\\/", 3);; end = wide.find_first_of(L"\\/", end + 1)) {
+  // Each missing component in turn, past the drive or the server's share, which cannot be
+  // created (asking to would fail on `\\server` itself).
+  size_t root = PathRootLength(wide);
+  for (size_t end = wide.find_first_of(L"\\/", root + 1);; end = wide.find_first_of(L"\\/", end + 1)) {
     std::wstring part = wide.substr(0, end);
     if (!part.empty() && !IsFolder(part) && !CreateDirectoryW(part.c_str(), nullptr) &&
         GetLastError() != ERROR_ALREADY_EXISTS)

@@ -4,18 +4,40 @@
 #include <io.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/log_queue.h"
+#include "platform/windows/text_win32.h"
 
 [[noreturn]] void ExitProcess(int code);
 [[noreturn]] void FailFatally(const char* text);
 void SetStandardStreamsBinary();
 void IgnoreBrokenPipes();
+void ArgumentsInUtf8(int* argc, char*** argv);
 bool ErrorStreamIsTerminal();
 
 // Windows has no signal for a reader that went away: the write fails and the line is lost.
 void IgnoreBrokenPipes() {}
+
+void ArgumentsInUtf8(int* argc, char*** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return;  // the ANSI ones are better than none
+  texts.clear();
+  for (int i = 0; i < count; i++) texts.push_back(NarrowText(wide[i]));
+  LocalFree(wide);
+  pointers.clear();
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  *argc = count;
+  *argv = pointers.data();
+}
 
 void SetStandardStreamsBinary() {
   _setmode(_fileno(stdin), _O_BINARY);
