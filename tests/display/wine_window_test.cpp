@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,32 @@ TEST_F(WineWindowTest, StartsAt640x360AndTheExamplePaintsUnderTheDraggedPointer)
   EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "");
   for (int x = 152; x >= 100; x--) MovePointer(run.window, x, 200);  // released: no more paint
   EXPECT_EQ(WaitForPicture(run.window, screen.data(), 300), "");
+}
+
+// Wine reads the DPI (LogPixels) when a program starts and gives one that is DPI aware real
+// pixels, as Windows gives ZUNO on a monitor at 125, 150 and 200 %.
+static bool SetWineDpi(int dpi) {
+  std::string command = "wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
+                        std::to_string(dpi) + " /f >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST_F(WineWindowTest, TheFirstSizeIsTheWholeScaleNearest640x360AtTheMonitorsDpi) {
+  struct RestoreDpi {
+    ~RestoreDpi() { SetWineDpi(96); }
+  } restore;
+  struct DpiCase {
+    int dpi, width, height;
+  };
+  // At 200 % 1280 x 720 with its frame does not fit the 1280 x 800 screen: one scale less.
+  for (const DpiCase& c : {DpiCase{120, 768, 432}, DpiCase{144, 1024, 576}, DpiCase{192, 1152, 648}}) {
+    ASSERT_TRUE(SetWineDpi(c.dpi));
+    Start("fill_green.s");
+    ClientArea area = GetClientArea(run.window);
+    EXPECT_EQ(area.width, c.width) << c.dpi << " DPI";
+    EXPECT_EQ(area.height, c.height) << c.dpi << " DPI";
+    StopZuno(&run);
+  }
 }
 
 // Wine draws into the resized window from another X connection than the one that resized it,
