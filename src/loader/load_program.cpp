@@ -1,6 +1,7 @@
 // One load of the program: read, log, assemble into CodeArea, greet the new code with EventLoad.
 #include "loader/load_program.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "loader/assemble.h"
@@ -23,6 +24,22 @@ int CodeLineAt(uint32_t offset, int* column) {
   return 0;
 }
 
+bool CodeLineText(int line, char* text, size_t capacity) {
+  if (line < 1 || capacity == 0) return false;
+  size_t begin = 0;
+  for (int n = 1; n < line; ++n) {
+    begin = codeText.find('\n', begin);
+    if (begin == std::string::npos) return false;
+    ++begin;
+  }
+  size_t end = std::min(codeText.find('\n', begin), codeText.size());
+  if (end > begin && codeText[end - 1] == '\r') --end;
+  size_t length = std::min(end - begin, capacity - 1);
+  codeText.copy(text, length, begin);
+  text[length] = 0;
+  return true;
+}
+
 static void ReadSource(char* source) {
   std::string error;
   if (programFilePath.empty()) {
@@ -36,6 +53,7 @@ static void ReadSource(char* source) {
 
 void LoadProgram() {
   codeLineLookup = CodeLineAt;
+  codeLineText = CodeLineText;
   rollBackAfterStop = RollBackToGoodProgram;
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
   ReadSource(source);

@@ -33,6 +33,7 @@ void PrepareHeadlessRun() {
 
 const char* AssembleHeadlessProgram(uint64_t* size) {
   codeLineLookup = CodeLineAt;
+  codeLineText = CodeLineText;
   *size = CodeAreaSize;
   return AssembleSource(reinterpret_cast<const char*>(GuestBytes(SourceArea)), *size);
 }

@@ -208,6 +208,11 @@ TEST_F(LogReaderTest, BothStreamsInOnePipeReadInWholeLinesInTheManualsOrder) {
     for (const char* word : {"fault = ", "size = ", "rollback = ", "zuno: "})
       EXPECT_TRUE(line.find(word) == std::string::npos || line.rfind(word, 0) == 0)
           << "a line of one stream inside one of the other: " << line;
+    // A sentence ends its line; the report's indented lines (the source line, the registers)
+    // stand whole beneath it.
+    if (line.rfind("zuno: ", 0) == 0 && line.rfind("zuno:  ", 0) != 0) {
+      EXPECT_EQ(line.back(), '.') << line;
+    }
   }
   int fault = first("fault = SIGSEGV at 0x"), stopped = first("zuno: guest code stopped");
   int size = first("size = "), rollback = first("rollback = previous program");
@@ -220,6 +225,13 @@ TEST_F(LogReaderTest, BothStreamsInOnePipeReadInWholeLinesInTheManualsOrder) {
   EXPECT_LT(size, rollback) << "the size line after the rollback reads as if the faulty program ran";
   EXPECT_LT(rollback, back);
   EXPECT_LT(stopped, back);
+  int registers = first("zuno:   rip 0x");
+  EXPECT_LT(stopped, registers);
+  EXPECT_LT(registers, size);
+  ASSERT_GE(registers, 0) << merged;
+  ASSERT_LT(registers + 2, (int)lines.size());
+  EXPECT_EQ(lines[registers + 1].rfind("zuno:   rax 0x", 0), 0u) << merged;
+  EXPECT_EQ(lines[registers + 2].rfind("zuno:   r8 0x", 0), 0u) << merged;
   EXPECT_TRUE(PictureKeepsChanging()) << "the good program does not run";
   close(fds[0]);
 }

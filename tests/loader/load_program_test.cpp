@@ -196,4 +196,30 @@ TEST_F(LoadProgramTest, CodeOffsetsMapToTheirSourceLines) {
   EXPECT_EQ(codeLineLookup(6, &column), 5);
 }
 
+// The fault report quotes the line of the code in CodeArea, from the host's own copy of its text:
+// neither a failed load nor guest code writing SourceArea changes it.
+TEST_F(LoadProgramTest, TheLinesOfTheCodeInCodeAreaAreKeptWithIt) {
+  Load("; 2 statements\r\n\tmov eax, 1 ; one\r\n\nret");
+  ASSERT_NE(codeLineText, nullptr);
+  char text[16];
+  const struct {
+    int line;
+    bool known;
+    const char* text;
+  } cases[] = {{1, true, "; 2 statements"}, {2, true, "\tmov eax, 1 ; o"}, {3, true, ""}, {4, true, "ret"},
+               {5, false, ""}, {0, false, ""}};
+  for (const char* when : {"after its load", "after a failed load and a SourceArea overwritten"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(when) + ", line " + std::to_string(c.line));
+      text[0] = 'x';
+      EXPECT_EQ(codeLineText(c.line, text, sizeof text), c.known);
+      if (c.known) {
+        EXPECT_STREQ(text, c.text) << "cut to fit, without its CR";
+      }
+    }
+    Load("bad\n");
+    std::memset(GuestBytes(SourceArea), 'z', 64);
+  }
+}
+
 }  // namespace

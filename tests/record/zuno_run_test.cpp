@@ -82,14 +82,18 @@ TEST_F(ZunoRunTest, FaultOrHangEndsTheRunWithTheFramesBeforeIt) {
     const char* program;
     const char* reportLine;
     const char* sentence;
+    const char* quoted;     // the source line's text
+    const char* registers;  // a register line of the report
     std::vector<std::vector<uint8_t>> frames;
   };
   const Case cases[] = {
       {"fault_at_third_tick.s", "fault = SIGSEGV at 0x",
        "zuno: guest code stopped by SIGSEGV: invalid memory access (writing 0x0)",
+       "\nzuno:    16 | mov byte [0], 1\n", "\nzuno:   rax 0x3 rbx 0x0 rcx 0x1 rdx 0x1e rsi 0x0 rdi 0x0 rbp 0x0\n",
        {ScreenWith({1}, 0xF0), ScreenWith({1, 2}, 0xF0)}},
       {"hang_at_second_tick.s", "fault = Timeout at 0x",
        "zuno: guest code stopped by Timeout: still running after 2000 ms",
+       "\nzuno:    14 | jmp Spin\n", "\nzuno:   rip 0x34032  rsp 0x",
        {ScreenWith({1}, 0xF0)}},
   };
   for (const Case& c : cases) {
@@ -100,6 +104,8 @@ TEST_F(ZunoRunTest, FaultOrHangEndsTheRunWithTheFramesBeforeIt) {
     EXPECT_NE(result.out.find(c.reportLine), std::string::npos) << result.out;
     EXPECT_NE(result.err.find(c.sentence), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(", in source line "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.quoted), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.registers), std::string::npos) << result.err;
     GifFrames gif = ReadGifFrames(gifPath);
     ASSERT_EQ(gif.error, "");
     ExpectFrames(gif, 4, c.frames);

@@ -75,7 +75,15 @@ load() {
   wait_for_lines "size = $2" $((before + 1))
 }
 
-expect_stderr() { grep -q -F -e "$1" "$err" || fail "stderr lacks '$1'"; }
+# expect_stderr TEXT: until stderr holds TEXT (its report comes just after the stdout line).
+expect_stderr() {
+  tries=50
+  until grep -q -F -e "$1" "$err"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "stderr lacks '$1'"
+    sleep 0.1
+  done
+}
 
 case $case_name in
   first_start)
@@ -134,6 +142,8 @@ case $case_name in
     wait_for_match "^fault = EXCEPTION_ACCESS_VIOLATION at 0x3400[0-9a-f]$" 1
     expect_stderr "invalid memory access (reading 0x10)"
     expect_stderr "in source line 3, column 1, while handling EventTick"
+    expect_stderr "zuno:     3 | mov rax, [0x10]"
+    expect_stderr "zuno:   rax 0x0 rbx 0x0 rcx 0x1 rdx 0x"
     [ "$(grep -c '^fault = ' "$out")" = 1 ] || fail "events were not held after the fault"
     load 'cmp ecx, 1\njne Done\nSpin: jmp Spin\nDone:\nret\n' 12
     wait_for_match "^fault = Timeout at 0x3400[0-9a-f]$" 1 10
