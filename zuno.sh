@@ -1,5 +1,5 @@
 #!/bin/sh
-# ./zuno.sh run   installs what is missing, builds and starts ZUNO
+# ./zuno.sh run [FILE]  installs what is missing, builds and starts ZUNO (on FILE, if given)
 # ./zuno.sh build [DIR]  the same build (into DIR, default build) without starting it; afterwards
 #                 `cmake --install DIR` installs it
 # ./zuno.sh test  installs what is missing (test packages too), builds and runs every test,
@@ -7,6 +7,7 @@
 # ./zuno.sh windows  installs what is missing and cross-builds build-windows/zuno.exe, zuno-as.exe
 #                    and zuno-run.exe
 set -eu
+caller_dir=$PWD
 cd "$(dirname "$0")"
 mode=${1:-run}
 
@@ -60,7 +61,11 @@ build_release() {
 case "$mode" in
   run)
     build_release build
-    exec ./build/zuno
+    shift $(( $# > 0 ? 1 : 0 ))
+    # ./zuno.sh run FILE: zuno FILE, with FILE as the caller named it.
+    repo_dir=$PWD
+    cd "$caller_dir"
+    exec "$repo_dir/build/zuno" "$@"
     ;;
   build)
     build_release "${2:-build}"
@@ -83,7 +88,7 @@ case "$mode" in
     exit $status
     ;;
   *)
-    echo "usage: $0 run|build [DIR]|test|windows" >&2
+    echo "usage: $0 run [FILE] | build [DIR] | test | windows" >&2
     exit 2
     ;;
 esac
