@@ -228,6 +228,8 @@ TEST(ZunoAs, ListingAndCodeFiles) {
   EXPECT_EQ(ReadFile(list).rfind("    1  34000  90                nop\n    2  34001  c3                ret\n", 0), 0u)
       << ReadFile(list);
   EXPECT_EQ(RunProgram(ZUNO_AS, {"--quiet", "-l", "-", good}).out.rfind("    1  34000  90", 0), 0u);
+  WriteFile(good + ".bom", "\xEF\xBB\xBFnop\n");  // listed as assembled: without the byte-order mark
+  EXPECT_EQ(RunProgram(ZUNO_AS, {"--list", good + ".bom"}).out.rfind("    1  34000  90                nop\n", 0), 0u);
 
   WriteFile(code, "old");
   run = RunProgram(ZUNO_AS, {"--quiet", "-o", code, "-l", list + ".new", bad});
