@@ -175,6 +175,48 @@ bool ExplainImmediate(ParseState& state, const InstructionParts& parts) {
   return false;
 }
 
+// The first operand that `matches`, or -1.
+template <typename Match>
+int FirstOperand(const InstructionParts& parts, Match matches) {
+  for (uint32_t i = 0; i < parts.sourceCount; i++)
+    if (matches(parts.operands[i])) return int(i);
+  return -1;
+}
+
+bool IsRegister(const Operand_& operand, RegType type) {
+  return operand.isReg() && operand.as<x86::Reg>().type() == type;
+}
+
+// Errors about one operand of a kind: the column goes to it, the detail says what is wrong.
+void ExplainOperandKind(ParseState& state, const InstructionParts& parts, Error error) {
+  int index = -1;
+  std::string note;
+  if (error == kErrorInvalidUseOfGpbHi || error == kErrorInvalidRexPrefix) {
+    index = FirstOperand(parts, [](const Operand_& o) { return IsRegister(o, RegType::kX86_GpbHi); });
+    note = "' cannot stand with what needs a REX prefix (spl-dil, r8-r15, a 64-bit operand); use al-dl";
+  } else if (error == kErrorInvalidRegType) {
+    index = FirstOperand(parts, [](const Operand_& o) { return IsRegister(o, RegType::kX86_Rip); });
+    note = "' can only stand inside brackets, as in [rip+8]";
+  } else if (error == kErrorInvalidPhysId) {
+    index = FirstOperand(parts, [](const Operand_& o) {
+      return o.isReg() && o.id() >= 8 && (o.as<x86::Reg>().isSt() || o.as<x86::Reg>().isMm() || o.as<x86::Reg>().isKReg());
+    });
+    note = "' is past the last register of its kind (st7, mm7, k7)";
+  } else if (error == kErrorInvalidAddress64Bit) {
+    index = FirstOperand(parts, [](const Operand_& o) { return o.isMem(); });
+    note = "': an address beyond 32 bits works only with mov to or from al, ax, eax or rax; load it into a "
+           "register first";
+  } else if (error == kErrorInvalidAddress || error == kErrorInvalidAddress64BitZeroExtension) {
+    index = FirstOperand(parts, [](const Operand_& o) { return o.isMem(); });
+    note = "' cannot be encoded here: its address is out of reach";
+  } else if (error == kErrorInvalidDisplacement) {
+    index = FirstOperand(parts, [](const Operand_& o) { return o.isLabel() || o.isImm(); });
+    note = "' is out of reach of this jump's short form";
+  }
+  if (index < 0) return;
+  Explain(state, parts, uint32_t(index), "'" + OperandText(parts.operandAt[index]) + note);
+}
+
 const char preprocessorHint[] =
     "there is no preprocessor (%define, %macro, %include): write numbers out, repeated code as a "
     "subroutine; see \"What is not there\" in syntax.md";
@@ -242,8 +284,10 @@ void ExplainInstructionError(ParseState& state, InstId id, const InstructionPart
     return;
   }
   if (error != kErrorInvalidInstruction && error != kErrorAmbiguousOperandSize &&
-      error != kErrorOperandSizeMismatch && error != kErrorInvalidOperandSize)
+      error != kErrorOperandSizeMismatch && error != kErrorInvalidOperandSize) {
+    ExplainOperandKind(state, parts, error);
     return;
+  }
   if (ExplainMemorySize(state, id, parts)) return;
   if (ExplainRegisterSize(state, id, parts)) return;
   ExplainLabel(state, id, parts);
