@@ -17,6 +17,8 @@
 #include "platform/log_queue.h"
 #include "platform/messages.h"
 
+void ArgumentsInUtf8(int* argc, char*** argv);  // platform/process.h, which clashes with <windows.h>
+
 static const char usageText[] =
     "Usage: zuno [--no-overlay] [--help | --version]\n"
     "Runs the x86-64 program in %APPDATA%\\zuno\\kelp.s in a window and reloads it on every save.\n"
@@ -57,9 +59,10 @@ static void AnswerArguments(int argc, char** argv) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ConnectStandardStreams();
   int argc = __argc;
-  ChooseWindowNotices(&argc, __argv);
-  AnswerArguments(argc, __argv);
-  setvbuf(stdout, nullptr, _IOFBF, 4096);  // every log line is flushed as it is written
+  char** argv = __argv;
+  ArgumentsInUtf8(&argc, &argv);  // a file name beyond the ANSI code page reads right
+  ChooseWindowNotices(&argc, argv);
+  AnswerArguments(argc, argv);
   StartLogWriter();  // from here on a reader who stops reading never stops the window
   InitGuestMemory();
   FillHostHooks();
