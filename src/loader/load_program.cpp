@@ -40,34 +40,59 @@ bool CodeLineText(int line, char* text, size_t capacity) {
   return true;
 }
 
-static void ReadSource(char* source) {
+// Reads the file into SourceArea; false, with SourceArea as it was, when there is nothing to load.
+static bool ReadSource(char* source, ProgramRead* read, uint64_t* length) {
   std::string error;
   if (programFilePath.empty()) {
-    source[0] = 0;
-    ErrorPrint("zuno: there is no program file; loading an empty text\n");
-  } else if (!ReadProgramText("zuno", programFilePath, source, &error)) {
-    ErrorPrint("zuno: cannot read %s: %s; loading an empty text\n",
-                 programFilePath.c_str(), error.c_str());
+    ErrorPrint("zuno: there is no program file to load\n");
+    return false;
   }
+  *read = ReadProgramText(programFilePath, source, length, &error);
+  if (*read != TextNotRead) return true;
+  ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n",
+               programFilePath.c_str(), error.c_str());
+  return false;
 }
 
-void LoadProgram() {
+// The text of a file too long for SourceArea is shown as far as it was read, and refused.
+static void RefuseTooLong(uint64_t length) {
+  lastAssemblyDiagnostic = TooLongDiagnostic(length);
+  LogPrint("err = %s\n", TooLongErrorName);
+  PrintAssemblyDiagnostic(programFilePath, TooLongErrorName, lastAssemblyDiagnostic);
+  ShowWindowNotice(AssemblyNotice(TooLongErrorName, lastAssemblyDiagnostic));
+}
+
+LoadOutcome LoadProgram(bool emptyLoads) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
   rollBackAfterStop = RollBackToGoodProgram;
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
-  ReadSource(source);
+  ProgramRead read = TextNotRead;
+  uint64_t length = 0;
+  // An empty read writes only the terminating zero: the byte it replaced is put back when that
+  // read is not a load, so that SourceArea stays as it was.
+  char first = source[0];
+  if (!ReadSource(source, &read, &length)) return ProgramNotRead;
+  if (length == 0 && !emptyLoads) {
+    source[0] = first;
+    return ProgramLeftEmpty;
+  }
   LogPrint("============\n");
   LogPrint("%s\n", source);
   LogPrint("============\n");
+  if (read == TextTooLong) {
+    RefuseTooLong(length);
+    return ProgramLoaded;
+  }
+  WarnLoneCarriageReturns(programFilePath, source);
   uint64_t size = CodeAreaSize;
   KeepProvenProgram();
-  const char* error = AssembleSource(source, size);
+  const char* error = AssembleSource(TextAfterByteOrderMark(source), size);
   if (error) {
     LogPrint("err = %s\n", error);
     PrintAssemblyDiagnostic(programFilePath, error, lastAssemblyDiagnostic);
     ShowWindowNotice(AssemblyNotice(error, lastAssemblyDiagnostic));
-    return;
+    return ProgramLoaded;
   }
   NoteNewProgram(size);
   ClearWindowNotice();  // before EventLoad: a fault there puts up its own
@@ -76,4 +101,5 @@ void LoadProgram() {
   OweSizeLine(size);
   GuestEventThunks[SlotLoad](0, 0);
   PrintOwedSizeLine();
+  return ProgramLoaded;
 }
