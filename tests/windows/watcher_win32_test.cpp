@@ -55,11 +55,11 @@ TEST(WindowsWatcher, AFileHeldLongWithoutSharingIsAFailedReadThatSaysWhy) {
 TEST(WindowsWatcher, ChangesBeyondWhatTheSystemKeepsReloadOnceFromTheFile) {
   Host host;
   HostProcess& p = host.process;
-  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_MS=3000"});
+  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_MS=6000"});
   MoveInto(p, "nop\nret\n");
   ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
-  // About 130 bytes of changes each, against the watch's 32 KB.
-  for (int i = 0; i < 1000; i++) {
+  // At least 88 bytes of changes each (added, removed), against the watch's 32 KB.
+  for (int i = 0; i < 600; i++) {
     std::string name = p.folder + "/other-file-" + std::to_string(i);
     WriteFile(name, "x");
     DeleteFileA(name.c_str());
