@@ -11,6 +11,7 @@
 #include "machine/events.h"
 #include "machine/guest_memory.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 
 static EventEntry realEventLoad;
 static int eventLoadMs;
@@ -40,7 +41,7 @@ int main() {
   OpenProgramFile();
   LoadProgram();
   for (;;) {
-    WaitMessage(50);
+    WaitMessage(ClockNanoseconds(), 50000000);  // 50 ms
     if (!PumpMessages()) return 0;
   }
 }

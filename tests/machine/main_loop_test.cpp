@@ -7,42 +7,56 @@
 #include "machine/events.h"
 #include "machine/main_loop.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 #include "processor_time.h"
 
 namespace {
 
-TEST(TickRule, DeliversAfterThirtyMillisecondsAcrossTheWrap) {
-  struct Case { uint32_t lastTick, now; bool tick; uint32_t delta, lastAfter; };
+constexpr uint64_t Ms(double ms) { return uint64_t(ms * 1e6); }
+
+// Readings of the fine clock: the decision counts nanoseconds, the delta whole milliseconds of
+// the guest's clock.
+TEST(TickRule, DeliversAfterThirtyMillisecondsOfTheFineClockAcrossTheWrap) {
+  struct Case { uint64_t lastTick, now; bool tick; uint32_t delta; };
+  const uint64_t wrap = Ms(4294967296.0);
   const Case cases[] = {
-      {0, 123456789, true, 123456789, 123456789},  // the first tick carries the whole clock value
-      {1000, 1029, false, 0, 1000},
-      {1000, 1030, true, 30, 1030},
-      {0xFFFFFFF0u, 14, true, 30, 14},
-      {0xFFFFFFF0u, 13, false, 0, 0xFFFFFFF0u},
-      {500, 500, false, 0, 500},
+      {0, Ms(123456789), true, 123456789},  // the first tick carries the whole clock value
+      {Ms(1000), Ms(1029), false, 0},
+      {Ms(1000), Ms(1030), true, 30},
+      {Ms(1000.9), Ms(1030.1), false, 0},   // 30 in whole milliseconds, 29.2 ms in fact
+      {Ms(1000.9), Ms(1030.9), true, 30},
+      {Ms(1000.99), Ms(1031), true, 31},    // the delta is the guest clock's: 1031 - 1000
+      {Ms(1000), Ms(1030.99), true, 30},
+      {wrap - Ms(16), wrap + Ms(14), true, 30},
+      {wrap - Ms(16), wrap + Ms(13), false, 0},
+      {Ms(500), Ms(500), false, 0},
   };
   for (const Case& c : cases) {
-    uint32_t lastTick = c.lastTick, delta = 0;
+    uint64_t lastTick = c.lastTick;
+    uint32_t delta = 0;
     EXPECT_EQ(TakeTick(c.now, &lastTick, &delta), c.tick) << c.lastTick << " -> " << c.now;
-    EXPECT_EQ(lastTick, c.lastAfter) << c.lastTick << " -> " << c.now;
+    EXPECT_EQ(lastTick, c.tick ? c.now : c.lastTick) << c.lastTick << " -> " << c.now;
     if (c.tick) {
       EXPECT_EQ(delta, c.delta) << c.lastTick << " -> " << c.now;
+      EXPECT_EQ(delta, TickCountAt(c.now) - TickCountAt(c.lastTick));
     }
   }
 }
 
 TEST(TickRule, APassWithoutTickMeasuresAgainFromTheSameLastTick) {
-  uint32_t lastTick = 1000, delta = 0;
-  EXPECT_FALSE(TakeTick(1029, &lastTick, &delta));
-  EXPECT_TRUE(TakeTick(1031, &lastTick, &delta));
+  uint64_t lastTick = Ms(1000);
+  uint32_t delta = 0;
+  EXPECT_FALSE(TakeTick(Ms(1029), &lastTick, &delta));
+  EXPECT_TRUE(TakeTick(Ms(1031), &lastTick, &delta));
   EXPECT_EQ(delta, 31u);
-  EXPECT_EQ(lastTick, 1031u);
+  EXPECT_EQ(lastTick, Ms(1031));
 }
 
 TEST(TickRule, WaitsOnlyUntilTheNextTickIsDue) {
-  struct Case { uint32_t now, lastTick, wait; };
-  const Case cases[] = {{1000, 1000, 30}, {1010, 1000, 20}, {1029, 1000, 1}, {1030, 1000, 1},
-                        {900000, 1000, 1}, {2, 0xFFFFFFF0u, 12}, {999, 1000, 1}};
+  struct Case { uint64_t now, lastTick, wait; };
+  const Case cases[] = {{Ms(1000), Ms(1000), Ms(30)}, {Ms(1010), Ms(1000), Ms(20)},
+                        {Ms(1029.5), Ms(1000), Ms(0.5)}, {Ms(1030), Ms(1000), 0},
+                        {Ms(900000), Ms(1000), 0}, {Ms(999), Ms(1000), 0}};
   for (const Case& c : cases) EXPECT_EQ(TimeUntilTick(c.now, c.lastTick), c.wait) << c.now << " " << c.lastTick;
 }
 

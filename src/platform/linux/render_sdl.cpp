@@ -40,6 +40,8 @@ uint32_t* LockScreenTexture(int* pitch) {
 
 void UnlockScreenTexture() { SDL_UnlockTexture(screenTexture); }
 
+uint64_t framesPresented;
+
 int PresentScreen(int viewX, int viewY, int viewWidth, int viewHeight, uint8_t marginLevel) {
   if (!screenRenderer) return -1;
   SDL_Rect view{viewX, viewY, viewWidth, viewHeight};
@@ -47,5 +49,6 @@ int PresentScreen(int viewX, int viewY, int viewWidth, int viewHeight, uint8_t m
   if (status == 0) status = SDL_RenderClear(screenRenderer);
   if (status == 0) status = SDL_RenderCopy(screenRenderer, screenTexture, nullptr, &view);
   SDL_RenderPresent(screenRenderer);
+  ++framesPresented;
   return status;
 }

@@ -14,3 +14,6 @@ void UnlockScreenTexture();
 // Clears the window to the margin grey, copies the texture to the view rectangle and presents,
 // waiting for the vertical blank. 0 on success, else SDL's negative status.
 int PresentScreen(int viewX, int viewY, int viewWidth, int viewHeight, uint8_t marginLevel);
+
+// Frames presented so far: a present may have read events off the window system's connection.
+extern uint64_t framesPresented;
