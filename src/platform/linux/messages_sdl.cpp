@@ -86,7 +86,6 @@ bool WaitMessage(uint64_t, uint64_t timeoutNs) {
     return true;
   }
   if (quitPosted || interrupted) return true;
-  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   uint32_t seen = X11WaitForInput(reloadWake, timeoutNs, pumpedSinceWait);
   pumpedSinceWait = false;
   reloadWakeSeen = seen & X11Wake;

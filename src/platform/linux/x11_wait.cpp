@@ -66,10 +66,12 @@ static bool AddWake(int wakeFd) {
 }
 
 // Sends what is buffered, then takes in what has arrived: whoever used the connection may have
-// read events off it, and they would not make it readable again.
+// read events off it, and they would not make it readable again. And SDL may have queued events
+// of its own while it was used (a size or fullscreen change).
 static bool EventsAfterFlush(bool pumped) {
   if (!pumped && NextRequest(display) == requestsChecked + 1 && framesPresented == framesChecked) return false;
-  bool held = eventsQueued(display, QueuedAfterFlush) > 0;
+  bool held = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
+              eventsQueued(display, QueuedAfterFlush) > 0;
   requestsChecked = NextRequest(display) - 1;
   framesChecked = framesPresented;
   return held;

@@ -44,12 +44,16 @@ static uint64_t tickTimerDue;   // the reading it is set for
 static void RaiseSystemTimer() {
   using TimeBeginPeriod = UINT(WINAPI*)(UINT);
   HMODULE winmm = LoadLibraryW(L"winmm.dll");
-  auto begin = winmm ? reinterpret_cast<TimeBeginPeriod>(GetProcAddress(winmm, "timeBeginPeriod")) : nullptr;
+  void* found = winmm ? reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod")) : nullptr;
+  auto begin = reinterpret_cast<TimeBeginPeriod>(found);
   tickPeriodResult = begin ? begin(1) : ~0u;
   tickTimerKind = TickTimerSystemPeriod;
 }
 
 void CreateTickTimer(bool highResolution) {
+  if (tickTimer) CloseHandle(tickTimer);
+  tickTimer = nullptr;
+  tickTimerSet = false;
   if (highResolution) {
     tickTimer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                        TIMER_MODIFY_STATE | SYNCHRONIZE);
