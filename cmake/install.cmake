@@ -35,7 +35,7 @@ endif()
 # The desktop program: its entry and its icon in the hicolor theme.
 install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size 16 32 48)
+foreach(size 16 24 32 48 64 256)
   install(FILES ${ZUNO_TOP}/data/icons/zuno-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${ZUNO_APP_ID}.png)

@@ -30,6 +30,7 @@ target_link_libraries(zuno_compile_shader PRIVATE d3dcompiler_47)
 
 add_executable(zuno_make_icon src/programs/windows/make_icon_main.cpp src/display/icon_pixels.cpp)
 target_include_directories(zuno_make_icon PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(zuno_make_icon PRIVATE PNG::PNG)
 
 set(zuno_shader_headers)
 foreach(shader vertex pixel)

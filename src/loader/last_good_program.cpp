@@ -21,6 +21,20 @@ static bool currentStopped;      // it has faulted or hung since
 static bool currentGood;         // it is the good program, put back by a rollback
 static uint64_t currentLoadTicks;  // ticksDelivered at its load
 
+static bool sizeLineOwed;
+static uint64_t owedSize;
+
+void OweSizeLine(uint64_t size) {
+  owedSize = size;
+  sizeLineOwed = true;
+}
+
+void PrintOwedSizeLine() {
+  if (!sizeLineOwed) return;
+  sizeLineOwed = false;
+  LogPrint("size = %llu\n", (unsigned long long)owedSize);
+}
+
 static bool CurrentProven() {
   return currentPlaced && !currentStopped && (currentGood || ticksDelivered > currentLoadTicks);
 }
@@ -54,6 +68,7 @@ bool RollBackToGoodProgram() {
   currentStopped = false;
   currentGood = true;
   ReleaseGuestHold();
+  PrintOwedSizeLine();
   LogPrint("rollback = previous program\n");
   return true;
 }

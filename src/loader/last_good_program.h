@@ -15,3 +15,9 @@ void NoteNewProgram(uint64_t size);
 // there is none), puts the good program back into CodeArea, prints "rollback = previous program"
 // and lets events reach it again, without a new EventLoad; true when it did.
 bool RollBackToGoodProgram();
+
+// A load's "size = N" line is due once its EventLoad has returned. When that EventLoad faults
+// and the good program comes back, the rollback prints the line first, so that the log's last
+// word on that load is the program that runs.
+void OweSizeLine(uint64_t size);
+void PrintOwedSizeLine();

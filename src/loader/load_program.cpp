@@ -11,6 +11,7 @@
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
+#include "machine/window_notice.h"
 
 int CodeLineAt(uint32_t offset, int* column) {
   for (const CodeSpan& span : codeSpans) {
@@ -26,9 +27,9 @@ static void ReadSource(char* source) {
   std::string error;
   if (programFilePath.empty()) {
     source[0] = 0;
-    std::fprintf(stderr, "zuno: there is no program file; loading an empty text\n");
+    ErrorPrint("zuno: there is no program file; loading an empty text\n");
   } else if (!ReadProgramText("zuno", programFilePath, source, &error)) {
-    std::fprintf(stderr, "zuno: cannot read %s: %s; loading an empty text\n",
+    ErrorPrint("zuno: cannot read %s: %s; loading an empty text\n",
                  programFilePath.c_str(), error.c_str());
   }
 }
@@ -47,11 +48,14 @@ void LoadProgram() {
   if (error) {
     LogPrint("err = %s\n", error);
     PrintAssemblyDiagnostic(programFilePath, error, lastAssemblyDiagnostic);
+    ShowWindowNotice(AssemblyNotice(error, lastAssemblyDiagnostic));
     return;
   }
   NoteNewProgram(size);
+  ClearWindowNotice();  // before EventLoad: a fault there puts up its own
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
+  OweSizeLine(size);
   GuestEventThunks[SlotLoad](0, 0);
-  LogPrint("size = %llu\n", (unsigned long long)size);
+  PrintOwedSizeLine();
 }

@@ -1,4 +1,4 @@
-// The reload log and the watcher's lines on standard output: one print call per line, flushed.
+// The reload log and the watcher's lines (LogPrint, standard output) and the messages beside them
+// (ErrorPrint, standard error): the log queue's print calls, one whole line or more per call.
 #pragma once
-
-[[gnu::format(printf, 1, 2)]] void LogPrint(const char* format, ...);
+#include "platform/log_queue.h"

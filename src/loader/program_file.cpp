@@ -6,6 +6,7 @@
 #include "loader/example_program.h"
 #include "loader/load_program.h"
 #include "loader/watcher.h"
+#include "loader/log_print.h"
 #include "platform/files.h"
 
 std::string programFolderPath;
@@ -17,9 +18,9 @@ static void CreateExampleProgram() {
   CreateFileResult result = CreateFileOnce(programFilePath.c_str(), ExampleProgram,
                                            ExampleProgramSize, &error);
   if (result == FileNotCreated)
-    std::fprintf(stderr, "zuno: cannot create %s: %s\n", programFilePath.c_str(), error.c_str());
+    ErrorPrint("zuno: cannot create %s: %s\n", programFilePath.c_str(), error.c_str());
   else if (result == FileNotWritten)
-    std::fprintf(stderr, "zuno: cannot write the example program to %s: %s; it was not created\n",
+    ErrorPrint("zuno: cannot write the example program to %s: %s; it was not created\n",
                  programFilePath.c_str(), error.c_str());
 }
 
@@ -27,15 +28,15 @@ void OpenProgramFile() {
   std::string error;
   std::string dataHome = UserDataFolder(&error);
   if (dataHome.empty()) {
-    std::fprintf(stderr, "zuno: cannot find the data folder (%s); there is no program file to load\n",
+    ErrorPrint("zuno: cannot find the data folder (%s); there is no program file to load\n",
                  error.c_str());
     return;
   }
   programFolderPath = JoinPath(dataHome, "zuno");
   programFilePath = JoinPath(programFolderPath, "kelp.s");
-  std::fprintf(stderr, "zuno: program file: %s\n", programFilePath.c_str());
+  ErrorPrint("zuno: program file: %s\n", programFilePath.c_str());
   if (!CreateFolders(programFolderPath, 0700, &error)) {
-    std::fprintf(stderr, "zuno: cannot create the folder %s: %s; saving will not reload\n",
+    ErrorPrint("zuno: cannot create the folder %s: %s; saving will not reload\n",
                  programFolderPath.c_str(), error.c_str());
     return;
   }

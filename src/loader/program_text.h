@@ -16,3 +16,5 @@ bool ReadProgramText(const char* who, const std::string& path, char* text, std::
 // The line after an error name: "FILE:LINE:COLUMN: error: NAME: detail" on stderr.
 void PrintAssemblyDiagnostic(const std::string& path, const char* name,
                              const AssemblyDiagnostic& diagnostic);
+// The same in short, for the window: "line 3:5 NAME: detail - the previous program keeps running".
+std::string AssemblyNotice(const char* name, const AssemblyDiagnostic& diagnostic);

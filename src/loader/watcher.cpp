@@ -30,7 +30,7 @@ static void RequestReload() {
   }
   if (!PostProgramChanged()) {
     FinishReloadRequest();
-    std::fprintf(stderr, "zuno: could not queue a reload of the program\n");
+    ErrorPrint("zuno: could not queue a reload of the program\n");
     return;
   }
   std::unique_lock<std::mutex> hold(reloadLock);
@@ -74,21 +74,21 @@ static bool WaitForSave() {
         loadedBeforeClose = writing;
         return true;
       case FolderOverflowed:
-        std::fprintf(stderr, "zuno: too many changes at once around %s; reloading from the file\n",
+        ErrorPrint("zuno: too many changes at once around %s; reloading from the file\n",
                      watchedFile.c_str());
         writing = true;
         saved = false;
         break;
       case FolderGone:
-        std::fprintf(stderr, "zuno: the program folder %s is gone; waiting for it to come back\n",
+        ErrorPrint("zuno: the program folder %s is gone; waiting for it to come back\n",
                      detail.c_str());
         writing = saved = false;
         break;
       case FolderBack:
-        std::fprintf(stderr, "zuno: the program folder %s is back; watching it again\n", detail.c_str());
+        ErrorPrint("zuno: the program folder %s is back; watching it again\n", detail.c_str());
         break;
       case FolderWatchLost:
-        std::fprintf(stderr, "zuno: cannot watch %s any more (%s); reloading has stopped\n",
+        ErrorPrint("zuno: cannot watch %s any more (%s); reloading has stopped\n",
                      watchedFile.c_str(), detail.c_str());
         return false;
     }
@@ -107,7 +107,7 @@ bool StartProgramWatcher(const std::string& file) {
   watchedFile = file;
   std::string error;
   if (!StartFolderWatch(file, &error)) {
-    std::fprintf(stderr, "zuno: cannot watch %s: %s; saving will not reload\n", file.c_str(),
+    ErrorPrint("zuno: cannot watch %s: %s; saving will not reload\n", file.c_str(),
                  error.c_str());
     return false;
   }

@@ -7,6 +7,8 @@
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "machine/guest_map.h"
+#include "machine/window_notice.h"
+#include "platform/log_queue.h"
 
 static const char* EventName(uint32_t code) {
   static const char* const names[] = {"EventLoad",      "EventTick",      "EventMouseMove",
@@ -20,66 +22,77 @@ static void PrintMeaning(const GuestStop& stop) {
     case TrapSegmentation:
       if (stop.trapNumber == 14) {
         const char* access = (stop.errorCode & 16) ? "executing" : (stop.errorCode & 2) ? "writing" : "reading";
-        std::fprintf(stderr, "invalid memory access (%s 0x%" PRIx64 ")", access, stop.address);
+        ErrorPrint("invalid memory access (%s 0x%" PRIx64 ")", access, stop.address);
         if (stop.address >= guestStackFloor && stop.address < guestStackLow)
-          std::fprintf(stderr, " below the end of the 1 MiB stack: a stack frame or recursion too deep");
+          ErrorPrint(" below the end of the 1 MiB stack: a stack frame or recursion too deep");
       } else {
-        std::fprintf(stderr, "protection fault (a non-canonical address or a privileged instruction)");
+        ErrorPrint("protection fault (a non-canonical address or a privileged instruction)");
       }
       break;
     case TrapBus:
       if (stop.trapNumber == 12) {
-        std::fprintf(stderr, "stack fault (a non-canonical stack pointer)");
+        ErrorPrint("stack fault (a non-canonical stack pointer)");
       } else if (stop.trapNumber == 17) {
-        std::fprintf(stderr, "bus error (a misaligned access with AC set)");
+        ErrorPrint("bus error (a misaligned access with AC set)");
       } else {
-        std::fprintf(stderr, "bus error at data address 0x%" PRIx64, stop.address);
+        ErrorPrint("bus error at data address 0x%" PRIx64, stop.address);
       }
       break;
-    case TrapIllegal: std::fprintf(stderr, "illegal instruction"); break;
-    case TrapArithmetic: std::fprintf(stderr, "arithmetic exception (division by zero or overflow)"); break;
+    case TrapIllegal: ErrorPrint("illegal instruction"); break;
+    case TrapArithmetic: ErrorPrint("arithmetic exception (division by zero or overflow)"); break;
     case TrapBreakpoint:
       if (!stop.trapFlagLeft) {
-        std::fprintf(stderr, stop.trapNumber == 3 ? "breakpoint (int3)" : "breakpoint or single-step trap");
+        ErrorPrint(stop.trapNumber == 3 ? "breakpoint (int3)" : "breakpoint or single-step trap");
       } else if (stop.rip) {
-        std::fprintf(stderr, "single-step trap: the program called a host function with the trap flag (TF) set");
+        ErrorPrint("single-step trap: the program called a host function with the trap flag (TF) set");
       } else {
-        std::fprintf(stderr, "single-step trap: the program returned with the trap flag (TF) set");
+        ErrorPrint("single-step trap: the program returned with the trap flag (TF) set");
       }
       break;
-    case TrapInterrupt: std::fprintf(stderr, "still running after %u ms", GuestDeadline()); break;
+    case TrapInterrupt: ErrorPrint("still running after %u ms", GuestDeadline()); break;
   }
+}
+
+// The source line of the statement that stopped; 0 when there is none. After a call, the
+// statement of the call: the one that ends just before the return address.
+static int StopLine(const GuestStop& stop) {
+  uint64_t rip = stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip;
+  if (!codeLineLookup || rip < CodeArea || rip >= CodeArea + CodeAreaSize) return 0;
+  int column = 0;
+  return codeLineLookup((uint32_t)(rip - CodeArea), &column);
 }
 
 static void PrintSourceLine(uint64_t rip) {
   if (!codeLineLookup || rip < CodeArea || rip >= CodeArea + CodeAreaSize) return;
   int column = 0;
   int line = codeLineLookup((uint32_t)(rip - CodeArea), &column);
-  if (line) std::fprintf(stderr, ", in source line %d, column %d", line, column);
+  if (line) ErrorPrint(", in source line %d, column %d", line, column);
 }
 
 void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
   if (stop.insideThunk) stop.rip = guestControl.stopRip;
   ++guestStopCount;
-  std::printf("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop), stop.rip);
-  std::fflush(stdout);
-  std::fprintf(stderr, "zuno: guest code stopped by %s: ", GuestStopName(stop));
+  LogPrint("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop), stop.rip);
+  ErrorPrint("zuno: guest code stopped by %s: ", GuestStopName(stop));
   PrintMeaning(stop);
   if (stop.trapFlagLeft) {
-    if (stop.rip) std::fprintf(stderr, ", returning to 0x%" PRIx64, stop.rip);
+    if (stop.rip) ErrorPrint(", returning to 0x%" PRIx64, stop.rip);
   } else {
-    std::fprintf(stderr, ", at 0x%" PRIx64 "%s", stop.rip, stop.insideThunk ? " (inside a host call)" : "");
+    ErrorPrint(", at 0x%" PRIx64 "%s", stop.rip, stop.insideThunk ? " (inside a host call)" : "");
   }
   // After a call, the statement of the call: the one that ends just before the return address.
   PrintSourceLine(stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip);
-  std::fprintf(stderr, ", while handling %s (value %u).", EventName(stop.eventCode), stop.eventValue);
+  ErrorPrint(", while handling %s (value %u).", EventName(stop.eventCode), stop.eventValue);
+  int line = StopLine(stop);
   // Only now: the rollback puts back the code spans of the good program.
-  if (rollBackAfterStop && rollBackAfterStop()) {
-    std::fprintf(stderr,
+  bool rolledBack = rollBackAfterStop && rollBackAfterStop();
+  ShowWindowNotice(GuestStopNotice(stop, line, rolledBack));
+  if (rolledBack) {
+    ErrorPrint(
                  "\nzuno: back to the last program that ran without a fault: its code runs again, on memory "
                  "as the stopped program left it, until the next save loads the new text.\n");
   } else {
-    std::fprintf(stderr, " Events are held until the program loads again.\n");
+    ErrorPrint(" Events are held until the program loads again.\n");
   }
 }

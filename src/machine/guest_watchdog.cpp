@@ -18,6 +18,7 @@
 
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
+#include "platform/log_queue.h"
 #include "platform/process.h"
 #include "platform/wake_timer.h"
 
@@ -86,16 +87,30 @@ static uint64_t CallStart(uint32_t serial, uint64_t now) {
 // Guest code ended the main thread by a system call of its own: the call never returns, and
 // without that thread nothing draws, loads or handles the window. End the process, with a word.
 [[noreturn]] static void EndWithoutMainThread() {
-  std::fprintf(stderr,
+  ErrorPrint(
                "zuno: the program ended ZUNO's main thread (an exit system call in guest code); "
                "ZUNO cannot go on without it and ends.\n");
   ExitProcess(1);
 }
 
+// How many deadlines a stop may go undelivered. The main thread can be where no stop reaches
+// it: in a system call the guest made itself (Sleep(INFINITE) on Windows), or with the
+// watchdog's signal blocked by guest code. Nothing draws, loads or handles the window meanwhile.
+constexpr uint32_t UndeliveredStopDeadlines = 3;
+
+[[noreturn]] static void EndWithStuckCall(uint32_t tried) {
+  ErrorPrint(
+      "zuno: the program is stuck where ZUNO cannot stop it (a system call made by guest code, "
+      "or its own code outside guest memory) and still runs %u ms after it was first stopped; "
+      "ZUNO cannot go on without its main thread and ends.\n",
+      tried);
+  ExitProcess(1);
+}
+
 static void WatchGuest() {
   bool seen = false;
-  uint32_t seenSerial = 0;
-  uint64_t seenAt = 0;
+  uint32_t seenSerial = 0, stopTries = 0;
+  uint64_t seenAt = 0, stopAt = 0;
   for (;;) {
     WaitWakeTimer();
     uint64_t now = ClockNanoseconds();
@@ -112,13 +127,22 @@ static void WatchGuest() {
     if (!seen || serial != seenSerial || paused) {
       // First sight of this call, or the first since a pause: never stopped early.
       seen = true;
+      stopTries = 0;
       seenSerial = serial;
       seenAt = paused ? now : CallStart(serial, now);
     }
     // The deadline and one more millisecond: the noted start is read just before the call.
     uint64_t ran = now - seenAt, limit = (deadline + 1) * Millisecond;
     if (ran >= limit) {
-      // Again every period until the call has ended.
+      // Again every period until the call has ended. Given up after enough tries and time since
+      // the first, so that a pause of the whole process never counts; a call inside a host
+      // function ends when that returns.
+      if (stopTries++ == 0) stopAt = now;
+      uint32_t giveUp = UndeliveredStopDeadlines * deadline;
+      uint64_t tried = now - stopAt;
+      if (state == GUEST_RUNNING && stopTries > giveUp / period && tried > giveUp * Millisecond) {
+        EndWithStuckCall((uint32_t)(tried / Millisecond));
+      }
       if (!InterruptMainThread(serial)) EndWithoutMainThread();
       SetWakeTimerFrom(now, period);
     } else {

@@ -1,6 +1,7 @@
 // Files and folders by path: the program file's read, its first creation, the folder it lives in.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // Reads at most `capacity` bytes from the start of the regular file at `path` into `buffer`.
@@ -8,6 +9,9 @@
 // On failure returns false and describes why in `error`.
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
                    std::string* error);
+
+// std::fopen for a UTF-8 path (Windows: through the wide name).
+std::FILE* OpenFile(const char* path, const char* mode);
 
 enum CreateFileResult { FileCreated, FileExisted, FileNotWritten, FileNotCreated };
 

@@ -1,6 +1,6 @@
 // The change watch on the program file: the file itself, whatever its folder holds beside it.
-// The file is followed through symbolic links (of the file and of the folders on its way), and a
-// folder on its way that disappears is watched for its return.
+// On Linux the file is followed through symbolic links (of the file and of the folders on its
+// way). On both hosts a folder on its way that disappears is watched for its return.
 #pragma once
 #include <string>
 
@@ -20,6 +20,5 @@ bool StartFolderWatch(const std::string& path, std::string* error);
 
 // Blocks until the next event, or for at most `timeoutMs` (negative: no limit). Events come one
 // by one in the order they happened. A host that cannot tell a writer's close from its writes
-// reports each change of the file as ProgramWritten: the watcher then loads once the changes have
-// settled. Gone, back and lost are for hosts that can tell.
+// (Windows) never reports ProgramClosed: the watcher then loads once the writes have settled.
 FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail);

@@ -18,6 +18,11 @@ uint32_t GetTickCount();
 // fails, and the line is lost, instead of ending the process.
 void IgnoreBrokenPipes();
 
+// The command line's arguments in UTF-8, for the tools that take file names: Linux leaves argv
+// as it is; Windows reads the wide command line, since argv holds the names in the ANSI code
+// page, where `café.s` or a folder named `José` may have no spelling at all.
+void ArgumentsInUtf8(int* argc, char*** argv);
+
 // Flushes standard output and ends the process with `code`, tearing nothing down.
 [[noreturn]] void ExitProcess(int code);
 

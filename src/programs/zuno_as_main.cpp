@@ -91,6 +91,7 @@ static bool ReadStandardInput(char* text, std::string* error) {
 
 int main(int argc, char** argv) {
   SetStandardStreamsBinary();
+  ArgumentsInUtf8(&argc, &argv);
   Options options;
   int status = ParseOptions(argc, argv, &options);
   if (status >= 0) return status;

@@ -179,6 +179,7 @@ static void ReportUnplayed(const Options& options, const std::vector<InputEvent>
 
 int main(int argc, char** argv) {
   SetStandardStreamsBinary();
+  ArgumentsInUtf8(&argc, &argv);
   Options options;
   int status = ParseOptions(argc, argv, &options);
   if (status >= 0) return status;

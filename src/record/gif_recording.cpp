@@ -11,6 +11,7 @@
 
 #include "display/pixel_colours.h"
 #include "machine/guest_map.h"
+#include "platform/files.h"
 #include "record/picture_files.h"
 
 static GifFileType* gifFile;
@@ -53,7 +54,7 @@ static void PutLoopBlock() {
 }
 
 bool BeginGif(const char* path, int scale, std::string* error) {
-  gifStream = std::fopen(path, "wb");
+  gifStream = OpenFile(path, "wb");
   if (!gifStream) {
     *error = std::strerror(errno);
     return false;

@@ -10,6 +10,7 @@
 
 #include "display/pixel_colours.h"
 #include "machine/guest_map.h"
+#include "platform/files.h"
 #include "record/picture_files.h"
 
 static char pngErrorText[200];
@@ -57,7 +58,7 @@ static bool EncodePng(FILE* file, const uint8_t* screen, int scale, uint8_t* row
 }
 
 bool WriteScreenPng(const char* path, const uint8_t* screen, int scale, std::string* error) {
-  FILE* file = std::fopen(path, "wb");
+  FILE* file = OpenFile(path, "wb");
   if (!file) {
     *error = std::strerror(errno);
     return false;

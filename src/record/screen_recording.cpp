@@ -5,6 +5,7 @@
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/main_loop.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "record/picture_files.h"
@@ -20,7 +21,7 @@ static int RecordingBlit() {
   int status = windowBlit();
   if (!recordingBroken && !AddGifFrame(GuestBytes(Screen), GetTickCount())) {
     recordingBroken = true;  // said once; the window goes on
-    std::fprintf(stderr, "zuno: recording to %s failed; later frames are not recorded\n",
+    ErrorPrint("zuno: recording to %s failed; later frames are not recorded\n",
                  recordingPath.c_str());
   }
   return status;
@@ -47,6 +48,6 @@ void FinishScreenRecording() {
   if (GifFrameCount() == 0) AddGifFrame(black, recordingStart);  // the window never showed more
   std::string error;
   if (!EndGif(GetTickCount(), &error))
-    std::fprintf(stderr, "zuno: the recording %s is incomplete: %s\n", recordingPath.c_str(),
+    ErrorPrint("zuno: the recording %s is incomplete: %s\n", recordingPath.c_str(),
                  error.c_str());
 }

@@ -184,3 +184,28 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   EXPECT_GE(intervals.front(), 30.0) << "a tick came early";
   EXPECT_NEAR(median, 30.0, 1.0);
 }
+
+void ExpectNoticesOverThePicture(const ZunoRun& run, int firstTimeoutMs) {
+  std::vector<uint8_t> screen = EveryByteScreen();
+  ASSERT_EQ(WaitForPicture(run.window, screen.data(), firstTimeoutMs), "");
+  WriteProgram(run, "mov eax, 1\nmvo eax, 2\nret\n");
+  ASSERT_TRUE(WaitForLog(run, "err = ", 5000)) << ReadLog(run);
+  EXPECT_EQ(WaitForPictureWithBand(run.window, screen.data(), 3000), "") << "after the failed save";
+  WriteProgram(run, "jmp [0x30030]\n");
+  ASSERT_TRUE(WaitForLog(run, "size = 6", 5000)) << ReadLog(run);
+  EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "") << "after the good save";
+  // Proven by a tick, the blitting program is the one a fault goes back to.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  WriteProgram(run, "cmp ecx, 0\njne Done\nmov rax, [0x10]\nDone:\nret\n");
+  ASSERT_TRUE(WaitForLog(run, "rollback = previous program", 5000)) << ReadLog(run);
+  EXPECT_EQ(WaitForPictureWithBand(run.window, screen.data(), 3000), "") << "after the fault";
+}
+
+void ExpectNoNoticeWithNoOverlay(const ZunoRun& run, int firstTimeoutMs) {
+  std::vector<uint8_t> screen = EveryByteScreen();
+  ASSERT_EQ(WaitForPicture(run.window, screen.data(), firstTimeoutMs), "");
+  WriteProgram(run, "mvo eax, 2\nret\n");
+  ASSERT_TRUE(WaitForLog(run, "err = ", 5000)) << ReadLog(run);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(ComparePicture(ReadPicture(run.window), screen.data()), "");
+}

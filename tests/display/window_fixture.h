@@ -51,6 +51,13 @@ void MoveToScreenPixel(const ZunoRun& run, int column, int row);
 std::vector<uint8_t> EveryByteScreen();
 // The window shows that Screen at 640 x 360, then at each of `sizes` (each wait `timeoutMs`).
 void ExpectEveryByteAtEachSize(const ZunoRun& run, const std::vector<ClientArea>& sizes, int timeoutMs);
+// every_byte_once.s, then a save that does not assemble: a notice band over the old picture; a
+// save that only blits shows the picture whole again (Screen never held the band); a save that
+// faults on its load: the band again, over the program it went back to.
+void ExpectNoticesOverThePicture(const ZunoRun& run, int firstTimeoutMs);
+// Started with --no-overlay on every_byte_once.s: a save that does not assemble leaves the
+// picture as it was.
+void ExpectNoNoticeWithNoOverlay(const ZunoRun& run, int firstTimeoutMs);
 // fill_green.s shows green (within `firstTimeoutMs`); saving fill_red.s shows red within 1 s.
 void ExpectAnEditShowsWithinASecond(const ZunoRun& run, int firstTimeoutMs);
 // tick_times.s keeps the time stamp counter of every tick; after `seconds`, read from the

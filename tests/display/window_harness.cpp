@@ -260,7 +260,7 @@ static bool WaitForStillWindow(Window window, int timeoutMs) {
 
 // outFd >= 0: standard output into that descriptor (reopened through /dev/fd in the child).
 static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, int outFd = -1,
-                   const std::vector<std::string>& arguments = {}) {
+                   const std::vector<std::string>& arguments = {}, bool errorsToo = false) {
   run->dataHome = MakeTempFolder("zuno-data");
   mkdir((run->dataHome + "/zuno").c_str(), 0700);
   run->programPath = windowsHost ? WineProgramPath() : run->dataHome + "/zuno/kelp.s";
@@ -277,7 +277,7 @@ static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, 
   if (windowsHost) argv.insert(argv.begin(), "wine");
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   run->pid = Spawn(argv, {"DISPLAY=" + DisplayName(), "XDG_DATA_HOME=" + run->dataHome},
-                   outPath, run->errorPath);
+                   outPath, errorsToo ? outPath : run->errorPath);
   if (outFd >= 0) close(outFd);
   bool shown = WaitUntil([&] { return (run->window = FindWindowOf(DefaultRootWindow(xSession.display), run->pid)) != 0; },
                          timeoutMs);
@@ -301,8 +301,9 @@ bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs) {
   return Launch(&programText, run, timeoutMs);
 }
 
-bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun* run, int timeoutMs) {
-  return Launch(&programText, run, timeoutMs, pipeWriteFd);
+bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun* run, int timeoutMs,
+                       bool errorsToo) {
+  return Launch(&programText, run, timeoutMs, pipeWriteFd, {}, errorsToo);
 }
 
 bool StartZunoWithExample(ZunoRun* run, int timeoutMs) { return Launch(nullptr, run, timeoutMs); }
@@ -479,19 +480,56 @@ static std::string Describe(int x, int y, uint32_t got, uint32_t want) {
   return text;
 }
 
-std::string ComparePicture(const Picture& picture, const uint8_t* screen) {
+struct BandRect {
+  int x, y, width, height;
+};
+
+// The notice band over the bottom of the view: texels of half the scale (at least a pixel), as
+// wide as the view within a texel, `rows` texel rows high.
+static BandRect NoticeBandRect(const ExpectedLayout& l, int rows) {
+  int texel = std::max(1, l.scale / 2);
+  int width = std::min(384, 128 * l.scale / texel) * texel;
+  return {l.viewX + (128 * l.scale - width) / 2, l.viewY + 72 * l.scale - rows * texel, width, rows * texel};
+}
+
+// As ComparePicture; inside `band` (when given) only the band's black and its yellow text.
+static std::string CompareWithBand(const Picture& picture, const uint8_t* screen, const BandRect* band) {
   if (picture.width == 0) return "no picture";
   ExpectedLayout l = LayoutFor(picture.width, picture.height);
   const uint32_t margin = 0x111111;
+  int ink = 0;
   for (int y = 0; y < picture.height; y++) {
     for (int x = 0; x < picture.width; x++) {
+      uint32_t seen = PixelAt(picture, x, y);
+      if (band && x >= band->x && y >= band->y && x < band->x + band->width && y < band->y + band->height) {
+        if (seen == 0xFFFF00) ink++;
+        else if (seen != 0) return Describe(x, y, seen, 0) + " in the notice band";
+        continue;
+      }
       int vx = x - l.viewX, vy = y - l.viewY;
       bool inView = vx >= 0 && vy >= 0 && vx < 128 * l.scale && vy < 72 * l.scale;
       uint32_t want = inView ? Rgb(screen[(vy / l.scale) * 128 + vx / l.scale]) : margin;
-      if (PixelAt(picture, x, y) != want) return Describe(x, y, PixelAt(picture, x, y), want);
+      if (seen != want) return Describe(x, y, seen, want);
     }
   }
+  if (band && ink < 20) return "the notice band holds no text";
   return "";
+}
+
+std::string ComparePicture(const Picture& picture, const uint8_t* screen) {
+  return CompareWithBand(picture, screen, nullptr);
+}
+
+std::string ComparePictureWithBand(const Picture& picture, const uint8_t* screen) {
+  if (picture.width == 0) return "no picture";
+  ExpectedLayout l = LayoutFor(picture.width, picture.height);
+  std::string mismatch;
+  for (int rows : {8, 15}) {
+    BandRect band = NoticeBandRect(l, rows);
+    mismatch = CompareWithBand(picture, screen, &band);
+    if (mismatch.empty()) return "";
+  }
+  return mismatch;
 }
 
 int ScreenByteAt(const Picture& picture, int x, int y) {
@@ -502,6 +540,13 @@ int ScreenByteAt(const Picture& picture, int x, int y) {
   for (int p = 0; p < 256; p++)
     if (Rgb(uint8_t(p)) == rgb) return p;
   return -1;
+}
+
+std::string WaitForPictureWithBand(Window window, const uint8_t* screen, int timeoutMs) {
+  std::string mismatch;
+  WaitUntil([&] { return (mismatch = ComparePictureWithBand(ReadPicture(window), screen)).empty(); },
+            timeoutMs);
+  return mismatch;
 }
 
 std::string WaitForPicture(Window window, const uint8_t* screen, int timeoutMs) {

@@ -71,10 +71,11 @@ XWindowId FindZunoWindow(pid_t pid);
 bool StartZuno(const std::string& programText, ZunoRun* run, int timeoutMs = 10000);
 // The same with no kelp.s yet, so that zuno writes and loads its example program.
 bool StartZunoWithExample(ZunoRun* run, int timeoutMs = 10000);
-// StartZuno with standard output into the pipe `pipeWriteFd` (as `zuno | head` runs it) instead
-// of the log file; waits for the window only, and closes `pipeWriteFd` in this process.
+// StartZuno with standard output into `pipeWriteFd` (a pipe, as `zuno | head` runs it, or a
+// terminal) instead of the log file, and standard error too with `errorsToo` (as `2>&1`);
+// waits for the window only, and closes `pipeWriteFd` in this process.
 bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun* run,
-                       int timeoutMs = 10000);
+                       int timeoutMs = 10000, bool errorsToo = false);
 // StartZuno with command-line arguments for zuno.
 bool StartZunoWithArguments(const std::string& programText, const std::vector<std::string>& arguments,
                             ZunoRun* run, int timeoutMs = 10000);
@@ -141,3 +142,7 @@ std::string ComparePicture(const Picture& picture, const uint8_t* screen);
 int ScreenByteAt(const Picture& picture, int x, int y);
 // Waits until the window's picture matches `screen`; on timeout the last mismatch.
 std::string WaitForPicture(XWindowId window, const uint8_t* screen, int timeoutMs);
+// The same with a notice band over the bottom of the view: black with yellow text, half the
+// scale to a texel, one line (8 texel rows) or two (15); the rest of the picture as `screen`.
+std::string ComparePictureWithBand(const Picture& picture, const uint8_t* screen);
+std::string WaitForPictureWithBand(XWindowId window, const uint8_t* screen, int timeoutMs);

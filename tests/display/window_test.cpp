@@ -150,6 +150,17 @@ TEST_F(WindowTest, EditingTheProgramShowsTheNewPictureWithinASecond) {
   ExpectAnEditShowsWithinASecond(run, 3000);
 }
 
+TEST_F(WindowTest, AFailedSaveOrAFaultShowsANoticeBandOverThePictureUntilTheNextLoad) {
+  Start("every_byte_once.s");
+  ExpectNoticesOverThePicture(run, 3000);
+}
+
+TEST_F(WindowTest, NoOverlayShowsNoNoticeBand) {
+  ASSERT_TRUE(StartZunoWithArguments(Guest("every_byte_once.s"), {"--no-overlay"}, &run))
+      << ReadFile(run.errorPath);
+  ExpectNoNoticeWithNoOverlay(run, 3000);
+}
+
 TEST_F(WindowTest, FullscreenFromAMaximisedWindowComesBackMaximised) {
   Start("echo_events.s");
   MaximiseWindow(run.window);
@@ -200,7 +211,7 @@ TEST_F(WindowTest, WindowHasTitleDarkThemeIconAndMinimumSize) {
   EXPECT_EQ(icon[0], 48);
   EXPECT_EQ(icon[1], 48);
   int different = 0;
-  for (int i = 0; i < 48 * 48; i++) different += uint32_t(icon[2 + i]) != IconImages[0].argb[i];
+  for (int i = 0; i < 48 * 48; i++) different += uint32_t(icon[2 + i]) != IconImageOfSize(48).argb[i];
   EXPECT_EQ(different, 0) << "the icon is not the 48 px image";
   XFree(data);
 }

@@ -2,8 +2,12 @@
 // back: run by the Windows build's tests (tests/windows) inside run_under_wine.sh, with openbox
 // managing the window as a desktop would.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "window_fixture.h"
@@ -44,6 +48,32 @@ TEST_F(WineWindowTest, StartsAt640x360AndTheExamplePaintsUnderTheDraggedPointer)
   EXPECT_EQ(WaitForPicture(run.window, screen.data(), 3000), "");
   for (int x = 152; x >= 100; x--) MovePointer(run.window, x, 200);  // released: no more paint
   EXPECT_EQ(WaitForPicture(run.window, screen.data(), 300), "");
+}
+
+// Wine reads the DPI (LogPixels) when a program starts and gives one that is DPI aware real
+// pixels, as Windows gives ZUNO on a monitor at 125, 150 and 200 %.
+static bool SetWineDpi(int dpi) {
+  std::string command = "wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
+                        std::to_string(dpi) + " /f >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST_F(WineWindowTest, TheFirstSizeIsTheWholeScaleNearest640x360AtTheMonitorsDpi) {
+  struct RestoreDpi {
+    ~RestoreDpi() { SetWineDpi(96); }
+  } restore;
+  struct DpiCase {
+    int dpi, width, height;
+  };
+  // At 200 % 1280 x 720 with its frame does not fit the 1280 x 800 screen: one scale less.
+  for (const DpiCase& c : {DpiCase{120, 768, 432}, DpiCase{144, 1024, 576}, DpiCase{192, 1152, 648}}) {
+    ASSERT_TRUE(SetWineDpi(c.dpi));
+    Start("fill_green.s");
+    ClientArea area = GetClientArea(run.window);
+    EXPECT_EQ(area.width, c.width) << c.dpi << " DPI";
+    EXPECT_EQ(area.height, c.height) << c.dpi << " DPI";
+    StopZuno(&run);
+  }
 }
 
 // Wine draws into the resized window from another X connection than the one that resized it,
@@ -140,6 +170,17 @@ TEST_F(WineWindowTest, TicksNeverComeEarlyAndKeepThirtyMilliseconds) {
   ExpectTicksNeverEarly(run, 5);
 }
 
+TEST_F(WineWindowTest, AFailedSaveOrAFaultShowsANoticeBandOverThePictureUntilTheNextLoad) {
+  Start("every_byte_once.s");
+  ExpectNoticesOverThePicture(run, 5000);
+}
+
+TEST_F(WineWindowTest, NoOverlayShowsNoNoticeBand) {
+  ASSERT_TRUE(StartZunoWithArguments(Guest("every_byte_once.s"), {"--no-overlay"}, &run, startTimeoutMs))
+      << ReadFile(run.errorPath);
+  ExpectNoNoticeWithNoOverlay(run, 5000);
+}
+
 TEST_F(WineWindowTest, ClosingTheWindowEndsZunoWithExitCodeZero) {
   Start("echo_events.s");
   RequestClose(run.window);
@@ -166,4 +207,23 @@ TEST_F(WineWindowTest, MouseReachesTheGuestOnlyOverThePicture) {
   MoveToScreenPixel(run, 7, 8);
   ASSERT_TRUE(WaitUntil([&] { return ByteAt(2, 2) == 7 && ByteAt(3, 2) == 8; }, 3000));
   EXPECT_EQ(ByteAt(4, 2), (n + 3) & 0xFF) << "only the move came after the wheel over the margin";
+}
+
+// Standard output on a pipe nobody reads (`zuno.exe | more` left unread, a stopped reader): the
+// log waits, the window does not. animate.s shows a new byte on every tick; its long comment
+// makes the first load's log more than the pipe holds.
+TEST_F(WineWindowTest, APipeNobodyReadsStopsNeitherTicksNorTheClose) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_GE(fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+  std::string program = Guest("animate.s");
+  for (int i = 0; i < 60; i++) program += "; " + std::string(96, 'x') + "\n";
+  ASSERT_TRUE(StartZunoIntoPipe(program, fds[1], &run, 30000)) << ReadFile(run.errorPath);
+  for (int i = 0; i < 3; i++) {
+    int before = ByteAt(0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return ByteAt(0, 0) != before; }, 2000)) << "no ticks while the log waits";
+  }
+  RequestClose(run.window);
+  EXPECT_EQ(WaitForExit(&run, 5000), 0) << "zuno.exe did not end after the close request";
+  close(fds[0]);
 }

@@ -36,6 +36,7 @@ for file in bin/zuno bin/zuno-as bin/zuno-run share/man/man1/zuno.1.gz share/man
     share/icons/hicolor/16x16/apps/io.github.zuno.Zuno.png \
     share/icons/hicolor/32x32/apps/io.github.zuno.Zuno.png \
     share/icons/hicolor/48x48/apps/io.github.zuno.Zuno.png \
+    share/icons/hicolor/256x256/apps/io.github.zuno.Zuno.png \
     share/icons/hicolor/scalable/apps/io.github.zuno.Zuno.svg \
     share/doc/zuno/README.md share/doc/zuno/docs/guest.md share/doc/zuno/docs/syntax.md \
     share/doc/zuno/docs/images/font.png share/doc/zuno/examples/hello.s; do

@@ -25,6 +25,7 @@ struct HostLog {
 
 struct HostProcess {
   pid_t pid = -1;
+  void* handle = nullptr;  // the process's handle, where the host has one (Windows)
   std::string root;      // temporary folder of this run
   std::string dataHome;  // root + "/data", given as XDG_DATA_HOME unless the test says otherwise
   std::string folder;    // dataHome + "/zuno"

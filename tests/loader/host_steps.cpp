@@ -18,6 +18,10 @@ bool HasLoadOf(const HostLog& log, const std::string& text, size_t after) {
   return false;
 }
 
+bool ReloadRunning(const HostLog& log, size_t index) {
+  return log.loads.size() > index && log.loads[index].eventLoadBegan;
+}
+
 void StartWithProgram(HostProcess& host, const std::string& program,
                       std::vector<std::string> environment) {
   mkdir(host.dataHome.c_str(), 0700);
@@ -29,5 +33,5 @@ void StartWithProgram(HostProcess& host, const std::string& program,
 
 void MoveInto(const HostProcess& host, const std::string& text) {
   WriteFile(host.root + "/staged", text);
-  ASSERT_EQ(rename((host.root + "/staged").c_str(), host.file.c_str()), 0);
+  ASSERT_TRUE(MoveOver(host.root + "/staged", host.file));
 }

@@ -16,6 +16,9 @@ void Pause(int ms);
 // Whether a finished load at `after` or later shows `text`.
 bool HasLoadOf(const HostLog& log, const std::string& text, size_t after);
 
+// Whether the reload with this index has entered its EventLoad.
+bool ReloadRunning(const HostLog& log, size_t index);
+
 // Starts a host on a folder that holds `program` and waits for its first load.
 void StartWithProgram(HostProcess& host, const std::string& program,
                       std::vector<std::string> environment = {});

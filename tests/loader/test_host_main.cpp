@@ -1,6 +1,8 @@
 // ZUNO without a window, for the watcher tests: the real program file, watcher, loading and SDL
 // event queue, and a main loop that only pumps. EventLoad is wrapped in two log lines, and
 // LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs.
+// LOADER_TEST_PROGRAM_FILE names the program file outright, for a host whose data folder a test
+// cannot move (Windows' roaming folder); it is watched as found, nothing is created.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "loader/program_file.h"
 #include "machine/events.h"
 #include "machine/guest_memory.h"
+#include "loader/watcher.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 
@@ -29,7 +32,13 @@ static void HostWindowProc(const Message& message) {
   if (message.kind == MsgProgramChanged) HandleProgramChanged();
 }
 
+static void OpenGivenProgramFile(const char* path) {
+  programFilePath = path;
+  StartProgramWatcher(programFilePath);
+}
+
 int main() {
+  SetStandardStreamsBinary();
   if (const char* ms = std::getenv("LOADER_TEST_EVENT_LOAD_MS")) eventLoadMs = std::atoi(ms);
   InitGuestMemory();
   FillHostHooks();
@@ -38,7 +47,8 @@ int main() {
   GuestEventThunks[SlotLoad] = SlowEventLoad;
   InitMessageQueue();
   SetWindowProc(HostWindowProc);
-  OpenProgramFile();
+  if (const char* path = std::getenv("LOADER_TEST_PROGRAM_FILE")) OpenGivenProgramFile(path);
+  else OpenProgramFile();
   LoadProgram();
   for (;;) {
     WaitMessage(ClockNanoseconds(), 50000000);  // 50 ms

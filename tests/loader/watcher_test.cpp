@@ -1,4 +1,5 @@
-// The watcher, end to end: a real host process, real folders, the ways editors save.
+// The watcher, end to end: a real host process, real folders, the ways editors save. The same
+// scenarios run on both hosts; links and the inotify queue's limit are in watcher_links_test.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,23 @@ TEST(Watcher, AProgramFileThatBecomesReadableIsLoaded) {
   ExpectWatcherOrder(WaitUntilSettled(p));
 }
 
+TEST(Watcher, AProgramFileRemovedOrMadeAFolderKeepsTheRunningProgram) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  ASSERT_EQ(unlink(p.file.c_str()), 0);
+  HostLog log = WaitUntilSettled(p, 600);
+  EXPECT_EQ(log.loads.size(), 1u) << "a removed file loaded";
+  ASSERT_EQ(mkdir(p.file.c_str(), 0700), 0);
+  log = WaitUntilSettled(p, 600);
+  EXPECT_EQ(log.loads.size(), 1u) << "a folder in its place loaded";
+  EXPECT_EQ(HostErrors(p).find("cannot read"), std::string::npos) << HostErrors(p);
+  ASSERT_EQ(rmdir(p.file.c_str()), 0);
+  MoveInto(p, "nop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  ExpectWatcherOrder(WaitUntilSettled(p, 500));
+}
+
 // The ways editors and tools put a new text into kelp.s.
 void SaveInPlace(const HostProcess& host, const std::string& text) { WriteFile(host.file, text); }
 
@@ -52,11 +70,11 @@ void SaveInTwoSlowPieces(const HostProcess& host, const std::string& text) {
 
 void SaveByRename(const HostProcess& host, const std::string& text) {
   WriteFile(host.folder + "/.kelp.s.swp", text);
-  ASSERT_EQ(rename((host.folder + "/.kelp.s.swp").c_str(), host.file.c_str()), 0);
+  ASSERT_TRUE(MoveOver(host.folder + "/.kelp.s.swp", host.file));
 }
 
 void SaveAsNewFile(const HostProcess& host, const std::string& text) {
-  ASSERT_EQ(rename(host.file.c_str(), (host.file + "~").c_str()), 0);
+  ASSERT_TRUE(MoveOver(host.file, host.file + "~"));
   WriteFile(host.file, text);
 }
 
@@ -105,9 +123,9 @@ TEST(Watcher, OtherFilesInTheFolderDoNotReload) {
   WriteFile(p.folder + "/.kelp.s.swx", "swap\n");
   ASSERT_EQ(unlink((p.folder + "/.kelp.s.swx").c_str()), 0);
   WriteFile(p.file + "~", "old text\n");
-  ASSERT_EQ(symlink("user@host.1234", (p.folder + "/.#kelp.s").c_str()), 0);
+  MakeEditorLock(p.folder + "/.#kelp.s", "user@host.1234");
   WriteFile(p.folder + "/notes.txt", "a file beside it\n");
-  ASSERT_EQ(rename((p.folder + "/notes.txt").c_str(), (p.folder + "/notes.old").c_str()), 0);
+  ASSERT_TRUE(MoveOver(p.folder + "/notes.txt", p.folder + "/notes.old"));
   WriteFile(p.folder + "/kelp.s.bak", "nop\n");
   HostLog log = WaitUntilSettled(p, 700);
   EXPECT_EQ(log.loads.size(), 1u);
@@ -146,10 +164,6 @@ TEST(Watcher, AThousandQuickSavesEndWithTheLastOne) {
   ExpectWatcherOrder(log);
 }
 
-bool ReloadRunning(const HostLog& log, size_t index) {
-  return log.loads.size() > index && log.loads[index].eventLoadBegan;
-}
-
 TEST(Watcher, ChangesDuringAReloadCauseExactlyOneMore) {
   Host host;
   StartWithProgram(host.process, "ret\n", {"XDG_DATA_HOME=" + host.process.dataHome,
@@ -174,7 +188,7 @@ TEST(Watcher, ChangesInASubfolderDoNotReload) {
   ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
   WriteFile(sub + "/kelp.s", "nop\n");
   WriteFile(sub + "/other", "x\n");
-  ASSERT_EQ(rename((sub + "/other").c_str(), (sub + "/moved").c_str()), 0);
+  ASSERT_TRUE(MoveOver(sub + "/other", sub + "/moved"));
   ASSERT_EQ(mkdir((sub + "/deeper").c_str(), 0700), 0);
   HostLog log = WaitUntilSettled(p, 500);
   EXPECT_EQ(log.loads.size(), 1u);
@@ -212,7 +226,12 @@ TEST(Watcher, AFolderWhoseParentIsDeletedIsWatchedWhenItComesBack) {
   EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
     return HostErrors(p).find("is gone") != std::string::npos;
   })) << HostErrors(p);
-  Pause(100);
+  // Where a folder deleted under an open handle stays until the handle goes (Wine, older
+  // Windows), the watch let go of the program folder only after the parent's turn had passed.
+  for (int tries = 0; Exists(p.dataHome) && tries < 50; tries++) {
+    RemoveTree(p.dataHome);
+    Pause(100);
+  }
   ASSERT_EQ(mkdir(p.dataHome.c_str(), 0700), 0);
   Pause(100);
   ASSERT_EQ(mkdir(p.folder.c_str(), 0700), 0);
@@ -227,124 +246,21 @@ TEST(Watcher, AFolderWhoseParentIsDeletedIsWatchedWhenItComesBack) {
   ExpectWatcherOrder(WaitUntilSettled(p));
 }
 
-// kelp.s as a link into a project folder elsewhere: edits of the target count, and so does
-// pointing the link at another file.
-TEST(Watcher, ALinkedProgramFollowsItsTarget) {
-  Host host;
-  HostProcess& p = host.process;
-  std::string project = p.root + "/project";
-  ASSERT_EQ(mkdir(project.c_str(), 0700), 0);
-  WriteFile(project + "/first.s", "ret\n");
-  WriteFile(project + "/second.s", "nop\nnop\nnop\nret\n");
-  mkdir(p.dataHome.c_str(), 0700);
-  mkdir(p.folder.c_str(), 0700);
-  ASSERT_EQ(symlink("../../project/first.s", p.file.c_str()), 0);
-  StartHost(p);
-  WaitUntilSettled(p);
-  size_t loads = 1;
-  auto expectOneLoadOf = [&](const std::string& text, const char* step) {
-    SCOPED_TRACE(step);
-    EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, text, loads); }));
-    HostLog log = WaitUntilSettled(p, 600);
-    EXPECT_EQ(log.loads.size(), loads + 1);
-    loads = log.loads.size();
-  };
-  WriteFile(project + "/first.s", "nop\nret\n");
-  expectOneLoadOf("nop\nret\n", "target written in place");
-  WriteFile(project + "/.first.s.swp", "nop\nnop\nret\n");
-  ASSERT_EQ(rename((project + "/.first.s.swp").c_str(), (project + "/first.s").c_str()), 0);
-  expectOneLoadOf("nop\nnop\nret\n", "target replaced by rename");
-  ASSERT_EQ(symlink((project + "/second.s").c_str(), (p.folder + "/.kelp.s.new").c_str()), 0);
-  ASSERT_EQ(rename((p.folder + "/.kelp.s.new").c_str(), p.file.c_str()), 0);
-  expectOneLoadOf("nop\nnop\nnop\nret\n", "link pointed at another file");
-  WriteFile(project + "/first.s", "int3\n");  // no longer the program
-  HostLog log = WaitUntilSettled(p, 600);
-  EXPECT_EQ(log.loads.size(), loads);
-  ASSERT_EQ(unlink(p.file.c_str()), 0);
-  ASSERT_EQ(symlink("../../project/first.s", p.file.c_str()), 0);
-  expectOneLoadOf("int3\n", "link removed and made anew");
-  ExpectWatcherOrder(ReadHostLog(p));
-}
-
-TEST(Watcher, AProgramFolderThatIsALinkIsWatchedAgainWhenItReturns) {
-  Host host;
-  HostProcess& p = host.process;
-  std::string real = p.root + "/real", other = p.root + "/other";
-  ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
-  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
-  WriteFile(real + "/kelp.s", "ret\n");
-  WriteFile(other + "/kelp.s", "nop\nnop\nnop\nret\n");
-  mkdir(p.dataHome.c_str(), 0700);
-  ASSERT_EQ(symlink(real.c_str(), p.folder.c_str()), 0);
-  StartHost(p);
-  WaitUntilSettled(p);
-  SaveInPlace(p, "nop\nret\n");
-  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
-  RemoveTree(real);
-  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
-    return HostErrors(p).find("is gone") != std::string::npos;
-  })) << HostErrors(p);
-  ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
-  WriteFile(real + "/kelp.s", "nop\nnop\nret\n");
-  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 2); }))
-      << HostErrors(p);
-  ASSERT_EQ(unlink(p.folder.c_str()), 0);
-  ASSERT_EQ(symlink(other.c_str(), p.folder.c_str()), 0);
-  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) {
-    return HasLoadOf(log, "nop\nnop\nnop\nret\n", 3);
-  })) << "the folder link pointed elsewhere";
-  HostLog log = WaitUntilSettled(p, 600);
-  EXPECT_EQ(log.loads.size(), 4u);
-  ExpectWatcherOrder(log);
-}
-
 TEST(Watcher, AFolderMovedAwayAndBackIsWatchedAgain) {
   Host host;
   HostProcess& p = host.process;
   StartWithProgram(p, "ret\n");
   std::string aside = p.root + "/aside";
-  ASSERT_EQ(rename(p.folder.c_str(), aside.c_str()), 0);
+  ASSERT_TRUE(MoveOver(p.folder, aside));
   EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
     return HostErrors(p).find("is gone") != std::string::npos;
   }));
   WriteFile(aside + "/kelp.s", "nop\nret\n");  // not the program folder any more
   Pause(200);
   EXPECT_EQ(ReadHostLog(p).loads.size(), 1u);
-  ASSERT_EQ(rename(aside.c_str(), p.folder.c_str()), 0);
+  ASSERT_TRUE(MoveOver(aside, p.folder));
   EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
   ExpectWatcherOrder(WaitUntilSettled(p));
-}
-
-int QueuedEventLimit() {
-  std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
-  int limit = 0;
-  in >> limit;
-  return limit;
-}
-
-TEST(Watcher, AnOverflowingChangeQueueReloadsOnceFromTheFile) {
-  int limit = QueuedEventLimit();
-  if (limit <= 0 || limit > 200000) GTEST_SKIP() << "change queue limit " << limit;
-  Host host;
-  HostProcess& p = host.process;
-  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_MS=1000"});
-  MoveInto(p, "nop\nret\n");
-  ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
-  // Alternating files, so that no two queued events are alike and merged.
-  int a = open((p.folder + "/a").c_str(), O_WRONLY | O_CREAT, 0600);
-  int b = open((p.folder + "/b").c_str(), O_WRONLY | O_CREAT, 0600);
-  for (int i = 0; i < limit / 2 + 1000; i++) {
-    ASSERT_EQ(write(a, "x", 1), 1);
-    ASSERT_EQ(write(b, "x", 1), 1);
-  }
-  close(a);
-  close(b);
-  SaveInPlace(p, "nop\nnop\nret\n");
-  HostLog log = WaitUntilSettled(p, 1500);
-  EXPECT_NE(HostErrors(p).find("too many changes"), std::string::npos) << HostErrors(p);
-  ASSERT_EQ(log.loads.size(), 3u);
-  EXPECT_EQ(log.loads[2].text, "nop\nnop\nret\n");
-  ExpectWatcherOrder(log);
 }
 
 }  // namespace

@@ -443,4 +443,28 @@ TEST(HostFaultDeathTest, HostFaultsAreNotTakenForGuestFaults) {
   EXPECT_EXIT(SentSignalDuringGuestCode(), DiedLoudly, testing::Not(HasSubstr("guest code stopped")));
 }
 
+// Guest code that blocks the watchdog's signal and loops cannot be stopped: ZUNO gives up after a
+// few deadlines of tries and ends with a word and status 1, as when its main thread is gone.
+void BlockTheInterruptAndLoop() {
+  alarm(10);  // a call never given up on fails the test instead of hanging it
+  SetGuestDeadline(100);
+  *reinterpret_cast<uint64_t*>(LogArea) = uint64_t(1) << (SIGRTMIN + 2 - 1);
+  PlaceGuest([](x86::Assembler& a, Label m) {
+    a.mov(x86::eax, SYS_rt_sigprocmask);
+    a.mov(x86::edi, SIG_BLOCK);
+    a.mov(x86::esi, LogArea);
+    a.xor_(x86::edx, x86::edx);
+    a.mov(x86::r10d, 8);
+    a.syscall();
+    a.bind(m);
+    a.jmp(m);
+  });
+  HostHooks[SlotTick](30, 1);
+  std::_Exit(97);
+}
+
+TEST(GuestStuckDeathTest, AStopThatCannotBeDeliveredEndsZuno) {
+  EXPECT_EXIT(BlockTheInterruptAndLoop(), testing::ExitedWithCode(1), "the program is stuck where ZUNO cannot stop it");
+}
+
 }  // namespace

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/windows/path_root_win32.h"
+#include "platform/windows/text_win32.h"
 #include "temp_folder.h"
 #include "test_folder.h"
 
@@ -52,6 +56,66 @@ TEST(WindowsFiles, TheProgramFolderIsInTheRoamingApplicationData) {
   EXPECT_EQ(folder.substr(folder.size() - 16), "\\AppData\\Roaming");
   EXPECT_EQ(JoinPath(JoinPath(folder, "zuno"), "kelp.s"), folder + "\\zuno\\kelp.s");
   EXPECT_EQ(JoinPath("C:\\", "zuno"), "C:\\zuno");
+}
+
+// The folder walk starts after this part: asking to create `\\server` or `\\?\C:` fails.
+TEST(WindowsFiles, PathRootLengthEndsAtTheDriveOrTheServersShare) {
+  struct Case {
+    const wchar_t* path;
+    size_t root;
+  };
+  for (const Case& c : {Case{L"C:\\Users\\Jos\u00e9\\AppData", 3}, Case{L"C:", 2}, Case{L"C:zuno", 2},
+                        Case{L"\\zuno", 1}, Case{L"zuno\\a", 0}, Case{L"", 0},
+                        Case{L"\\\\server\\share\\AppData\\Roaming", 14}, Case{L"//server/share/x", 14},
+                        Case{L"\\\\server\\share", 14}, Case{L"\\\\server", 8},
+                        Case{L"\\\\?\\C:\\x", 7}, Case{L"\\\\?\\UNC\\server\\share\\x", 20},
+                        Case{L"\\\\.\\pipe\\x", 8}}) {
+    SCOPED_TRACE(NarrowText(c.path));
+    EXPECT_EQ(PathRootLength(c.path), c.root);
+  }
+}
+
+TEST(WindowsFiles, CreateFoldersWalksAPathWithTheLongPathPrefix) {
+  Folder folder;
+  std::string error;
+  ASSERT_TRUE(CreateFolders("\\\\?\\" + (folder / "a\\b"), 0700, &error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "a\\b"));
+}
+
+// A profile folder named José and a program named café.s, as the UTF-8 the rest of ZUNO holds.
+TEST(WindowsFiles, NamesBeyondAsciiAreMadeReadAndOpenedByTheirWideSpelling) {
+  Folder folder;
+  std::string error;
+  std::string profile = folder / "Jos\xC3\xA9";
+  ASSERT_TRUE(CreateFolders(profile + "\\zuno", 0700, &error)) << error;
+  std::filesystem::path wide = std::filesystem::path(folder.path) / L"Jos\u00e9" / L"zuno";
+  EXPECT_TRUE(std::filesystem::is_directory(wide));
+  std::string program = JoinPath(profile + "\\zuno", "caf\xC3\xA9.s");
+  ASSERT_EQ(CreateFileOnce(program.c_str(), "nop\n", 4, &error), FileCreated) << error;
+  EXPECT_TRUE(std::filesystem::exists(wide / L"caf\u00e9.s"));
+  char buffer[16];
+  size_t count = 0;
+  bool longer = false;
+  ASSERT_TRUE(ReadFileStart(program.c_str(), buffer, sizeof buffer, &count, &longer, &error)) << error;
+  EXPECT_EQ(std::string(buffer, count), "nop\n");
+  std::FILE* picture = OpenFile(JoinPath(profile, "b\xC3\xA4r.png").c_str(), "wb");
+  ASSERT_NE(picture, nullptr);
+  std::fclose(picture);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder.path) / L"Jos\u00e9" / L"b\u00e4r.png"));
+}
+
+// What a console is given for the log's bytes: their UTF-16, a byte that is no UTF-8 as U+FFFD.
+TEST(WindowsText, ConsoleTextIsTheUtf16OfTheLogsUtf8) {
+  struct Case {
+    const char* utf8;
+    const wchar_t* utf16;
+  };
+  for (const Case& c : {Case{"", L""}, Case{"size = 7\n", L"size = 7\n"}, Case{"caf\xC3\xA9.s", L"caf\u00e9.s"},
+                        Case{"\xE2\x82\xAC 5", L"\u20ac 5"}, Case{"\xF0\x9F\x98\x80", L"\xD83D\xDE00"},
+                        Case{"a\xFF" "b", L"a\uFFFDb"}, Case{"; \xE6\x97\xA5\xE6\x9C\xAC\n", L"; \u65e5\u672c\n"}}) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_TRUE(WideText(c.utf8, std::strlen(c.utf8)) == c.utf16);
+  }
 }
 
 }  // namespace

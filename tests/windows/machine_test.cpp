@@ -19,6 +19,9 @@
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "machine/guest_memory.h"
+#include "platform/windows/guest_traps_win32.h"
+
+[[noreturn]] void FailFatally(const char* text);  // platform/process.h, which clashes with <windows.h>
 
 using namespace asmjit;
 using testing::HasSubstr;
@@ -35,18 +38,120 @@ uint16_t ReadFcw() {
 
 using MachineTest = GuestFaultTest;
 
-TEST_F(MachineTest, GuestMemoryIsAtTheFixedAddressWholeAndExecutable) {
-  MEMORY_BASIC_INFORMATION info;
-  for (uintptr_t address = guestMemoryBase; address < guestMemoryBase + GuestMemorySize; address += 0x1000) {
-    ASSERT_EQ(VirtualQuery(reinterpret_cast<void*>(address), &info, sizeof info), sizeof info);
-    // Part of the image under Wine: pages not yet written show as copy-on-write.
-    EXPECT_TRUE(info.Protect == PAGE_EXECUTE_READWRITE || info.Protect == PAGE_EXECUTE_WRITECOPY) << Hex(address);
-    EXPECT_EQ(info.State, (DWORD)MEM_COMMIT) << Hex(address);
+// The protection of the page at `address`: 0 where nothing is committed.
+DWORD ProtectionAt(uintptr_t address) {
+  MEMORY_BASIC_INFORMATION info = {};
+  if (VirtualQuery(reinterpret_cast<void*>(address), &info, sizeof info) != sizeof info) return 0;
+  return info.State == MEM_COMMIT ? info.Protect : 0;
+}
+
+// Readable, writable and executable inside, nothing around it: no-access below down to the image
+// headers, and up to the host's code at 0x40000.
+TEST_F(MachineTest, GuestMemoryIsAtTheFixedAddressWholeExecutableAndFenced) {
+  for (uintptr_t address = 0x21000; address < 0x40000; address += 0x1000) {
+    bool inside = address >= guestMemoryBase && address < guestMemoryBase + GuestMemorySize;
+    DWORD protection = ProtectionAt(address);
+    if (inside) {
+      // Part of the image: Wine shows the pages as copy-on-write even once written (the start
+      // zeroes them all), Windows as read/write.
+      EXPECT_TRUE(protection == PAGE_EXECUTE_READWRITE || protection == PAGE_EXECUTE_WRITECOPY) << Hex(address);
+    } else {
+      EXPECT_TRUE(protection == 0 || protection == PAGE_NOACCESS) << Hex(address) << " " << Hex(protection);
+    }
   }
+  // The image's headers, which the system reads (resources, unwinding): readable, never writable.
+  EXPECT_EQ(ProtectionAt(0x20000), (DWORD)PAGE_READONLY);
   EXPECT_EQ(GuestBytes(0x3251D)[0], 0xF0);  // the font is in place: ink of '!'
   EXPECT_EQ(*reinterpret_cast<uint64_t*>(blitAddress), reinterpret_cast<uint64_t>(&ZunoBlitThunk));
   EXPECT_EQ(*reinterpret_cast<uint64_t*>(fullscreenAddress), reinterpret_cast<uint64_t>(&ZunoToggleFullscreenThunk));
   EXPECT_EQ(guestEntry, CodeArea);
+}
+
+bool AllZero(uintptr_t begin, uintptr_t end) {
+  for (uintptr_t address = begin; address < end; ++address)
+    if (*GuestBytes(address)) return false;
+  return true;
+}
+
+// In a fresh process (death tests re-execute): nothing but the start-up steps wrote the region.
+void CheckFreshRegion() {
+  bool ok = AllZero(0x30000, 0x30030) && AllZero(0x30040, FontGlyphs) && AllZero(FontGlyphs + FontGlyphsSize, 0x38000);
+  std::fprintf(stderr, ok ? "region as laid out\n" : "region differs\n");
+  std::_Exit(ok ? 0 : 1);
+}
+
+// Ends the process with status 99 after `seconds`: a death test whose statement hangs fails.
+void EndAfter(int seconds) {
+  std::thread([seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::fprintf(stderr, "still running after %d s\n", seconds);
+    std::_Exit(99);
+  }).detach();
+}
+
+TEST(MachineDeathTest, GuestMemoryIsZeroAtStartAndHadOnlyOnce) {
+  EXPECT_EXIT(CheckFreshRegion(), testing::ExitedWithCode(0), "region as laid out");
+  // A console program: the fatal message goes to standard error, and no message box waits.
+  EXPECT_EXIT({ EndAfter(20); InitGuestMemory(); }, testing::ExitedWithCode(1),
+              "Fatal error: Could not allocate sufficient memory\\.");
+  EXPECT_EXIT({ EndAfter(20); FailFatally("Could not setup window."); }, testing::ExitedWithCode(1),
+              "^Fatal error: Could not setup window\\.\n$");
+}
+
+// The watchdog sees the main thread end, and can stop it: its handle has the rights for both.
+TEST(MachineTrapHandler, TheMainThreadsHandleCanBeWaitedOnAndQueried) {
+  HANDLE thread = WatchedMainThread();
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, 0), (DWORD)WAIT_TIMEOUT);
+  DWORD exitCode = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &exitCode));
+  EXPECT_EQ(exitCode, (DWORD)STILL_ACTIVE);
+  std::thread([thread] {
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    EXPECT_NE(SuspendThread(thread), (DWORD)-1);
+    EXPECT_TRUE(GetThreadContext(thread, &context));
+    EXPECT_TRUE(SetThreadContext(thread, &context));
+    EXPECT_NE(ResumeThread(thread), (DWORD)-1);
+  }).join();
+}
+
+// A kernel32 function that guest code calls by its address, with home space and an aligned stack.
+uint64_t kernelFunction;
+uint32_t kernelArgument;
+
+void PlaceKernelCall(const char* name, uint32_t argument) {
+  kernelFunction = reinterpret_cast<uint64_t>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name));
+  kernelArgument = argument;
+  PlaceGuest([](x86::Assembler& a, Label) {
+    a.sub(x86::rsp, 40);
+    a.mov(x86::ecx, kernelArgument);
+    a.mov(x86::rax, kernelFunction);
+    a.call(x86::rax);
+    a.add(x86::rsp, 40);
+    a.ret();
+  });
+}
+
+// Guest code that ends the main thread, or sleeps in the system where no stop reaches it: ZUNO
+// cannot go on and ends with a word, status 1, within a few deadlines.
+void CallKernelFromGuest(const char* name, uint32_t argument) {
+  EndAfter(5);
+  SetGuestDeadline(200);
+  PlaceKernelCall(name, argument);
+  HostHooks[SlotTick](30, 1);
+  std::fprintf(stderr, "the call returned\n");
+  std::_Exit(97);
+}
+
+TEST(MachineDeathTest, AGuestThatEndsTheMainThreadEndsZuno) {
+  EXPECT_EXIT(CallKernelFromGuest("ExitThread", 0), testing::ExitedWithCode(1),
+              "the program ended ZUNO's main thread");
+}
+
+TEST(MachineDeathTest, AGuestStuckInASystemCallEndsZuno) {
+  EXPECT_EXIT(CallKernelFromGuest("Sleep", INFINITE), testing::ExitedWithCode(1),
+              "the program is stuck where ZUNO cannot stop it");
 }
 
 // Guest code logs RCX, RDX, RSP and its return address.
@@ -127,6 +232,14 @@ const FaultCase faultCaseTable[] = {
     {"DivisionByZero", "EXCEPTION_INT_DIVIDE_BY_ZERO", "arithmetic", [](x86::Assembler& a, Label m) { a.xor_(x86::ecx, x86::ecx); a.bind(m); a.div(x86::ecx); a.ret(); }, 0},
     {"Breakpoint", "EXCEPTION_BREAKPOINT", "breakpoint", [](x86::Assembler& a, Label m) { a.nop(); a.bind(m); a.int3(); a.ret(); }, 0},
     {"SingleStep", "EXCEPTION_SINGLE_STEP", "single-step", [](x86::Assembler& a, Label m) { SetFlagBits(a, 0x100); a.nop(); a.bind(m); a.nop(); a.ret(); }, 0},
+    // Outside 0x30000-0x37FFF nothing is there, right below and right above the region included.
+    {"WriteBelowTheRegion", "EXCEPTION_ACCESS_VIOLATION", "writing 0x2fff0", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::qword_ptr(0x2FFF0), x86::rax); a.ret(); }, 0},
+    {"ReadAboveTheRegion", "EXCEPTION_ACCESS_VIOLATION", "reading 0x38000", [](x86::Assembler& a, Label m) { a.bind(m); a.mov(x86::rax, x86::qword_ptr(0x38000)); a.ret(); }, 0},
+    {"JumpAboveTheRegion", "EXCEPTION_ACCESS_VIOLATION", "executing 0x38000", [](x86::Assembler& a, Label) { a.mov(x86::eax, 0x38000); a.jmp(x86::rax); }, 0x38000},
+    // Exceptions the system raises for an instruction outside the CPU's own classes; int 3 in its
+    // two-byte form, reported at the instruction as int3 is.
+    {"AssertionInterrupt", "STATUS_ASSERTION_FAILURE", "protection fault", [](x86::Assembler& a, Label m) { a.nop(); a.bind(m); a.db(0xCD); a.db(0x2C); a.ret(); }, 0},
+    {"LongBreakpoint", "EXCEPTION_BREAKPOINT", "breakpoint (int3)", [](x86::Assembler& a, Label m) { a.nop(); a.bind(m); a.db(0xCD); a.db(0x03); a.ret(); }, 0},
     {"EndlessLoop", "Timeout", "still running after", [](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); }, 0},
 };
 

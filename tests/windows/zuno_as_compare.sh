@@ -39,5 +39,12 @@ compare "assembly error" "$scratch/bad.s"
 printf 'nop\r\nret\r\n\032\r\n' >"$scratch/crlf.s"
 input=$scratch/crlf.s
 compare "standard input with CR LF and a ^Z" --hex -
-[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 5 other cases"
+# A name beyond ASCII (Wine hands it on in UTF-8 only where the locale says so): found, and
+# named in the diagnostic in the same bytes.
+input=/dev/null
+cafe=$scratch/$(printf 'caf\303\251.s')
+printf 'nop\nfrob eax\n' >"$cafe"
+export LC_ALL=C.UTF-8
+compare "a file named cafe with an accent" "$cafe"
+[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 6 other cases"
 exit $failed

@@ -109,6 +109,22 @@ case $case_name in
     wait_for_lines "size = 11" 1
     expect_stderr "invalid memory access (reading 0xf0), at 0x34007, in source line 2, column 1, while handling EventLoad"
     ;;
+  fenced_region)
+    # Right below and right above 0x30000-0x37FFF nothing is there: a write, a read and a jump
+    # each fault, reported as guest faults, and the host goes on.
+    mkdir -p "$folder"
+    printf 'mov [0x2FFF0], rax\nret\n' >"$program"
+    start_zuno
+    wait_for_lines "fault = EXCEPTION_ACCESS_VIOLATION at 0x34000" 1
+    expect_stderr "invalid memory access (writing 0x2fff0)"
+    load 'nop\nmov rax, [0x38000]\nret\n' 9
+    wait_for_lines "fault = EXCEPTION_ACCESS_VIOLATION at 0x34001" 1
+    expect_stderr "invalid memory access (reading 0x38000)"
+    load 'mov eax, 0x38000\njmp rax\n' 7
+    wait_for_lines "fault = EXCEPTION_ACCESS_VIOLATION at 0x38000" 1
+    expect_stderr "invalid memory access (executing 0x38000)"
+    load 'ret\n' 1
+    ;;
   fault_and_hang)
     # A fault on a tick, then a hang: each is reported and ended, the host goes on, and the next
     # load that places code gets events again.

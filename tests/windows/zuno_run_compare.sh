@@ -81,5 +81,12 @@ compare "unknown option" 2 --frobnicate "$examples/bounce.s"
 compare "bad scale" 2 --scale 0 "$examples/bounce.s"
 compare "no file" 2 --ticks 5
 
+# Names beyond ASCII, for the program and the pictures (Wine hands them on in UTF-8 only where
+# the locale says so).
+export LC_ALL=C.UTF-8
+cafe=$scratch/$(printf 'caf\303\251.s')
+cp "$examples/bounce.s" "$cafe"
+compare "names beyond ASCII" 0 --ticks 5 --png "$(printf 'b\303\244r.png')" --gif "$(printf '\346\227\245.gif')" "$cafe"
+
 [ "$failed" = 0 ] && echo "zuno-run.exe gives the Linux pictures, output and exit status in $cases cases"
 exit $failed

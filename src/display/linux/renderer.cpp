@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "display/notice_band.h"
 #include "display/pixel_colours.h"
 #include "display/screen_layout.h"
 #include "machine/guest_map.h"
+#include "machine/window_notice.h"
 #include "platform/process.h"
 #include "platform/linux/render_sdl.h"
 #include "platform/linux/window_sdl.h"
@@ -29,7 +31,43 @@ bool UploadPicture(const uint8_t* picture) {
   return true;
 }
 
+// The band texture holds the notice of this version, laid out for this many texels across.
+static uint32_t bandVersion;
+static int32_t bandTexelWidth;
+static bool bandDrawn;
+
+static bool UploadBand(const NoticeBand& band) {
+  uint8_t bytes[NoticeBandMaxWidth * NoticeBandMaxRows];
+  DrawNoticeBand(band, bytes);
+  int pitch;
+  uint32_t* pixels = LockBandTexture(NoticeBandMaxWidth, NoticeBandMaxRows, &pitch);
+  if (!pixels) return false;
+  for (int y = 0; y < band.rows; y++)
+    for (int x = 0; x < band.texelWidth; x++)
+      pixels[y * pitch + x] = PixelColours[bytes[y * band.texelWidth + x]];
+  UnlockBandTexture();
+  return true;
+}
+
+// Where the notice goes this frame, its texture brought up to date; false when none is shown.
+static bool PlaceBand(BandPlacement* placement) {
+  if (!windowNoticeEnabled || windowNotice.empty()) return false;
+  const ScreenLayout& l = screenLayout;
+  NoticeBand band = LayoutNoticeBand(l, windowNotice);
+  if (!bandDrawn || bandVersion != windowNoticeVersion || bandTexelWidth != band.texelWidth) {
+    bandDrawn = UploadBand(band);
+    bandVersion = windowNoticeVersion;
+    bandTexelWidth = band.texelWidth;
+    if (!bandDrawn) return false;
+  }
+  *placement = {l.viewX + band.x, l.viewY + band.y, band.width, band.height, band.texelWidth, band.rows};
+  return true;
+}
+
+static void PresentNotice() { RenderFrame(); }
+
 void CreateRenderer() {
+  windowNoticeChanged = PresentNotice;
   if (!CreateScreenRenderer(screenWidth, screenHeight) || !UploadPicture(lastPicture)) {
     ReportWindowFailure();
     FailFatally("Could not setup window.");
@@ -38,7 +76,9 @@ void CreateRenderer() {
 
 int RenderFrame() {
   const ScreenLayout& l = screenLayout;
-  return PresentScreen(l.viewX, l.viewY, l.viewWidth, l.viewHeight, MarginLevel);
+  BandPlacement band;
+  bool shown = PlaceBand(&band);
+  return PresentScreen(l.viewX, l.viewY, l.viewWidth, l.viewHeight, MarginLevel, shown ? &band : nullptr);
 }
 
 void ResizeRenderer() { RenderFrame(); }
@@ -51,6 +91,7 @@ int blit() {
 
 void ResetRenderer(bool deviceLost) {
   if (deviceLost) {
+    bandDrawn = false;  // the band texture went with the renderer
     if (!RecreateScreenRenderer() || !UploadPicture(lastPicture)) {
       ReportWindowFailure();
       FailFatally("Could not setup window.");

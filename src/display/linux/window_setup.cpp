@@ -23,7 +23,8 @@ int SetupWindow() {
   CreateRenderer();
   // After the renderer: SDL may have rebuilt the window to suit it, and kept none of these.
   SetMainWindowMinimumSize(screenWidth, screenHeight);
-  SetMainWindowIcon(IconImages[0].argb, IconImages[0].size);
+  const IconImage& icon = IconImageOfSize(48);
+  SetMainWindowIcon(icon.argb, icon.size);
   RequestDarkTitleBar();
   blitFunction = blit;
   toggleFullscreenFunction = ToggleFullscreen;

@@ -5,12 +5,14 @@
 
 #include <cstring>
 
+#include "display/notice_band.h"
 #include "display/renderer.h"
 #include "display/screen_layout.h"
 #include "screen_pixel_shader.h"   // written at build time from shaders/
 #include "screen_vertex_shader.h"
 #include "display/windows/win32_display.h"
 #include "machine/guest_map.h"
+#include "machine/window_notice.h"
 
 static ID3D11Device* device;
 static ID3D11DeviceContext* context;
@@ -23,6 +25,12 @@ static ID3D11RasterizerState* rasterizerState;
 static ID3D11SamplerState* samplerState;
 static ID3D11Texture2D* ScreenTexture;
 static ID3D11ShaderResourceView* screenTextureView;
+// The notice band: pixel bytes as Screen's, drawn by the same shaders into a viewport of its own.
+// Made again, at the band's size, whenever the notice or its layout changes.
+static ID3D11Texture2D* bandTexture;
+static ID3D11ShaderResourceView* bandTextureView;
+static uint32_t bandVersion;
+static int32_t bandTexelWidth, bandRows;
 
 // Screen as of the last blit: what a new device gets back after the old one was lost.
 static uint8_t lastPicture[ScreenSize];
@@ -38,10 +46,10 @@ static void Require(HRESULT status) {
   if (status != S_OK) FailWindowSetup();
 }
 
-static void SetViewport() {
-  D3D11_VIEWPORT viewport = {0, 0, float(screenLayout.viewWidth), float(screenLayout.viewHeight), 0, 1};
-  context->RSSetViewports(1, &viewport);
-}
+// Flip-discard needs Windows 10, flip-sequential Windows 8; Windows 7 knows only the blit model.
+// Each takes two buffers of this format and no multisampling.
+static const DXGI_SWAP_EFFECT SwapEffects[] = {DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
+                                               DXGI_SWAP_EFFECT_DISCARD};
 
 static void CreateDeviceAndSwapChain() {
   DXGI_SWAP_CHAIN_DESC desc = {};
@@ -51,12 +59,17 @@ static void CreateDeviceAndSwapChain() {
   desc.BufferCount = 2;
   desc.OutputWindow = SubWindow;
   desc.Windowed = TRUE;
-  desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
   D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
-  Require(D3D11CreateDeviceAndSwapChain(
-      nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
-      D3D11_CREATE_DEVICE_SINGLETHREADED | D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level, 1,
-      D3D11_SDK_VERSION, &desc, &swapChain, &device, nullptr, &context));
+  HRESULT status = E_FAIL;
+  for (DXGI_SWAP_EFFECT effect : SwapEffects) {
+    desc.SwapEffect = effect;
+    status = D3D11CreateDeviceAndSwapChain(
+        nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
+        D3D11_CREATE_DEVICE_SINGLETHREADED | D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level, 1,
+        D3D11_SDK_VERSION, &desc, &swapChain, &device, nullptr, &context);
+    if (status == S_OK) break;
+  }
+  Require(status);
 }
 
 // DXGI would switch to exclusive fullscreen on Alt+Enter by itself; only ZUNO's toggle may act.
@@ -87,6 +100,8 @@ static void CreateShadersAndStates() {
   D3D11_SAMPLER_DESC sampler = {};
   sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
   sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_WRAP;
+  sampler.MaxAnisotropy = 1;                       // the documented defaults of the two fields
+  sampler.ComparisonFunc = D3D11_COMPARISON_NEVER;  // that point sampling does not use
   Require(device->CreateSamplerState(&sampler, &samplerState));
 }
 
@@ -113,46 +128,114 @@ static void CreateRendererFrom(const uint8_t* picture) {
   StopDxgiAltEnter();
   Require(GetBackBuffer());
   CreateShadersAndStates();
-  SetViewport();
   CreateScreenTexture(picture);
 }
 
-void CreateRenderer() { CreateRendererFrom(lastPicture); }
+static void PresentNotice() { RenderFrame(); }
 
-// A lost device shows at the next present or resize; the rebuild waits for the message loop, so
-// that it never runs inside guest code's blit.
-static void NoticeLostDevice(HRESULT status) {
-  if (status != DXGI_ERROR_DEVICE_REMOVED && status != DXGI_ERROR_DEVICE_RESET) return;
+void CreateRenderer() {
+  windowNoticeChanged = PresentNotice;
+  CreateRendererFrom(lastPicture);
+}
+
+// Rebuilt from the message loop, so that it never runs inside guest code's blit.
+static void RebuildLater() {
   if (resetPosted) return;
   resetPosted = PostMessageW(MainWindow, MsgRendererLost, 1, 0);
 }
 
-int RenderFrame() {
-  if (!swapChain) return int(DXGI_ERROR_INVALID_CALL);  // torn down: the window is closing
+static void SetViewport() {
+  D3D11_VIEWPORT viewport = {0, 0, float(screenLayout.viewWidth), float(screenLayout.viewHeight), 0, 1};
+  context->RSSetViewports(1, &viewport);
+}
+
+static void ReleaseBand() {
+  Release(&bandTextureView);
+  Release(&bandTexture);
+}
+
+static bool MakeBandTexture(const NoticeBand& band) {
+  ReleaseBand();
+  uint8_t bytes[NoticeBandMaxWidth * NoticeBandMaxRows];
+  DrawNoticeBand(band, bytes);
+  D3D11_TEXTURE2D_DESC desc = {};
+  desc.Width = UINT(band.texelWidth);
+  desc.Height = UINT(band.rows);
+  desc.MipLevels = 1;
+  desc.ArraySize = 1;
+  desc.Format = DXGI_FORMAT_R8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.Usage = D3D11_USAGE_IMMUTABLE;
+  desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  D3D11_SUBRESOURCE_DATA initial = {bytes, UINT(band.texelWidth), 0};
+  if (device->CreateTexture2D(&desc, &initial, &bandTexture) != S_OK || !bandTexture) return false;
+  if (device->CreateShaderResourceView(bandTexture, nullptr, &bandTextureView) != S_OK) {
+    ReleaseBand();
+    return false;
+  }
+  bandVersion = windowNoticeVersion;
+  bandTexelWidth = band.texelWidth;
+  bandRows = band.rows;
+  return true;
+}
+
+// The notice over the bottom of the picture, when one is shown; the viewport is the view's again
+// afterwards.
+static void DrawBandOverPicture() {
+  if (!windowNoticeEnabled || windowNotice.empty()) return;
+  NoticeBand band = LayoutNoticeBand(screenLayout, windowNotice);
+  bool current = bandTextureView && bandVersion == windowNoticeVersion &&
+                 bandTexelWidth == band.texelWidth && bandRows == band.rows;
+  if (!current && !MakeBandTexture(band)) return;
+  D3D11_VIEWPORT viewport = {float(band.x), float(band.y), float(band.width), float(band.height), 0, 1};
+  context->RSSetViewports(1, &viewport);
+  context->PSSetShaderResources(0, 1, &bandTextureView);
+  context->Draw(4, 0);
+  SetViewport();
+}
+
+// The picture over the whole back buffer. Every state it needs is set on every frame: a resize
+// clears them all.
+static void DrawScreen() {
+  SetViewport();
   context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
   context->VSSetShader(vertexShader, nullptr, 0);
   context->RSSetState(rasterizerState);
   context->PSSetShader(pixelShader, nullptr, 0);
   context->PSSetShaderResources(0, 1, &screenTextureView);
   context->PSSetSamplers(0, 1, &samplerState);
-  context->OMSetRenderTargets(1, &backBufferView, nullptr);
   context->Draw(4, 0);
+}
+
+int RenderFrame() {
+  if (!swapChain) return int(DXGI_ERROR_INVALID_CALL);  // torn down: the window is closing
+  context->OMSetRenderTargets(1, &backBufferView, nullptr);
+  DrawScreen();
+  DrawBandOverPicture();
   HRESULT status = swapChain->Present(1, 0);
-  if (status != S_OK) NoticeLostDevice(status);
+  if (status == DXGI_ERROR_DEVICE_REMOVED || status == DXGI_ERROR_DEVICE_RESET) RebuildLater();
   return int(status);
+}
+
+// ResizeBuffers refuses while anything still refers to a back buffer, a view bound to the
+// pipeline included, and commands not yet sent count too: unbind everything, let go, flush.
+static void LetGoOfBackBuffer() {
+  context->ClearState();
+  Release(&backBufferView);
+  Release(&backBuffer);
+  context->Flush();
 }
 
 void ResizeRenderer() {
   if (!swapChain) return;
-  SetViewport();
-  context->Flush();
-  Release(&backBufferView);
-  Release(&backBuffer);
+  LetGoOfBackBuffer();
   HRESULT status = swapChain->ResizeBuffers(0, UINT(screenLayout.viewWidth),
                                             UINT(screenLayout.viewHeight), DXGI_FORMAT_UNKNOWN, 0);
   if (status == S_OK) status = GetBackBuffer();
+  // Whatever the reason (the device's removed-reason may well be S_OK), a renderer built anew
+  // has buffers of the new size; until then frames go nowhere.
   if (status != S_OK) {
-    NoticeLostDevice(device->GetDeviceRemovedReason());
+    RebuildLater();
     return;
   }
   RenderFrame();
@@ -170,11 +253,11 @@ int blit() {
   return RenderFrame();
 }
 
+// Unbound first, released, then flushed: Direct3D destroys objects late, and a new flip-model
+// swap chain on the same window needs the old one gone.
 void TearDownRenderer() {
-  if (context) {
-    context->ClearState();
-    context->Flush();
-  }
+  if (context) context->ClearState();
+  ReleaseBand();
   Release(&screenTextureView);
   Release(&ScreenTexture);
   Release(&samplerState);
@@ -185,6 +268,7 @@ void TearDownRenderer() {
   Release(&backBuffer);
   if (swapChain) swapChain->SetFullscreenState(FALSE, nullptr);
   Release(&swapChain);
+  if (context) context->Flush();
   Release(&context);
   Release(&device);
 }

@@ -70,6 +70,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_KILLFOCUS: ReleaseHeldKeys(); break;
     case WM_MOUSEWHEEL: DeliverWheelOverPicture(wParam, lParam); return 0;
     case MsgRendererLost: Deliver(MsgRenderReset, int32_t(wParam)); return 0;
+    case WM_DPICHANGED: HandleDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
     default: break;
   }
   return DefWindowProcW(window, message, wParam, lParam);

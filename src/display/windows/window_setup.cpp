@@ -2,6 +2,9 @@
 // SubWindow in it that carries the swap chain and takes the mouse.
 #include <dwmapi.h>
 
+#include <algorithm>
+
+#include "display/dpi_scale.h"
 #include "display/fullscreen.h"
 #include "display/renderer.h"
 #include "display/screen_layout.h"
@@ -37,18 +40,34 @@ static void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC
   RegisterClassW(&windowClass);
 }
 
-// The client area, not the whole window, stands centred on the primary screen.
+// The client area, not the whole window, stands centred on the primary monitor at the whole
+// scale nearest 640 x 360 at 100 %, that monitor's DPI considered, and inside its work area.
+static RECT FirstWindowRect() {
+  HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  windowDpi = MonitorDpi(monitor);
+  MeasureFrame(windowDpi);  // before creation: it asks for the minimum size already
+  RECT work = WorkArea(monitor);
+  int32_t scale = ScaleForDpi(InitialScale, 96, int32_t(windowDpi), work.right - work.left,
+                              work.bottom - work.top, frameExtraWidth, frameExtraHeight);
+  ScreenLayout& l = screenLayout;
+  l.clientWidth = screenWidth * scale;
+  l.clientHeight = screenHeight * scale;
+  l.scale = scale;
+  RECT client;
+  client.left = GetSystemMetrics(SM_CXSCREEN) / 2 - l.clientWidth / 2;
+  client.top = GetSystemMetrics(SM_CYSCREEN) / 2 - l.clientHeight / 2;
+  client.right = client.left + l.clientWidth;
+  client.bottom = client.top + l.clientHeight;
+  RECT rect = FramedRect(client, windowDpi);
+  LONG dx = std::max(work.left - rect.left, std::min(LONG(0), work.right - rect.right));
+  LONG dy = std::max(work.top - rect.top, std::min(LONG(0), work.bottom - rect.bottom));
+  OffsetRect(&rect, dx, dy);
+  return rect;
+}
+
 static void CreateMainWindow(HINSTANCE instance) {
-  const ScreenLayout& l = screenLayout;
-  RECT rect;
-  rect.left = GetSystemMetrics(SM_CXSCREEN) / 2 - l.clientWidth / 2;
-  rect.top = GetSystemMetrics(SM_CYSCREEN) / 2 - l.clientHeight / 2;
-  rect.right = rect.left + l.clientWidth;
-  rect.bottom = rect.top + l.clientHeight;
-  AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
-  frameExtraWidth = (rect.right - rect.left) - l.clientWidth;  // before creation: it asks already
-  frameExtraHeight = (rect.bottom - rect.top) - l.clientHeight;
-  MainWindow = CreateWindowExW(0, L"ZUNO Window Class", L"ZUNO", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, rect.left,
+  RECT rect = FirstWindowRect();
+  MainWindow = CreateWindowExW(0, L"ZUNO Window Class", L"ZUNO", FramedStyle | WS_CLIPCHILDREN, rect.left,
                                rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr,
                                nullptr, instance, nullptr);
   if (!MainWindow) FailWindowSetup();
@@ -65,9 +84,6 @@ static void CreateSubWindow(HINSTANCE instance) {
 
 int SetupWindow() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  screenLayout.clientWidth = screenWidth * InitialScale;
-  screenLayout.clientHeight = screenHeight * InitialScale;
-  screenLayout.scale = InitialScale;
   RegisterWindowClass(instance, L"ZUNO Window Class", MainWindowProc, true);
   CreateMainWindow(instance);
   RegisterWindowClass(instance, L"ZUNO SubWindow Class", SubWindowProc, false);

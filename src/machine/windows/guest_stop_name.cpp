@@ -1,4 +1,6 @@
 // What the fault line calls a stopped call on Windows: the exception's name.
+#include <cstdio>
+
 #include "machine/guest_guard.h"
 
 struct ExceptionName {
@@ -6,7 +8,8 @@ struct ExceptionName {
   const char* name;
 };
 
-// The hardware exceptions the trap handler takes (winnt.h's values).
+// The hardware exceptions the trap handler takes (winnt.h's values), and the one the system
+// raises for int 0x2c.
 static const ExceptionName exceptionNames[] = {
     {0xC0000005, "EXCEPTION_ACCESS_VIOLATION"},     {0x80000002, "EXCEPTION_DATATYPE_MISALIGNMENT"},
     {0x80000003, "EXCEPTION_BREAKPOINT"},           {0x80000004, "EXCEPTION_SINGLE_STEP"},
@@ -18,12 +21,15 @@ static const ExceptionName exceptionNames[] = {
     {0xC0000091, "EXCEPTION_FLT_OVERFLOW"},         {0xC0000092, "EXCEPTION_FLT_STACK_CHECK"},
     {0xC0000093, "EXCEPTION_FLT_UNDERFLOW"},        {0xC00002B4, "STATUS_FLOAT_MULTIPLE_FAULTS"},
     {0xC00002B5, "STATUS_FLOAT_MULTIPLE_TRAPS"},    {0x80000001, "EXCEPTION_GUARD_PAGE"},
-    {0xC0000006, "EXCEPTION_IN_PAGE_ERROR"},
+    {0xC0000006, "EXCEPTION_IN_PAGE_ERROR"},        {0xC0000420, "STATUS_ASSERTION_FAILURE"},
 };
 
 const char* GuestStopName(const GuestStop& stop) {
   if (stop.cause == TrapInterrupt) return "Timeout";
   for (const ExceptionName& entry : exceptionNames)
     if (entry.code == stop.hostCode) return entry.name;
-  return "EXCEPTION_UNKNOWN";
+  // Any other exception raised in guest code: its code, as Windows documents it.
+  static char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", (unsigned)stop.hostCode);
+  return code;
 }

@@ -25,6 +25,8 @@ static ssize_t ReadOnce(int fd, char* buffer, size_t capacity) {
   }
 }
 
+std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
+
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
                    std::string* error) {
   *count = 0;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/linux/window_sdl.h"
+#include "platform/log_queue.h"
 
 static std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -127,5 +128,5 @@ void ReportWindowFailure() {
   else
     reason = std::string("SDL's video driver '") + driver + "' could make no renderer for the window: " +
              SDL_GetError();
-  std::fprintf(stderr, "zuno: %s\n", reason.c_str());
+  ErrorPrint("zuno: %s\n", reason.c_str());
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/windows/path_root_win32.h"
 #include "platform/windows/text_win32.h"
 
 // The common failures in the C library's words, which are the Linux build's, so that both hosts
@@ -16,8 +17,9 @@ static std::string FileErrorText(DWORD code) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH: return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return std::strerror(EACCES);
+    case ERROR_ACCESS_DENIED: return std::strerror(EACCES);
+    case ERROR_SHARING_VIOLATION: return "another program holds it open without sharing it";
+    case ERROR_LOCK_VIOLATION: return "another program has locked it";
     case ERROR_DIRECTORY: return std::strerror(ENOTDIR);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
@@ -42,14 +44,42 @@ static bool ReadOnce(HANDLE file, char* buffer, size_t capacity, size_t* total) 
   return read;
 }
 
+std::FILE* OpenFile(const char* path, const char* mode) {
+  return _wfopen(WidePath(path).c_str(), WidePath(mode).c_str());
+}
+
+static bool IsSharingConflict(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+// Another program may hold the file without sharing it for a moment (an editor while it saves,
+// a virus scanner after it): a few tries over about 100 ms before the read counts as failed.
+static HANDLE OpenForReading(const std::wstring& path) {
+  for (int attempt = 0;; attempt++) {
+    // Shared for writing and deleting, so that an editor can save (or rename over it) meanwhile.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || !IsSharingConflict(GetLastError()) || attempt >= 5) return file;
+    Sleep(20);
+  }
+}
+
+// One ReadFile, tried again like the open when a range of the file is locked.
+static bool ReadLocked(HANDLE file, char* buffer, size_t capacity, size_t* total) {
+  for (int attempt = 0;; attempt++) {
+    if (ReadOnce(file, buffer, capacity, total)) return true;
+    if (!IsSharingConflict(GetLastError()) || attempt >= 5) return false;
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    Sleep(20);
+  }
+}
+
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
                    std::string* error) {
   *count = 0;
   *longer = false;
-  // Shared for writing and deleting, so that an editor can save (or rename over it) meanwhile.
-  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = OpenForReading(WidePath(path));
   if (file == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     if (code == ERROR_ACCESS_DENIED && IsFolder(WidePath(path))) {
@@ -67,7 +97,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
   char extra;
   // Only a full buffer asks whether there is more: a file that grew after a short read is a
   // newer save, which brings a load of its own.
-  bool read = ReadOnce(file, buffer, capacity, &got) &&
+  bool read = ReadLocked(file, buffer, capacity, &got) &&
               (got < capacity || ReadOnce(file, &extra, 1, &more));
   DWORD code = GetLastError();
   CloseHandle(file);
@@ -129,8 +159,10 @@ static bool IsFolder(const std::wstring& path) {
 bool CreateFolders(const std::string& path, unsigned, std::string* error) {
   std::wstring wide = WidePath(path);
   if (IsFolder(wide)) return true;
-  // Each missing component in turn, past the drive or server part, which cannot be created.
-  for (size_t end = wide.find_first_of(L"\\/", 3);; end = wide.find_first_of(L"\\/", end + 1)) {
+  // Each missing component in turn, past the drive or the server's share, which cannot be
+  // created (asking to would fail on `\\server` itself).
+  size_t root = PathRootLength(wide);
+  for (size_t end = wide.find_first_of(L"\\/", root + 1);; end = wide.find_first_of(L"\\/", end + 1)) {
     std::wstring part = wide.substr(0, end);
     if (!part.empty() && !IsFolder(part) && !CreateDirectoryW(part.c_str(), nullptr) &&
         GetLastError() != ERROR_ALREADY_EXISTS)

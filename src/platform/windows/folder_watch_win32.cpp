@@ -1,41 +1,397 @@
-// The watch on the program file over a change notification on its folder. The notification
-// cannot tell which file changed, nor a writer's close from its writes: every change in the
-// folder is reported as the program written, and the watcher loads once the changes settle.
+// The program file's watch over ReadDirectoryChangesW. Two folders are watched, each for one name:
+// the folder that should hold the file, for the file's name, and that folder's parent, for the
+// folder's name. When the folder is missing, its deepest existing ancestor is watched for the
+// next name on the way instead, and that ancestor's parent for the ancestor's name. Any change to
+// one of the folder names resolves the path again.
 #include <windows.h>
+
+#include <chrono>
+#include <deque>
+#include <vector>
 
 #include "platform/folder_watch.h"
 #include "platform/windows/text_win32.h"
 
-static HANDLE changeWatch = INVALID_HANDLE_VALUE;
+// What a name in a folder is to the watch.
+enum WatchRole {
+  RoleFile,     // the program file in its folder
+  RoleMissing,  // the next missing folder on the way, in its deepest existing ancestor
+  RoleFolder,   // the watched folder itself, in its parent
+};
 
-static std::string FolderOf(const std::string& path) {
-  size_t separator = path.find_last_of("\\/");
-  return separator == std::string::npos ? "." : path.substr(0, separator);
+struct DirectoryWatch {
+  HANDLE folderHandle = INVALID_HANDLE_VALUE;
+  HANDLE completed = nullptr;  // manual-reset, signalled when the read below has finished
+  OVERLAPPED overlapped{};
+  bool reading = false;
+  unsigned generation = 0;  // counts the starts, which may reuse a handle's value
+  std::wstring folder, name;
+  WatchRole role = RoleFile;
+  // Changes arrive here; DWORD-aligned as FILE_NOTIFY_INFORMATION requires, and at most 64 KB
+  // so that a folder on a network share can be watched too.
+  alignas(DWORD) unsigned char changes[32768];
+};
+
+struct Resolution {
+  std::wstring folder;    // the folder that should hold the file, or its deepest existing ancestor
+  std::wstring name;      // the file's name there, or the next missing folder's
+  bool folderPresent = false;
+  bool fileExists = false;  // a file, not a folder, is at the path
+  DWORD volume = 0, indexHigh = 0, indexLow = 0, sizeHigh = 0, sizeLow = 0;
+  FILETIME lastWrite{};
+};
+
+struct PendingEvent {
+  FolderWatchEvent event;
+  std::string detail;
+};
+
+constexpr DWORD FileFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                             FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
+constexpr DWORD NameFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+
+static std::wstring watchedPath;  // full, with backslashes
+static Resolution current;
+static DirectoryWatch watches[2];  // the folder (or ancestor), then its parent
+static std::deque<PendingEvent> pendingEvents;
+static std::string lostReason;
+using Clock = std::chrono::steady_clock;
+// When to let go of the folder's handle for a moment (see LetGo); none when empty.
+static std::vector<Clock::time_point> letGoTimes;
+
+// Length of the root ("C:\", "\\server\share\"), which has no parent to watch.
+static size_t RootLength(const std::wstring& path) {
+  if (path.rfind(L"\\\\", 0) == 0) {
+    size_t server = path.find(L'\\', 2);
+    size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+    return share == std::wstring::npos ? path.size() : share + 1;
+  }
+  return path.size() >= 3 && path[1] == L':' ? 3 : 0;
 }
 
-bool StartFolderWatch(const std::string& path, std::string* error) {
-  // FILE_NAME as well: a save by temp file and rename shows itself by the rename, too.
-  changeWatch = FindFirstChangeNotificationW(WidePath(FolderOf(path)).c_str(), FALSE,
-                                             FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME);
-  if (changeWatch == INVALID_HANDLE_VALUE) {
-    *error = ErrorText(GetLastError());
+static bool SplitLast(const std::wstring& path, std::wstring* parent, std::wstring* name) {
+  size_t separator = path.find_last_of(L'\\');
+  if (separator == std::wstring::npos || path.size() <= RootLength(path)) return false;
+  *parent = path.substr(0, separator < RootLength(path) ? RootLength(path) : separator);
+  *name = path.substr(separator + 1);
+  return !name->empty();
+}
+
+static bool SameName(const wchar_t* a, size_t aLength, const std::wstring& b) {
+  // Windows file names compare without regard to case.
+  return CompareStringOrdinal(a, (int)aLength, b.data(), (int)b.size(), TRUE) == CSTR_EQUAL;
+}
+
+static bool IsFolder(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether a file (not a folder) is at `path`, and which one.
+static void NoteFile(const std::wstring& path, Resolution* result) {
+  // No access asked for: this open never stands in a writer's way.
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    result->fileExists = true;
+    result->volume = info.dwVolumeSerialNumber;
+    result->indexHigh = info.nFileIndexHigh;
+    result->indexLow = info.nFileIndexLow;
+    result->sizeHigh = info.nFileSizeHigh;
+    result->sizeLow = info.nFileSizeLow;
+    result->lastWrite = info.ftLastWriteTime;
+  }
+  CloseHandle(file);
+}
+
+static Resolution Resolve() {
+  Resolution result;
+  std::wstring folder, name;
+  if (!SplitLast(watchedPath, &folder, &name)) return result;
+  if (IsFolder(folder)) {
+    result.folder = folder;
+    result.name = name;
+    result.folderPresent = true;
+    NoteFile(watchedPath, &result);
+    return result;
+  }
+  // Up to the deepest folder that exists; the name after it is the first one missing.
+  std::wstring path = folder;
+  while (SplitLast(path, &folder, &name) && !IsFolder(folder)) path = folder;
+  result.folder = IsFolder(folder) ? folder : L"";
+  result.name = name;
+  return result;
+}
+
+static bool SameWatches(const Resolution& a, const Resolution& b) {
+  return a.folderPresent == b.folderPresent && a.folder == b.folder && a.name == b.name;
+}
+
+static void StopWatch(DirectoryWatch* watch) {
+  if (watch->folderHandle == INVALID_HANDLE_VALUE) return;
+  if (watch->reading) {
+    // The buffer stays in use until the cancelled read has finished.
+    DWORD ignored;
+    CancelIoEx(watch->folderHandle, &watch->overlapped);
+    GetOverlappedResult(watch->folderHandle, &watch->overlapped, &ignored, TRUE);
+    watch->reading = false;
+  }
+  CloseHandle(watch->folderHandle);
+  watch->folderHandle = INVALID_HANDLE_VALUE;
+}
+
+// Asks for the next changes; the system keeps those that come meanwhile for this read.
+static bool StartRead(DirectoryWatch* watch) {
+  ResetEvent(watch->completed);
+  watch->overlapped = OVERLAPPED{};
+  watch->overlapped.hEvent = watch->completed;
+  DWORD filter = watch->role == RoleFile ? FileFilter : NameFilter;
+  watch->reading = ReadDirectoryChangesW(watch->folderHandle, watch->changes, sizeof watch->changes,
+                                         FALSE, filter, nullptr, &watch->overlapped, nullptr) != FALSE;
+  return watch->reading;
+}
+
+static bool StartWatch(DirectoryWatch* watch, const std::wstring& folder, const std::wstring& name,
+                       WatchRole role) {
+  StopWatch(watch);
+  watch->generation++;
+  watch->folder = folder;
+  watch->name = name;
+  watch->role = role;
+  if (!watch->completed) watch->completed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Shared for everything, so that the user can still delete or rename the folder; backup
+  // semantics are what opens a folder at all.
+  watch->folderHandle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
+                                    nullptr);
+  if (watch->folderHandle == INVALID_HANDLE_VALUE || !watch->completed) return false;
+  if (StartRead(watch)) return true;
+  StopWatch(watch);
+  return false;
+}
+
+// Watches the folders `resolution` depends on.
+static bool AddWatches(const Resolution& resolution) {
+  if (resolution.folder.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
+  if (!StartWatch(&watches[0], resolution.folder, resolution.name,
+                  resolution.folderPresent ? RoleFile : RoleMissing))
+    return false;
+  std::wstring parent, name;
+  if (SplitLast(resolution.folder, &parent, &name)) return StartWatch(&watches[1], parent, name, RoleFolder);
+  StopWatch(&watches[1]);  // a root has no parent
   return true;
 }
 
+// Resolves the path and watches what it depends on, until the resolution holds still across the
+// starting of the watches. Watches that are already right are kept, so that nothing they hold is
+// lost. False with `lostReason` set when a folder cannot be watched.
+static bool Arm(Resolution* result, bool keepWatches) {
+  for (int attempt = 0;; attempt++) {
+    Resolution first = Resolve();
+    bool kept = keepWatches && attempt == 0 && SameWatches(first, *result) &&
+                watches[0].folderHandle != INVALID_HANDLE_VALUE;
+    if (!kept && !AddWatches(first)) {
+      if (attempt < 20) continue;  // gone meanwhile
+      lostReason = "cannot watch a folder: " + ErrorText(GetLastError());
+      return false;
+    }
+    Resolution second = Resolve();
+    if (SameWatches(first, second) || attempt >= 20) {
+      *result = second;
+      return true;
+    }
+  }
+}
+
+static void Report(FolderWatchEvent event, const std::string& detail = "") {
+  pendingEvents.push_back({event, detail});
+}
+
+static std::string Narrow(const std::wstring& text) { return NarrowText(text.c_str()); }
+
+// The path is resolved again after a change to what it depends on. The program file is reported
+// as `arrived` when it exists afterwards: always after a change of its name, else only when
+// another file than before is now in its place.
+static void Rearm(FolderWatchEvent arrived, bool always, bool keepWatches) {
+  Resolution before = current;
+  if (!Arm(&current, keepWatches)) {
+    Report(FolderWatchLost, lostReason);
+    return;
+  }
+  std::wstring missing = current.folder + (current.folder.back() == L'\\' ? L"" : L"\\") + current.name;
+  std::wstring folder, name;
+  SplitLast(watchedPath, &folder, &name);
+  if (before.folderPresent && !current.folderPresent) Report(FolderGone, Narrow(missing));
+  if (!before.folderPresent && current.folderPresent) Report(FolderBack, Narrow(folder));
+  bool sameFile = before.fileExists && current.fileExists && before.volume == current.volume &&
+                  before.indexHigh == current.indexHigh && before.indexLow == current.indexLow &&
+                  before.sizeHigh == current.sizeHigh && before.sizeLow == current.sizeLow &&
+                  CompareFileTime(&before.lastWrite, &current.lastWrite) == 0;
+  if (current.fileExists && (always || !sameFile)) Report(arrived);
+}
+
+// What one change means for the program file. Changes to other names are dropped here.
+static void TakeChange(const DirectoryWatch& watch, const FILE_NOTIFY_INFORMATION& change) {
+  if (!SameName(change.FileName, change.FileNameLength / sizeof(WCHAR), watch.name)) return;
+  DWORD action = change.Action;
+  bool arrived = action == FILE_ACTION_ADDED || action == FILE_ACTION_RENAMED_NEW_NAME;
+  bool left = action == FILE_ACTION_REMOVED || action == FILE_ACTION_RENAMED_OLD_NAME;
+  if (watch.role != RoleFile) {
+    // A folder on the way came or went; one that returns may still be filling.
+    if (arrived || left) Rearm(ProgramWritten, false, false);
+    return;
+  }
+  // The folders on the way stay as they are: only the file is looked at again.
+  if (left) {
+    current.fileExists = false;  // the old program keeps running
+    return;
+  }
+  if (arrived) {
+    current.fileExists = false;
+    NoteFile(watchedPath, &current);
+    // A whole file renamed into place loads at once; a new file may still be written. A folder
+    // of that name holds no program.
+    if (current.fileExists) Report(action == FILE_ACTION_ADDED ? ProgramWritten : ProgramReplaced);
+    return;
+  }
+  if (action == FILE_ACTION_MODIFIED && current.fileExists) Report(ProgramWritten);
+}
+
+// A folder deleted while this watch holds it stays in place, to everyone, until the handle is
+// closed: Windows before delete-on-close by name, and Wine, keep it so, and Wine tells the watch
+// nothing. A folder is emptied before it is deleted, so after a removal in it the handle is let
+// go of for a moment, twice, and the path resolved anew (the same for the folders on the way). Whatever happened to the file meanwhile
+// shows in its identity, size and last write.
+static void ScheduleLetGo() {
+  auto now = Clock::now();
+  letGoTimes = {now + std::chrono::milliseconds(100), now + std::chrono::milliseconds(1000)};
+}
+
+static void TakeChanges(DirectoryWatch* watch);
+
+// Takes the changes a cancelled read still brought; false when they made the watch start anew.
+static bool TakeLastChanges(DirectoryWatch* watch) {
+  DWORD got = 0;
+  CancelIoEx(watch->folderHandle, &watch->overlapped);
+  bool read = GetOverlappedResult(watch->folderHandle, &watch->overlapped, &got, TRUE) != FALSE;
+  watch->reading = false;
+  unsigned generation = watch->generation;
+  for (size_t at = 0; read && got > 0;) {
+    const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch->changes + at);
+    TakeChange(*watch, *change);
+    if (change->NextEntryOffset == 0 || watch->generation != generation) break;
+    at += change->NextEntryOffset;
+  }
+  return watch->generation == generation;
+}
+
+static void LetGo() {
+  for (DirectoryWatch& watch : watches)
+    if (watch.reading && WaitForSingleObject(watch.completed, 0) == WAIT_OBJECT_0)
+      return TakeChanges(&watch);
+  Resolution before = Resolve();
+  if (!SameWatches(before, current)) return Rearm(ProgramWritten, false, false);
+  current = before;
+  for (DirectoryWatch& watch : watches)
+    if (watch.reading && !TakeLastChanges(&watch)) return;
+  for (DirectoryWatch& watch : watches) StopWatch(&watch);
+  Rearm(ProgramWritten, false, false);
+}
+
+// Takes what one finished read brought, and asks for the next changes.
+static void TakeChanges(DirectoryWatch* watch) {
+  DWORD got = 0;
+  watch->reading = false;
+  bool read = GetOverlappedResult(watch->folderHandle, &watch->overlapped, &got, FALSE) != FALSE;
+  DWORD code = read ? 0 : GetLastError();
+  if (read && got > 0) {
+    // The system keeps the changes that come meanwhile until the next read asks for them.
+    unsigned generation = watch->generation;
+    for (size_t at = 0;;) {
+      const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch->changes + at);
+      if (change->Action == FILE_ACTION_REMOVED) ScheduleLetGo();
+      TakeChange(*watch, *change);
+      // A watch started anew has resolved everything again: the rest is old news.
+      if (change->NextEntryOffset == 0 || watch->generation != generation) break;
+      at += change->NextEntryOffset;
+    }
+    if (watch->generation == generation && !StartRead(watch)) Rearm(ProgramWritten, false, false);
+    return;
+  }
+  // Nothing returned, or ERROR_NOTIFY_ENUM_DIR: more changed than the system kept, so the
+  // changes are lost and only a fresh look tells. Any other failure (the folder deleted or
+  // renamed under the watch) comes to the same: look again.
+  bool overflow = (read && got == 0) || code == ERROR_NOTIFY_ENUM_DIR;
+  bool nearFolder = watch == &watches[0];
+  if (overflow && StartRead(watch)) {
+    Rearm(ProgramWritten, false, true);
+    if (nearFolder) Report(FolderOverflowed);
+    return;
+  }
+  StopWatch(watch);
+  Rearm(ProgramWritten, false, false);
+}
+
+bool StartFolderWatch(const std::string& path, std::string* error) {
+  std::wstring wide = WidePath(path);
+  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(length, L'\0');
+  if (length == 0 || GetFullPathNameW(wide.c_str(), length, full.data(), nullptr) == 0) {
+    *error = ErrorText(GetLastError());
+    return false;
+  }
+  full.resize(wcslen(full.c_str()));
+  watchedPath = full;
+  if (Arm(&current, false)) return true;
+  *error = lostReason;
+  return false;
+}
+
 FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
-  DWORD waited = WaitForSingleObject(changeWatch, timeoutMs < 0 ? INFINITE : (DWORD)timeoutMs);
-  if (waited == WAIT_TIMEOUT) return FolderQuiet;
-  if (waited != WAIT_OBJECT_0) {
-    *detail = ErrorText(GetLastError());
-    return FolderWatchLost;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (!pendingEvents.empty()) {
+      PendingEvent next = pendingEvents.front();
+      pendingEvents.pop_front();
+      *detail = next.detail;
+      return next.event;
+    }
+    HANDLE waitOn[2];
+    DirectoryWatch* of[2];
+    DWORD count = 0;
+    for (DirectoryWatch& watch : watches)
+      if (watch.reading) {
+        waitOn[count] = watch.completed;
+        of[count++] = &watch;
+      }
+    if (count == 0) {
+      *detail = "no folder on the way to the program file can be watched";
+      return FolderWatchLost;
+    }
+    bool letGoFirst = !letGoTimes.empty() && (timeoutMs < 0 || letGoTimes.front() < deadline);
+    DWORD waitMs = INFINITE;
+    if (timeoutMs >= 0 || letGoFirst) {
+      auto until = letGoFirst ? letGoTimes.front() : deadline;
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      waitMs = left < 0 ? 0 : (DWORD)left;
+    }
+    DWORD waited = WaitForMultipleObjects(count, waitOn, FALSE, waitMs);
+    if (waited == WAIT_TIMEOUT && letGoFirst) {
+      letGoTimes.erase(letGoTimes.begin());
+      LetGo();
+      continue;
+    }
+    if (waited == WAIT_TIMEOUT) return FolderQuiet;
+    if (waited >= WAIT_OBJECT_0 + count) {
+      *detail = "the change wait failed: " + ErrorText(GetLastError());
+      return FolderWatchLost;
+    }
+    TakeChanges(of[waited - WAIT_OBJECT_0]);
   }
-  // Re-armed at once: a change from now on satisfies the next wait, and the changes before it
-  // count once.
-  if (!FindNextChangeNotification(changeWatch)) {
-    *detail = ErrorText(GetLastError());
-    return FolderWatchLost;
-  }
-  return ProgramWritten;
 }

@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include "platform/guest_signals.h"
+#include "platform/windows/guest_traps_win32.h"
 #include "platform/windows/stack_guard_win32.h"
 
 static TrapTaker trapTaker;
 static DWORD mainThreadId;
 static HANDLE mainThread;
-static uintptr_t imageLow, imageHigh;  // the program's own image: its code and GuestMemory
+// GuestMemory's fixed range (machine/guest_map.h): guest code runs there and nowhere else.
+constexpr uint64_t GuestLow = 0x30000, GuestHigh = 0x38000;
 static volatile LONG mainThreadInHandler;
 
 struct HardwareException {
@@ -41,10 +43,19 @@ static const HardwareException hardwareExceptions[] = {
     {EXCEPTION_SINGLE_STEP, TrapBreakpoint, 1},
 };
 
-static const HardwareException* FindHardwareException(DWORD code) {
+static bool InGuestRange(uint64_t address) { return address >= GuestLow && address < GuestHigh; }
+
+// An exception outside the table that an instruction of guest code raised (int 0x2c, for one):
+// the system's handling of a privileged interrupt vector, which Linux reports as a protection
+// fault.
+static const HardwareException otherException = {0, TrapSegmentation, 13};
+
+// Software exceptions (C++, debug output, RPC) are raised inside the system's code, never at an
+// address in guest memory: those are never the guest's.
+static const HardwareException* FindHardwareException(DWORD code, uint64_t rip) {
   for (const HardwareException& entry : hardwareExceptions)
     if (entry.code == code) return &entry;
-  return nullptr;  // a software exception (C++, debug output, RPC): never the guest's
+  return InGuestRange(rip) ? &otherException : nullptr;
 }
 
 // An access violation's kind as the page-fault error code has it: bit 1 write, bit 4 fetch.
@@ -57,13 +68,21 @@ static void ReadAccess(const EXCEPTION_RECORD& record, Trap* trap) {
   if (trap->address == ~(uint64_t)0) trap->trapNumber = 13;
 }
 
-// The address after the int3 (0xCC) or int 3 (0xCD 0x03) at `rip`, when one is there in guest
-// memory; `rip` itself otherwise.
+// The address after the breakpoint instruction that trapped, when it lies in guest memory:
+// Windows leaves RIP at an int3 (0xCC) itself, but one byte into an int 3 (0xCD 0x03), at its 0x03.
 static uint64_t BreakpointEnd(uint64_t rip) {
-  if (rip < 0x30000 || rip >= 0x37FFF) return rip;
+  if (!InGuestRange(rip)) return rip;
   const auto* code = reinterpret_cast<const uint8_t*>(rip);
   if (code[0] == 0xCC) return rip + 1;
-  if (code[0] == 0xCD && code[1] == 3) return rip + 2;
+  if (InGuestRange(rip - 1) && code[-1] == 0xCD && code[0] == 3) return rip + 1;
+  return rip;
+}
+
+// The int n instruction that raised an exception outside the table: at `rip` (Wine), or right
+// before it, where a system leaves RIP after the instruction as the CPU does for a trap.
+static uint64_t InterruptStart(uint64_t rip) {
+  const auto* code = reinterpret_cast<const uint8_t*>(rip);
+  if (code[0] != 0xCD && InGuestRange(rip - 2) && code[-2] == 0xCD) return rip - 2;
   return rip;
 }
 
@@ -88,9 +107,9 @@ static void WriteBack(const Trap& trap, CONTEXT* context) {
 
 static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-  const HardwareException* hardware = FindHardwareException(record.ExceptionCode);
-  if (!hardware) return EXCEPTION_CONTINUE_SEARCH;
   bool onMainThread = GetCurrentThreadId() == mainThreadId;
+  const HardwareException* hardware = FindHardwareException(record.ExceptionCode, pointers->ContextRecord->Rip);
+  if (!hardware || (hardware == &otherException && !onMainThread)) return EXCEPTION_CONTINUE_SEARCH;
   if (onMainThread) InterlockedExchange(&mainThreadInHandler, 1);
   CONTEXT* context = pointers->ContextRecord;
   Trap trap = {};
@@ -106,6 +125,7 @@ static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
   trap.rip = context->Rip;
   // Windows reports an int3 at the instruction itself, Linux after it, as the report expects.
   if (record.ExceptionCode == EXCEPTION_BREAKPOINT && onMainThread) trap.rip = BreakpointEnd(context->Rip);
+  if (hardware == &otherException) trap.rip = InterruptStart(context->Rip);
   trap.rsp = context->Rsp;
   trap.rax = context->Rax;
   trap.rflags = context->EFlags;
@@ -115,29 +135,26 @@ static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
   return taken ? EXCEPTION_CONTINUE_EXECUTION : EXCEPTION_CONTINUE_SEARCH;
 }
 
-static void FindImage() {
-  auto base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
-  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  imageLow = base;
-  imageHigh = base + nt->OptionalHeader.SizeOfImage;
-}
-
 bool InstallTrapHandler(TrapTaker taker) {
   trapTaker = taker;
   mainThreadId = GetCurrentThreadId();
+  // Stopping the thread needs the first three rights; seeing it gone, the last two.
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread,
-                       THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, 0))
+                       THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT |
+                           THREAD_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+                       FALSE, 0))
     return false;
-  FindImage();
   return AddVectoredExceptionHandler(1, TakeException) != nullptr;
 }
 
+HANDLE WatchedMainThread() { return mainThread; }
+
+static bool MainThreadEnded() { return WaitForSingleObject(mainThread, 0) == WAIT_OBJECT_0; }
+
 bool InterruptMainThread(uint64_t value) {
-  if (SuspendThread(mainThread) == (DWORD)-1) {
-    DWORD exitCode = 0;
-    return !GetExitCodeThread(mainThread, &exitCode) || exitCode == STILL_ACTIVE;
-  }
+  // A thread that has ended may still be suspended without an error: ask first.
+  if (MainThreadEnded()) return false;
+  if (SuspendThread(mainThread) == (DWORD)-1) return !MainThreadEnded();
   CONTEXT context = {};
   context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
   if (GetThreadContext(mainThread, &context)) {
@@ -149,9 +166,10 @@ bool InterruptMainThread(uint64_t value) {
     trap.rsp = context.Rsp;
     trap.rax = context.Rax;
     trap.rflags = context.EFlags;
-    // Outside the program's image the main thread is in the system: dispatching a fault of the
-    // guest, most likely, whose end it must reach first.
-    trap.midDispatch = mainThreadInHandler || context.Rip < imageLow || context.Rip >= imageHigh;
+    // Outside guest memory the main thread runs the system's code or the host's: dispatching a
+    // fault of the guest, whose end it must reach first, or inside a call the guest made there,
+    // which cannot be cut short safely.
+    trap.midDispatch = mainThreadInHandler || !InGuestRange(context.Rip);
     Trap before = trap;
     if (trapTaker(&trap) && (trap.rip != before.rip || trap.rsp != before.rsp)) {
       WriteBack(trap, &context);

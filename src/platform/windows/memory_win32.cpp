@@ -1,33 +1,61 @@
 // Fixed-address and guarded memory over VirtualAlloc, and the image's own low memory.
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform/memory.h"
 #include "platform/windows/stack_guard_win32.h"
 
 // The executable image's uninitialised block right after its headers (see cmake/windows.cmake):
-// it holds 0x21000-0x37FFF when the image sits at its fixed base 0x20000.
-__asm__(".section .lowmem,\"bwx\"\n"
+// it holds 0x21000-0x3FFFF when the image sits at its fixed base 0x20000, so that GuestMemory has
+// no-access pages on both sides and the host's code begins well above it, at 0x40000.
+// Readable and writable, with no data in the file; MapFixedMemory sets the protections at start.
+__asm__(".section .lowmem,\"bw\"\n"
         ".globl zunoLowMemory\n"
-        "zunoLowMemory: .space 0x17000\n"
+        "zunoLowMemory: .space 0x1F000\n"
         ".text\n");
 extern "C" char zunoLowMemory[];
-constexpr size_t LowMemorySize = 0x17000;
+constexpr size_t LowMemorySize = 0x1F000;
+constexpr size_t Granularity = 0x10000;  // of VirtualAlloc's reservations
 
-// The range lies inside the image's low block, which is still all zero (nothing before
-// GuestMemory uses it): make it executable as well.
+static bool fixedMemoryTaken;
+
+static bool Protect(uintptr_t address, size_t size, DWORD protection) {
+  DWORD previous;
+  return VirtualProtect(reinterpret_cast<void*>(address), size, protection, &previous) != 0;
+}
+
+// The range inside the image's low block: everything else in the block becomes no-access, so that
+// a guest access outside the range faults as it would on any other host. The block's content is
+// zeroed here rather than trusted to the loader.
 static bool TakeFromImage(uintptr_t address, size_t size) {
   uintptr_t low = reinterpret_cast<uintptr_t>(zunoLowMemory);
   if (address < low || address + size > low + LowMemorySize) return false;
-  DWORD previous;
-  return VirtualProtect(reinterpret_cast<void*>(address), size, PAGE_EXECUTE_READWRITE, &previous) != 0;
+  if (!Protect(low, LowMemorySize, PAGE_NOACCESS) || !Protect(address, size, PAGE_EXECUTE_READWRITE)) return false;
+  std::memset(reinterpret_cast<void*>(address), 0, size);
+  return true;
+}
+
+// A reservation of whole granules with one free granule below the range, committed only where
+// the range lies: the rest stays no-access, as in the image.
+static bool TakeFromFreeSpace(uintptr_t address, size_t size) {
+  uintptr_t first = (address & ~(Granularity - 1)) - Granularity;
+  uintptr_t end = (address + size + Granularity - 1) & ~(Granularity - 1);
+  void* wanted = reinterpret_cast<void*>(first);
+  void* got = VirtualAlloc(wanted, end - first, MEM_RESERVE, PAGE_NOACCESS);
+  if (got != wanted) {
+    if (got) VirtualFree(got, 0, MEM_RELEASE);
+    return false;
+  }
+  if (VirtualAlloc(reinterpret_cast<void*>(address), size, MEM_COMMIT, PAGE_EXECUTE_READWRITE)) return true;
+  VirtualFree(got, 0, MEM_RELEASE);
+  return false;
 }
 
 bool MapFixedMemory(uintptr_t address, size_t size) {
-  void* wanted = reinterpret_cast<void*>(address);
-  void* got = VirtualAlloc(wanted, size, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
-  if (got == wanted) return true;
-  if (got) VirtualFree(got, 0, MEM_RELEASE);
-  return TakeFromImage(address, size);
+  if (fixedMemoryTaken) return false;  // the one range the process has is in use
+  fixedMemoryTaken = TakeFromFreeSpace(address, size) || TakeFromImage(address, size);
+  return fixedMemoryTaken;
 }
 
 // Committed room below the guard page, for the exception that a touch of the guard raises.

@@ -7,6 +7,7 @@
 #include "platform/windows/tick_timer_win32.h"
 
 constexpr UINT ProgramChangedMessage = WM_APP + 1;
+constexpr UINT QuitRequestMessage = WM_APP + 2;
 
 static WindowProc windowProc;
 static HWND queueWindow;
@@ -20,6 +21,7 @@ static void Deliver(MessageKind kind) {
 static LRESULT CALLBACK QueueWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case ProgramChangedMessage: Deliver(MsgProgramChanged); return 0;
+    case QuitRequestMessage: ::PostQuitMessage(0); return 0;
     case WM_DESTROY: Deliver(MsgDestroy); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -120,10 +122,15 @@ bool PumpMessages() {
 void PostQuitMessage() { ::PostQuitMessage(0); }
 
 // Ctrl+C, Ctrl+Break, closing the console: the main loop meets a quit message as if the window
-// had been closed; a second one ends the process at once.
-static BOOL WINAPI QuitOnConsoleEvent(DWORD) {
-  if (InterlockedIncrement(&interruptsSeen) > 1) return FALSE;
-  PostThreadMessageW(mainThreadId, WM_QUIT, 0, 0);
+// had been closed; a second one ends the process at once. The handler runs on a thread of its
+// own; WM_QUIT may only come from PostQuitMessage on the main thread, so the queue window,
+// whose messages a modal loop dispatches too, asks for it there.
+static BOOL WINAPI QuitOnConsoleEvent(DWORD event) {
+  if (InterlockedIncrement(&interruptsSeen) > 1 || !queueWindow) return FALSE;
+  PostMessageW(queueWindow, QuitRequestMessage, 0, 0);
+  // Closing the console ends the process as soon as the handler returns: give the main loop the
+  // time Windows allows (5 s) to end it first.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(5000);
   return TRUE;
 }
 

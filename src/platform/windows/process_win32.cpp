@@ -4,16 +4,40 @@
 #include <io.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/log_queue.h"
+#include "platform/windows/text_win32.h"
 
 [[noreturn]] void ExitProcess(int code);
 [[noreturn]] void FailFatally(const char* text);
 void SetStandardStreamsBinary();
 void IgnoreBrokenPipes();
+void ArgumentsInUtf8(int* argc, char*** argv);
 bool ErrorStreamIsTerminal();
 
 // Windows has no signal for a reader that went away: the write fails and the line is lost.
 void IgnoreBrokenPipes() {}
+
+void ArgumentsInUtf8(int* argc, char*** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return;  // the ANSI ones are better than none
+  texts.clear();
+  for (int i = 0; i < count; i++) texts.push_back(NarrowText(wide[i]));
+  LocalFree(wide);
+  pointers.clear();
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  *argc = count;
+  *argv = pointers.data();
+}
 
 void SetStandardStreamsBinary() {
   _setmode(_fileno(stdin), _O_BINARY);
@@ -22,16 +46,29 @@ void SetStandardStreamsBinary() {
 }
 
 void ExitProcess(int code) {
+  // A reader who does not read gets a moment, not a hang. The writer may then be inside a write
+  // that never returns: ending the process without the C library's own flush is then the one way
+  // that cannot wait for it.
+  if (!FlushLog(LogFlushLimitMs)) TerminateProcess(GetCurrentProcess(), (UINT)code);
   std::fflush(stdout);
   std::fflush(stderr);
   ::ExitProcess((UINT)code);
 }
 
+// A program of the GUI subsystem (zuno.exe) may have nobody to read its standard error; a console
+// program (zuno-as.exe, zuno-run.exe, the tests) has, and may run where no one can close a box.
+static bool IsWindowProgram() {
+  auto base = reinterpret_cast<const char*>(GetModuleHandleW(nullptr));
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+}
+
 void FailFatally(const char* text) {
   // Standard error first, as on Linux: the message box waits for someone to close it.
-  std::fprintf(stderr, "Fatal error: %s\n", text);
-  std::fflush(stderr);
-  MessageBoxA(nullptr, text, "Fatal error", MB_OK);
+  ErrorPrint("Fatal error: %s\n", text);
+  FlushLog(LogFlushLimitMs);
+  if (IsWindowProgram()) MessageBoxA(nullptr, text, "Fatal error", MB_OK);
   ExitProcess(1);
 }
 

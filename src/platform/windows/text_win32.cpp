@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
-std::wstring WidePath(const std::string& path) {
-  int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), (int)path.size(), nullptr, 0);
+std::wstring WideText(const char* text, size_t size) {
+  if (size == 0) return L"";
+  // Without MB_ERR_INVALID_CHARS each byte that is not UTF-8 becomes U+FFFD.
+  int length = MultiByteToWideChar(CP_UTF8, 0, text, (int)size, nullptr, 0);
   std::wstring wide((size_t)length, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.data(), (int)path.size(), wide.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, text, (int)size, wide.data(), length);
   return wide;
 }
+
+std::wstring WidePath(const std::string& path) { return WideText(path.data(), path.size()); }
 
 std::string NarrowText(const wchar_t* text) {
   int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

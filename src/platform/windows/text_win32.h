@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+std::wstring WideText(const char* text, size_t size);
 std::wstring WidePath(const std::string& path);
 std::string NarrowText(const wchar_t* text);
 // The system's message for an error code (GetLastError), without its line end.

@@ -10,17 +10,21 @@
 #include "machine/events.h"
 #include "machine/guest_memory.h"
 #include "machine/main_loop.h"
+#include "machine/window_notice.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "record/screen_recording.h"
 
 static const char usageText[] =
-    "Usage: zuno [--record FILE.gif | --help | --version]\n"
+    "Usage: zuno [--no-overlay] [--record FILE.gif | --help | --version]\n"
     "Runs the x86-64 program in $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s)\n"
     "in a window and reloads it on every save. See zuno(1).\n"
     "\n"
     "  --record FILE.gif  also record every frame the program shows into an animated GIF\n"
-    "                     (4 x 4 pixels per screen pixel, finished when the window closes)\n";
+    "                     (4 x 4 pixels per screen pixel, finished when the window closes)\n"
+    "  --no-overlay       show load errors and faults on standard error only, not over the\n"
+    "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n";
 
 static void UsageError(const char* what, const char* argument) {
   std::fprintf(stderr, "zuno: %s '%s'\n%s", what, argument, usageText);
@@ -48,13 +52,15 @@ static const char* AnswerArguments(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  ChooseWindowNotices(&argc, argv);
   const char* recordPath = AnswerArguments(argc, argv);
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
   IgnoreBrokenPipes();
+  StartLogWriter();  // from here on a reader who stops reading never stops the window
   std::string error;
   if (recordPath && !OpenScreenRecording(recordPath, &error)) {
-    std::fprintf(stderr, "zuno: cannot record to %s: %s\n", recordPath, error.c_str());
-    return 2;
+    ErrorPrint("zuno: cannot record to %s: %s\n", recordPath, error.c_str());
+    ExitProcess(2);
   }
   InitGuestMemory();
   FillHostHooks();

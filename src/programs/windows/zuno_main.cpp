@@ -13,11 +13,16 @@
 #include "machine/events.h"
 #include "machine/guest_memory.h"
 #include "machine/main_loop.h"
+#include "machine/window_notice.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 
 static const char usageText[] =
-    "Usage: zuno [--help | --version]\n"
-    "Runs the x86-64 program in %APPDATA%\\zuno\\kelp.s in a window and reloads it on every save.\n";
+    "Usage: zuno [--no-overlay] [--help | --version]\n"
+    "Runs the x86-64 program in %APPDATA%\\zuno\\kelp.s in a window and reloads it on every save.\n"
+    "\n"
+    "  --no-overlay  show load errors and faults in the log only, not over the picture\n"
+    "                (also with ZUNO_NO_OVERLAY=1 in the environment)\n";
 
 // A program of the windows subsystem that a console started has no standard streams of its own
 // unless they were redirected: inherited handles (a pipe, a file) are kept, and otherwise the
@@ -34,7 +39,7 @@ static void ConnectStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-// ZUNO takes no options; these two only answer and exit.
+// Besides --no-overlay, taken before, two options that only answer and exit.
 static void AnswerArguments(int argc, char** argv) {
   if (argc < 2) return;
   if (argc == 2 && !std::strcmp(argv[1], "--help")) {
@@ -51,12 +56,16 @@ static void AnswerArguments(int argc, char** argv) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ConnectStandardStreams();
-  AnswerArguments(__argc, __argv);
+  int argc = __argc;
+  ChooseWindowNotices(&argc, __argv);
+  AnswerArguments(argc, __argv);
   setvbuf(stdout, nullptr, _IOFBF, 4096);  // every log line is flushed as it is written
+  StartLogWriter();  // from here on a reader who stops reading never stops the window
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
   InitMessageQueue();  // before the watcher, so that its first request has a window to go to
+  QuitOnInterrupt();   // Ctrl+C in the console closes ZUNO as closing the window does
   OpenProgramFile();
   SetupWindow();
   LoadProgram();

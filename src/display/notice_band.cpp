@@ -1,0 +1,75 @@
+#include "display/notice_band.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/font.h"
+
+constexpr int32_t GlyphWidth = 4, GlyphHeight = 6;
+
+NoticeBand LayoutNoticeBand(const ScreenLayout& layout, const std::string& text) {
+  NoticeBand band;
+  band.texelSize = std::max(1, layout.scale / 2);
+  band.texelWidth = std::min(NoticeBandMaxWidth, layout.viewWidth / band.texelSize);
+  band.columns = (band.texelWidth - 2) / GlyphWidth;
+  WrapNotice(text, band.columns, band.lines);
+  band.rows = band.lines[1].empty() ? GlyphHeight + 2 : NoticeBandMaxRows;
+  band.width = band.texelWidth * band.texelSize;
+  band.height = band.rows * band.texelSize;
+  band.x = (layout.viewWidth - band.width) / 2;
+  band.y = layout.viewHeight - band.height;
+  return band;
+}
+
+static std::string Printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    else if (c < 32 || c > 126) c = '?';
+  }
+  return shown;
+}
+
+// The longest start of `text` that fits `columns`, ending before a space where one is found.
+static size_t FittingPart(const std::string& text, size_t columns) {
+  if (text.size() <= columns) return text.size();
+  size_t space = text.rfind(' ', columns);
+  return space == std::string::npos || space == 0 ? columns : space;
+}
+
+void WrapNotice(const std::string& text, int32_t columns, std::string lines[2]) {
+  lines[0].clear();
+  lines[1].clear();
+  if (columns <= 0) return;
+  std::string rest = Printable(text);
+  size_t first = FittingPart(rest, size_t(columns));
+  lines[0] = rest.substr(0, first);
+  rest.erase(0, first);
+  size_t next = rest.find_first_not_of(' ');
+  rest.erase(0, next == std::string::npos ? rest.size() : next);
+  if (rest.size() <= size_t(columns)) {
+    lines[1] = rest;
+  } else {
+    size_t kept = columns > 3 ? size_t(columns) - 3 : 0;
+    lines[1] = rest.substr(0, kept) + std::string("...").substr(0, size_t(columns) - kept);
+  }
+}
+
+static void DrawGlyph(char c, uint8_t* topLeft, int32_t pitch) {
+  int code = c - 32;
+  int gridRow = code / 16, gridColumn = code % 16;
+  for (int r = 0; r < GlyphHeight; r++)
+    for (int k = 0; k < GlyphWidth; k++)
+      if (FontBitmap[(GlyphHeight * gridRow + r) * 64 + GlyphWidth * gridColumn + k])
+        topLeft[r * pitch + k] = NoticeInk;
+}
+
+void DrawNoticeBand(const NoticeBand& band, uint8_t* bytes) {
+  std::memset(bytes, NoticeBackground, size_t(band.texelWidth) * size_t(band.rows));
+  for (int line = 0; line < 2; line++) {
+    const std::string& text = band.lines[line];
+    uint8_t* row = bytes + size_t(1 + line * (GlyphHeight + 1)) * size_t(band.texelWidth);
+    for (size_t i = 0; i < text.size() && int32_t(i) < band.columns; i++)
+      DrawGlyph(text[i], row + 1 + GlyphWidth * i, band.texelWidth);
+  }
+}

@@ -1,0 +1,51 @@
+#include "machine/window_notice.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::string windowNotice;
+uint32_t windowNoticeVersion;
+bool windowNoticeEnabled = true;
+void (*windowNoticeChanged)();
+
+static void NoticeChanged() {
+  ++windowNoticeVersion;
+  if (windowNoticeChanged) windowNoticeChanged();
+}
+
+void ChooseWindowNotices(int* argc, char** argv) {
+  const char* off = std::getenv("ZUNO_NO_OVERLAY");
+  if (off && *off) windowNoticeEnabled = false;
+  int kept = 1;
+  for (int i = 1; i < *argc; i++) {
+    if (!std::strcmp(argv[i], "--no-overlay"))
+      windowNoticeEnabled = false;
+    else
+      argv[kept++] = argv[i];
+  }
+  if (kept < *argc) argv[kept] = nullptr;
+  *argc = kept;
+}
+
+void ShowWindowNotice(const std::string& text) {
+  windowNotice = text;
+  NoticeChanged();
+}
+
+void ClearWindowNotice() {
+  if (windowNotice.empty()) return;
+  windowNotice.clear();
+  NoticeChanged();
+}
+
+std::string GuestStopNotice(const GuestStop& stop, int line, bool rolledBack) {
+  char where[48];
+  if (line > 0)
+    std::snprintf(where, sizeof where, "line %d", line);
+  else
+    std::snprintf(where, sizeof where, "0x%" PRIx64, stop.rip);
+  const char* after = rolledBack ? "back to the last good program" : "stopped until the next save";
+  return std::string(GuestStopName(stop)) + " at " + where + " - " + after;
+}

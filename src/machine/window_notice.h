@@ -1,0 +1,28 @@
+// The line or two the window shows over the bottom of the picture when a save did not load or the
+// program was stopped, until the next load places code. Only the host draws it: guest memory
+// never holds it, and pictures saved from Screen never show it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "machine/guest_guard.h"
+
+// The text shown now; empty when there is none.
+extern std::string windowNotice;
+// Grows at every change of windowNotice, so that a renderer redraws its band only then.
+extern uint32_t windowNoticeVersion;
+// False when the user asked for no notices (--no-overlay, ZUNO_NO_OVERLAY).
+extern bool windowNoticeEnabled;
+// Called after every change: the window presents its picture again. Null without a window.
+extern void (*windowNoticeChanged)();
+
+// Takes the user's choice: notices are off with a ZUNO_NO_OVERLAY that is set and not empty, or
+// with the option --no-overlay, which is removed from argv (argc counts what is left).
+void ChooseWindowNotices(int* argc, char** argv);
+
+void ShowWindowNotice(const std::string& text);
+void ClearWindowNotice();
+
+// "SIGSEGV at line 12 - back to the last good program": the stop's name, its source line (0:
+// none, then its address) and what runs now.
+std::string GuestStopNotice(const GuestStop& stop, int line, bool rolledBack);

@@ -1,0 +1,42 @@
+// Standard output and error as the handles behind the C library's streams (a console that
+// zuno.exe attached itself to is reached through CONOUT$, not the process's standard handles).
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/stream_write.h"
+#include "platform/windows/text_win32.h"
+
+static bool WriteConsoleText(HANDLE console, const char* data, size_t size) {
+  // A console shows UTF-16; given bytes it would read them in its own code page.
+  std::wstring text = WideText(data, size);
+  const wchar_t* rest = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    DWORD written = 0;
+    DWORD chunk = left > 16384 ? 16384 : (DWORD)left;
+    if (!WriteConsoleW(console, rest, chunk, &written, nullptr) || written == 0) return false;
+    rest += written;
+    left -= written;
+  }
+  return true;
+}
+
+bool WriteStandardStream(LogStream stream, const char* data, size_t size) {
+  int fd = _fileno(stream == LogOut ? stdout : stderr);
+  if (fd < 0) return false;
+  HANDLE handle = (HANDLE)_get_osfhandle(fd);
+  // A program of the windows subsystem without a console has -2 there.
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || handle == (HANDLE)-2) return false;
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) return WriteConsoleText(handle, data, size);
+  while (size > 0) {
+    DWORD written = 0;
+    DWORD chunk = size > 65536 ? 65536 : (DWORD)size;
+    if (!WriteFile(handle, data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}

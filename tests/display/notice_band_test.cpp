@@ -1,0 +1,83 @@
+// The notice band's place over the view and the wrapping of its text, from tables in files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/notice_band.h"
+#include "machine/font.h"
+
+static std::vector<std::string> TableLines(const char* path) {
+  std::vector<std::string> lines;
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line))
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  return lines;
+}
+
+static ScreenLayout ViewAtScale(int scale) {
+  ScreenLayout layout = {};
+  layout.scale = scale;
+  layout.viewWidth = 128 * scale;
+  layout.viewHeight = 72 * scale;
+  return layout;
+}
+
+TEST(NoticeBand, PlaceOverTheViewAtEachScale) {
+  std::vector<std::string> cases = TableLines(NOTICE_BAND_CASES_FILE);
+  ASSERT_FALSE(cases.empty());
+  for (const std::string& line : cases) {
+    std::istringstream fields(line);
+    int scale, lines, texelSize, texelWidth, columns, rows, x, y, width, height;
+    fields >> scale >> lines >> texelSize >> texelWidth >> columns >> rows >> x >> y >> width >> height;
+    ASSERT_TRUE(fields) << line;
+    SCOPED_TRACE(line);
+    // One word per column and a space: more than a line's worth when two lines are wanted.
+    std::string text = lines == 1 ? "x" : std::string(size_t(columns) + 5, 'x');
+    NoticeBand band = LayoutNoticeBand(ViewAtScale(scale), text);
+    EXPECT_EQ(band.texelSize, texelSize);
+    EXPECT_EQ(band.texelWidth, texelWidth);
+    EXPECT_EQ(band.columns, columns);
+    EXPECT_EQ(band.rows, rows);
+    EXPECT_EQ(band.x, x);
+    EXPECT_EQ(band.y, y);
+    EXPECT_EQ(band.width, width);
+    EXPECT_EQ(band.height, height);
+    EXPECT_LE(band.x + band.width, 128 * scale) << "the band stays inside the view";
+  }
+}
+
+TEST(NoticeBand, TextWrapsAtSpacesIntoTwoLinesAndEndsInDotsWhenLonger) {
+  std::vector<std::string> cases = TableLines(NOTICE_WRAP_CASES_FILE);
+  ASSERT_FALSE(cases.empty());
+  for (const std::string& line : cases) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
+    if (fields.size() == 3) fields.push_back("");
+    ASSERT_EQ(fields.size(), 4u) << line;
+    SCOPED_TRACE(line);
+    std::string lines[2];
+    WrapNotice(fields[1], std::stoi(fields[0]), lines);
+    EXPECT_EQ(lines[0], fields[2]);
+    EXPECT_EQ(lines[1], fields[3]);
+  }
+}
+
+TEST(NoticeBand, DrawsTheFontsGlyphsInInkOnTheBackground) {
+  ScreenLayout layout = ViewAtScale(5);
+  NoticeBand band = LayoutNoticeBand(layout, "A");
+  std::vector<uint8_t> bytes(size_t(band.texelWidth) * size_t(band.rows), 0x55);
+  DrawNoticeBand(band, bytes.data());
+  // 'A' is code 65: grid row 2, column 1; its glyph starts one texel in from the band's corner.
+  for (int r = 0; r < band.rows; r++) {
+    for (int x = 0; x < band.texelWidth; x++) {
+      bool glyph = r >= 1 && r < 7 && x >= 1 && x < 5;
+      uint8_t want = glyph && FontBitmap[(6 * 2 + r - 1) * 64 + 4 * 1 + (x - 1)] ? NoticeInk : NoticeBackground;
+      ASSERT_EQ(bytes[size_t(r) * size_t(band.texelWidth) + size_t(x)], want) << "texel " << x << ", " << r;
+    }
+  }
+}
