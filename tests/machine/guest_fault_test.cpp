@@ -148,6 +148,7 @@ TEST_F(GuestFaultTest, TenThousandFaultsInARowLeakNothing) {
     testing::internal::CaptureStderr();
     uint64_t changed = 0;
     auto deliver = [&](int i) {
+      ReleaseGuestHold();
       const EventKind& event = eventKinds[i % 4];
       changed |= CallWithSentinels(EntryOf(event.slot), event.a, 0);
     };
