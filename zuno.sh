@@ -1,10 +1,11 @@
 #!/bin/sh
-# ./zuno.sh run   installs what is missing, builds and starts ZUNO
+# ./zuno.sh run [FILE]  installs what is missing, builds and starts ZUNO (on FILE, if given)
 # ./zuno.sh test  installs what is missing (test packages too), builds and runs every test,
 #                 the Windows build's under Wine as well
 # ./zuno.sh windows  installs what is missing and cross-builds build-windows/zuno.exe, zuno-as.exe
 #                    and zuno-run.exe
 set -eu
+caller_dir=$PWD
 cd "$(dirname "$0")"
 mode=${1:-run}
 
@@ -52,7 +53,11 @@ case "$mode" in
   run)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF
     cmake --build build -j "$jobs" --target zuno zuno-as zuno-run
-    exec ./build/zuno
+    shift $(( $# > 0 ? 1 : 0 ))
+    # ./zuno.sh run FILE: zuno FILE, with FILE as the caller named it.
+    repo_dir=$PWD
+    cd "$caller_dir"
+    exec "$repo_dir/build/zuno" "$@"
     ;;
   windows)
     build_windows build-windows -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF
@@ -72,7 +77,7 @@ case "$mode" in
     exit $status
     ;;
   *)
-    echo "usage: $0 run|test|windows" >&2
+    echo "usage: $0 run [FILE] | test | windows" >&2
     exit 2
     ;;
 esac

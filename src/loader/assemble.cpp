@@ -11,6 +11,7 @@ using namespace asmjit;
 
 AssemblyDiagnostic lastAssemblyDiagnostic;
 std::vector<CodeSpan> codeSpans;
+std::string codeText;
 
 namespace {
 
@@ -166,6 +167,9 @@ const char* AssembleSource(const char* text, uint64_t& size) {
   size_t capacity = size_t(std::min<uint64_t>(size, CodeAreaSize));
   const char* error = AssembleText(text, CodeArea, GuestBytes(CodeArea), capacity, size, &lastAssemblyDiagnostic,
                                    &pendingSpans);
-  if (!error) codeSpans.swap(pendingSpans);
+  if (!error) {
+    codeSpans.swap(pendingSpans);
+    codeText = text;  // SourceArea is the guest's to overwrite; fault reports quote this copy
+  }
   return error;
 }

@@ -31,3 +31,4 @@ const char* AssembleText(const char* text, uint64_t base, uint8_t* destination, 
 const char* AssembleSource(const char* text, uint64_t& size);
 extern AssemblyDiagnostic lastAssemblyDiagnostic;
 extern std::vector<CodeSpan> codeSpans;  // of the code now in CodeArea
+extern std::string codeText;             // the source text of the code now in CodeArea

@@ -9,7 +9,8 @@ int ToolUsageError(const char* tool, const std::string& what) {
 }
 
 int ParseToolArguments(const char* tool, int argc, char** argv,
-                       const std::function<int(int* i)>& option, const char** file) {
+                       const std::function<int(int* i)>& option, const char** file,
+                       bool fileNeeded) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; i++) {
     const char* argument = argv[i];
@@ -22,6 +23,6 @@ int ParseToolArguments(const char* tool, int argc, char** argv,
       *file = argument;
     }
   }
-  if (!*file) return ToolUsageError(tool, "missing file operand");
+  if (!*file && fileNeeded) return ToolUsageError(tool, "missing file operand");
   return -1;
 }

@@ -1,4 +1,4 @@
-// The command line of the file tools (zuno-as, zuno-run): options, "--", then one FILE operand.
+// The command line of the programs: options, "--", then one FILE operand (for zuno, at most one).
 #pragma once
 #include <functional>
 #include <string>
@@ -8,6 +8,8 @@ int ToolUsageError(const char* tool, const std::string& what);
 
 // Walks argv: each argument that starts with '-' (not "-" itself, nor any after "--") goes to
 // `option`, which may step `*i` over its value and returns -1 to go on, else the status to end
-// with; the one other argument is `*file`. -1 when the command line is good, else that status.
+// with; the one other argument is `*file`, which may be left null unless `fileNeeded`. -1 when
+// the command line is good, else that status.
 int ParseToolArguments(const char* tool, int argc, char** argv,
-                       const std::function<int(int* i)>& option, const char** file);
+                       const std::function<int(int* i)>& option, const char** file,
+                       bool fileNeeded = true);

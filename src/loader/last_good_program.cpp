@@ -13,6 +13,7 @@
 
 static uint8_t goodCode[CodeAreaSize];
 static std::vector<CodeSpan> goodSpans;
+static std::string goodText;
 static bool haveGood;
 
 // The program now in CodeArea.
@@ -44,6 +45,7 @@ void KeepProvenProgram() {
   // CodeArea as it ran: a program that rewrites its own code comes back as it left itself.
   std::memcpy(goodCode, GuestBytes(CodeArea), CodeAreaSize);
   goodSpans = codeSpans;
+  goodText = codeText;
   haveGood = true;
 }
 
@@ -64,6 +66,7 @@ bool RollBackToGoodProgram() {
   if (!haveGood) return false;
   std::memcpy(GuestBytes(CodeArea), goodCode, CodeAreaSize);
   codeSpans = goodSpans;
+  codeText = goodText;
   StoreHostCallAddresses();
   currentStopped = false;
   currentGood = true;

@@ -1,6 +1,7 @@
 // One load of the program: read, log, assemble into CodeArea, greet the new code with EventLoad.
 #include "loader/load_program.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "loader/assemble.h"
@@ -23,33 +24,75 @@ int CodeLineAt(uint32_t offset, int* column) {
   return 0;
 }
 
-static void ReadSource(char* source) {
-  std::string error;
-  if (programFilePath.empty()) {
-    source[0] = 0;
-    ErrorPrint("zuno: there is no program file; loading an empty text\n");
-  } else if (!ReadProgramText("zuno", programFilePath, source, &error)) {
-    ErrorPrint("zuno: cannot read %s: %s; loading an empty text\n",
-                 programFilePath.c_str(), error.c_str());
+bool CodeLineText(int line, char* text, size_t capacity) {
+  if (line < 1 || capacity == 0) return false;
+  size_t begin = 0;
+  for (int n = 1; n < line; ++n) {
+    begin = codeText.find('\n', begin);
+    if (begin == std::string::npos) return false;
+    ++begin;
   }
+  size_t end = std::min(codeText.find('\n', begin), codeText.size());
+  if (end > begin && codeText[end - 1] == '\r') --end;
+  size_t length = std::min(end - begin, capacity - 1);
+  codeText.copy(text, length, begin);
+  text[length] = 0;
+  return true;
 }
 
-void LoadProgram() {
+// Reads the file into SourceArea; false, with SourceArea as it was, when there is nothing to load.
+static bool ReadSource(char* source, ProgramRead* read, uint64_t* length) {
+  std::string error;
+  if (programFilePath.empty()) {
+    ErrorPrint("zuno: there is no program file to load\n");
+    return false;
+  }
+  *read = ReadProgramText(programFilePath, source, length, &error);
+  if (*read != TextNotRead) return true;
+  ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n",
+               programFilePath.c_str(), error.c_str());
+  return false;
+}
+
+// The text of a file too long for SourceArea is shown as far as it was read, and refused.
+static void RefuseTooLong(uint64_t length) {
+  lastAssemblyDiagnostic = TooLongDiagnostic(length);
+  LogPrint("err = %s\n", TooLongErrorName);
+  PrintAssemblyDiagnostic(programFilePath, TooLongErrorName, lastAssemblyDiagnostic);
+  ShowWindowNotice(AssemblyNotice(TooLongErrorName, lastAssemblyDiagnostic));
+}
+
+LoadOutcome LoadProgram(bool emptyLoads) {
   codeLineLookup = CodeLineAt;
+  codeLineText = CodeLineText;
   rollBackAfterStop = RollBackToGoodProgram;
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
-  ReadSource(source);
+  ProgramRead read = TextNotRead;
+  uint64_t length = 0;
+  // An empty read writes only the terminating zero: the byte it replaced is put back when that
+  // read is not a load, so that SourceArea stays as it was.
+  char first = source[0];
+  if (!ReadSource(source, &read, &length)) return ProgramNotRead;
+  if (length == 0 && !emptyLoads) {
+    source[0] = first;
+    return ProgramLeftEmpty;
+  }
   LogPrint("============\n");
   LogPrint("%s\n", source);
   LogPrint("============\n");
+  if (read == TextTooLong) {
+    RefuseTooLong(length);
+    return ProgramLoaded;
+  }
+  WarnLoneCarriageReturns(programFilePath, source);
   uint64_t size = CodeAreaSize;
   KeepProvenProgram();
-  const char* error = AssembleSource(source, size);
+  const char* error = AssembleSource(TextAfterByteOrderMark(source), size);
   if (error) {
     LogPrint("err = %s\n", error);
     PrintAssemblyDiagnostic(programFilePath, error, lastAssemblyDiagnostic);
     ShowWindowNotice(AssemblyNotice(error, lastAssemblyDiagnostic));
-    return;
+    return ProgramLoaded;
   }
   NoteNewProgram(size);
   ClearWindowNotice();  // before EventLoad: a fault there puts up its own
@@ -58,4 +101,5 @@ void LoadProgram() {
   OweSizeLine(size);
   GuestEventThunks[SlotLoad](0, 0);
   PrintOwedSizeLine();
+  return ProgramLoaded;
 }

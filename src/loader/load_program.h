@@ -1,10 +1,23 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+enum LoadOutcome {
+  ProgramLoaded,     // the log shows the text and its result, as every load
+  ProgramNotRead,    // the file could not be read: nothing changed, no log, no event
+  ProgramLeftEmpty,  // the file was empty while its writer may still be at it: nothing changed
+};
+
 // Reads the program file into SourceArea, prints the reload log, assembles into CodeArea and,
-// on success, delivers EventLoad.
-void LoadProgram();
+// on success, delivers EventLoad. A file that cannot be read changes nothing (a message on
+// stderr); so does an empty one unless `emptyLoads`, which says that its writer is done.
+LoadOutcome LoadProgram(bool emptyLoads = true);
 
 // The source line (and column) of the statement whose code covers `offset` of CodeArea, from
 // the last assembly into it; 0 when none does. What the fault report names.
 int CodeLineAt(uint32_t offset, int* column);
+
+// The text of source line `line` (from 1) of the program whose code is in CodeArea, cut to
+// `capacity` - 1 bytes and zero-terminated; false when there is no such line. What the fault
+// report quotes.
+bool CodeLineText(int line, char* text, size_t capacity);

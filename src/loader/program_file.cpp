@@ -5,6 +5,7 @@
 
 #include "loader/example_program.h"
 #include "loader/load_program.h"
+#include "loader/program_text.h"
 #include "loader/watcher.h"
 #include "loader/log_print.h"
 #include "platform/files.h"
@@ -25,6 +26,11 @@ static void CreateExampleProgram() {
 }
 
 void OpenProgramFile() {
+  if (!programFilePath.empty()) {
+    ErrorPrint("zuno: program file: %s\n", programFilePath.c_str());
+    StartProgramWatcher(programFilePath);
+    return;
+  }
   std::string error;
   std::string dataHome = UserDataFolder(&error);
   if (dataHome.empty()) {
@@ -44,7 +50,29 @@ void OpenProgramFile() {
   StartProgramWatcher(programFilePath);
 }
 
+// The folder part of `path` ("." for a bare name); either separator, as Windows takes both.
+static std::string FolderOf(const std::string& path) {
+  size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? "." : path.substr(0, separator);
+}
+
+bool NameProgramFile(const char* path) {
+  char text[ProgramTextLimit + 1];
+  uint64_t length = 0;
+  std::string error;
+  if (ReadProgramText(path, text, &length, &error) == TextNotRead) {
+    ErrorPrint("zuno: cannot read %s: %s\n", path, error.c_str());
+    return false;
+  }
+  programFilePath = path;
+  programFolderPath = FolderOf(programFilePath);
+  return true;
+}
+
 void HandleProgramChanged() {
-  LoadProgram();
-  FinishReloadRequest();
+  switch (LoadProgram(ReloadFollowsQuiet())) {
+    case ProgramLoaded: return FinishReloadRequest(ReloadLogged);
+    case ProgramNotRead: return FinishReloadRequest(ReloadNotRead);
+    case ProgramLeftEmpty: return FinishReloadRequest(ReloadFoundEmpty);
+  }
 }

@@ -1,7 +1,12 @@
 #pragma once
 #include <string>
 
+// The program file named on the command line, in place of kelp.s: one that does not exist or
+// cannot be read is refused (false, reported on stderr). Before OpenProgramFile.
+bool NameProgramFile(const char* path);
+
 // Builds the paths, creates the folder and the example program when missing, starts the watcher.
+// A program file named before is only watched: nothing is created for it.
 void OpenProgramFile();
 extern std::string programFolderPath;
 extern std::string programFilePath;

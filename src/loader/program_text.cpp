@@ -1,19 +1,48 @@
 #include "loader/program_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "loader/log_print.h"
 #include "platform/files.h"
 
-bool ReadProgramText(const char* who, const std::string& path, char* text, std::string* error) {
+ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error) {
+  // Read aside first: a failed read must leave the text (SourceArea, for a load) as it was.
+  char read[ProgramTextLimit + 1];
   size_t count = 0;
   bool longer = false;
-  bool read = ReadFileStart(path.c_str(), text, ProgramTextLimit, &count, &longer, error);
-  text[count] = 0;
-  if (read && longer)
-    ErrorPrint("%s: %s is longer than %zu bytes; the rest is ignored\n", who,
-                 path.c_str(), ProgramTextLimit);
-  return read;
+  *length = 0;
+  if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length))
+    return TextNotRead;
+  read[count] = 0;
+  std::memcpy(text, read, count + 1);
+  if (!longer) *length = count;
+  return longer ? TextTooLong : TextRead;
+}
+
+const char* TextAfterByteOrderMark(const char* text) {
+  return std::strncmp(text, "\xEF\xBB\xBF", 3) == 0 ? text + 3 : text;
+}
+
+// A carriage return ends a line only for the reader's eye when text follows it on the same
+// line: before a line feed, another carriage return or the end it is a blank.
+void WarnLoneCarriageReturns(const std::string& path, const char* text) {
+  int line = 1;
+  for (const char* at = text; *at; at++) {
+    if (*at == '\n') line++;
+    if (*at != '\r' || at[1] == '\n' || at[1] == '\r' || at[1] == 0) continue;
+    ErrorPrint("%s:%d: warning: a carriage return without a line feed does not end a line: "
+                 "what follows it is read as the same line (save the file with LF or CR LF line ends)\n",
+                 path.c_str(), line);
+    return;
+  }
+}
+
+AssemblyDiagnostic TooLongDiagnostic(uint64_t length) {
+  AssemblyDiagnostic diagnostic;
+  diagnostic.detail = "the file is " + std::to_string(length) + " bytes long; at most " +
+                      std::to_string(ProgramTextLimit) + " bytes fit";
+  return diagnostic;
 }
 
 void PrintAssemblyDiagnostic(const std::string& path, const char* name,

@@ -1,17 +1,36 @@
-// Reading a program file's text, as every load and zuno-as do it.
+// Reading a program file's text, as every load, zuno-as and zuno-run do it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "loader/assemble.h"
 
 constexpr size_t ProgramTextLimit = 8191;  // SourceArea keeps one byte for the terminating zero
 
-// Reads at most ProgramTextLimit bytes of the file at `path` into `text` (room for
-// ProgramTextLimit + 1 bytes) and zero-terminates them; the text then ends at its first zero
-// byte. A cut-off rest is reported on stderr after `who`. False, with an empty text and the
-// reason in `error`, when the file could not be read.
-bool ReadProgramText(const char* who, const std::string& path, char* text, std::string* error);
+enum ProgramRead {
+  TextRead,     // the whole file is in the text
+  TextTooLong,  // the file holds more than ProgramTextLimit bytes: its first ones are in the text
+  TextNotRead,  // it could not be read: the text is as it was
+};
+
+// Reads the file at `path` into `text` (room for ProgramTextLimit + 1 bytes) and zero-terminates
+// it; the text then ends at its first zero byte. `length` receives the file's length in bytes
+// (for a file that is too long, at least ProgramTextLimit + 1), `error` the reason it could not
+// be read. Nothing is written into `text` unless the read succeeds.
+ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error);
+
+// What the assembler takes of a text: everything after a byte-order mark (EF BB BF) at its very
+// start, which several editors write and none shows.
+const char* TextAfterByteOrderMark(const char* text);
+
+// A text whose lines end in a carriage return alone is one line to the assembler (and to a
+// script reader): "PATH:LINE: warning: ..." on stderr then.
+void WarnLoneCarriageReturns(const std::string& path, const char* text);
+
+// The error of a file too long for SourceArea: "TooLarge", with how long it is.
+constexpr const char TooLongErrorName[] = "TooLarge";
+AssemblyDiagnostic TooLongDiagnostic(uint64_t length);
 
 // The line after an error name: "FILE:LINE:COLUMN: error: NAME: detail" on stderr.
 void PrintAssemblyDiagnostic(const std::string& path, const char* name,

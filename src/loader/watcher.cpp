@@ -1,5 +1,6 @@
 #include "loader/watcher.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -13,28 +14,35 @@ static std::string watchedFile;
 static std::mutex reloadLock;
 static std::condition_variable reloadFinished;
 static bool reloadPending;
+static ReloadOutcome reloadOutcome;
+static std::atomic<bool> reloadAfterQuiet;
 
-void FinishReloadRequest() {
+void FinishReloadRequest(ReloadOutcome outcome) {
   {
     std::lock_guard<std::mutex> hold(reloadLock);
     reloadPending = false;
+    reloadOutcome = outcome;
   }
   reloadFinished.notify_all();
 }
 
+bool ReloadFollowsQuiet() { return reloadAfterQuiet; }
+
 // Asks the main thread for a reload and waits until it has run, EventLoad included.
-static void RequestReload() {
+static ReloadOutcome RequestReload(bool afterQuiet) {
   {
     std::lock_guard<std::mutex> hold(reloadLock);
     reloadPending = true;
+    reloadAfterQuiet = afterQuiet;
   }
   if (!PostProgramChanged()) {
-    FinishReloadRequest();
+    FinishReloadRequest(ReloadLogged);
     ErrorPrint("zuno: could not queue a reload of the program\n");
-    return;
+    return ReloadLogged;
   }
   std::unique_lock<std::mutex> hold(reloadLock);
   reloadFinished.wait(hold, [] { return !reloadPending; });
+  return reloadOutcome;
 }
 
 // A writer that keeps the program file open gets its load once it has written nothing more for
@@ -47,15 +55,16 @@ static bool loadedBeforeClose;
 
 // Blocks until one save of the program file is complete; false when reloading has stopped for good.
 // After a complete save it still takes in what is already pending, so that a save that follows
-// at once is waited for too.
-static bool WaitForSave() {
-  bool writing = false, saved = false;
+// at once is waited for too. `settleFirst` waits as after a write: for the settle time at least.
+// `quiet` tells whether the file then had been left alone for the settle time.
+static bool WaitForSave(bool settleFirst, bool* quiet) {
+  bool writing = settleFirst, saved = false, wrote = false;
   for (;;) {
     std::string detail;
     int timeoutMs = writing ? SettleMs : saved ? 0 : -1;
     switch (WaitFolderEvent(timeoutMs, &detail)) {
       case ProgramWritten:
-        writing = true;
+        writing = wrote = true;
         saved = loadedBeforeClose = false;
         break;
       case ProgramClosed:
@@ -71,12 +80,13 @@ static bool WaitForSave() {
         saved = true;
         break;
       case FolderQuiet:
-        loadedBeforeClose = writing;
+        loadedBeforeClose = writing && wrote;
+        *quiet = writing;  // the wait that ended was one of the settle time
         return true;
       case FolderOverflowed:
         ErrorPrint("zuno: too many changes at once around %s; reloading from the file\n",
                      watchedFile.c_str());
-        writing = true;
+        writing = wrote = true;
         saved = false;
         break;
       case FolderGone:
@@ -95,11 +105,16 @@ static bool WaitForSave() {
   }
 }
 
+// A reload that found nothing to load (an unreadable file) logs nothing, so no "waiting" follows
+// it; one that found the file empty while a writer may be at work looks again once the file has
+// been left alone for the settle time.
 static void WatchProgramFolder() {
+  ReloadOutcome outcome = ReloadLogged;
   for (;;) {
-    LogPrint("waiting\n");
-    if (!WaitForSave()) return;
-    RequestReload();
+    if (outcome == ReloadLogged) LogPrint("waiting\n");
+    bool quiet = false;
+    if (!WaitForSave(outcome == ReloadFoundEmpty, &quiet)) return;
+    outcome = RequestReload(quiet);
   }
 }
 

@@ -1,5 +1,6 @@
 // Event delivery into guest code: codes, the two tables, and the bridge's controls.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t EventLoad = 0;
@@ -37,6 +38,9 @@ extern int (*toggleFullscreenFunction)();
 // Set by the loader: the source line (and column) of the statement that produced the byte at
 // offset `offset` of CodeArea, or 0 when unknown. Used by the fault report.
 extern int (*codeLineLookup)(uint32_t offset, int* column);
+// Set by the loader: copies the text of source line `line` (from 1) of the program now in
+// CodeArea into `text` (at most `capacity` bytes with the terminating zero); false when unknown.
+extern bool (*codeLineText)(int line, char* text, size_t capacity);
 
 // Set by the loader: called after an ended guest call has been reported. Puts the last good
 // program back into CodeArea, says so on standard output and releases the hold when the program

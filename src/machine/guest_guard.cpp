@@ -32,6 +32,9 @@ static void NoteStop(const Trap& trap) {
   lastGuestStop.hostCode = trap.hostCode;
   lastGuestStop.eventCode = guestControl.eventCode;
   lastGuestStop.eventValue = guestControl.eventValue;
+  lastGuestStop.registersKnown = true;
+  for (int i = 0; i < 16; ++i) lastGuestStop.registers[i] = trap.registers[i];
+  lastGuestStop.rflags = trap.rflags;
 }
 
 // Abandons the guest's frames: the bridge's recovery runs on the host stack of the entry routine.
@@ -52,6 +55,7 @@ static bool TakeInterrupt(Trap* trap) {
     // on its way back, at the next blit; a guest that makes none is caught in its own code).
     NoteStop(*trap);
     lastGuestStop.insideThunk = true;
+    lastGuestStop.registersKnown = false;  // the host function's, not guest code's
     guestControl.stop = 1;
     return true;
   }

@@ -46,9 +46,18 @@ struct GuestStop {
   bool trapFlagLeft;     // guest code returned or called the host with TF set: rip is the
                          // address after its call, or 0 after its ret
   uint32_t hostCode;     // the host's own code for the trap
+  bool registersKnown;   // registers hold guest code's: not when the stop came inside host code
+  uint64_t registers[16];  // rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi, r8-r15
+  uint64_t rflags;
 };
 extern GuestStop lastGuestStop;
 extern uint64_t guestStopCount;
+
+// What the report of the last stop said, for whatever else shows it: the source line of the
+// stopped instruction (0 when unknown), its column, and the line's text. Set by the report,
+// before any rollback.
+extern int lastStopLine, lastStopColumn;
+extern char lastStopLineText[160];
 
 // The host's name for what stopped the call ("SIGSEGV", "SIGBUS", "SIGILL", "SIGFPE", "SIGTRAP" on
 // Linux; "EXCEPTION_ACCESS_VIOLATION" and the other exception names on Windows), or "Timeout".

@@ -1,6 +1,10 @@
 // The report of a guest call that was ended: one line on standard output for tools and tests,
-// a sentence on standard error for the person at the keyboard; then the rollback, if any.
+// lines on standard error for the person at the keyboard (what happened, the source line, the
+// registers guest code left), then the rollback, if any. Every line is composed whole and
+// written with one call, so that a line of the other stream never lands inside it.
+#include <algorithm>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 
 #include "machine/events.h"
@@ -10,89 +14,204 @@
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 
-static const char* EventName(uint32_t code) {
+int lastStopLine, lastStopColumn;
+char lastStopLineText[160];
+
+namespace {
+
+struct ReportLine {
+  char text[600];
+  size_t length = 0;
+};
+
+[[gnu::format(printf, 2, 3)]] void Add(ReportLine& line, const char* format, ...) {
+  size_t room = sizeof line.text - 1 - line.length;  // one byte kept for the line end
+  va_list arguments;
+  va_start(arguments, format);
+  int written = std::vsnprintf(line.text + line.length, room + 1, format, arguments);
+  va_end(arguments);
+  if (written > 0) line.length += std::min((size_t)written, room);
+}
+
+void WriteLine(ReportLine& line) {
+  line.text[line.length++] = '\n';
+  WriteLog(LogErr, line.text, line.length);
+  line.length = 0;
+}
+
+const char* EventName(uint32_t code) {
   static const char* const names[] = {"EventLoad",      "EventTick",      "EventMouseMove",
                                       "EventMouseWheel", "EventMouseDown", "EventMouseUp",
                                       "EventKeyDown",    "EventKeyUp"};
   return code < 8 ? names[code] : "an unknown event";
 }
 
-static void PrintMeaning(const GuestStop& stop) {
+void AddMeaning(ReportLine& line, const GuestStop& stop) {
   switch (stop.cause) {
     case TrapSegmentation:
       if (stop.trapNumber == 14) {
         const char* access = (stop.errorCode & 16) ? "executing" : (stop.errorCode & 2) ? "writing" : "reading";
-        ErrorPrint("invalid memory access (%s 0x%" PRIx64 ")", access, stop.address);
+        Add(line, "invalid memory access (%s 0x%" PRIx64 ")", access, stop.address);
         if (stop.address >= guestStackFloor && stop.address < guestStackLow)
-          ErrorPrint(" below the end of the 1 MiB stack: a stack frame or recursion too deep");
+          Add(line, " below the end of the 1 MiB stack: a stack frame or recursion too deep");
       } else {
-        ErrorPrint("protection fault (a non-canonical address or a privileged instruction)");
+        Add(line, "protection fault (a non-canonical address or a privileged instruction)");
       }
       break;
     case TrapBus:
       if (stop.trapNumber == 12) {
-        ErrorPrint("stack fault (a non-canonical stack pointer)");
+        Add(line, "stack fault (a non-canonical stack pointer, or a non-canonical address through RSP or RBP)");
       } else if (stop.trapNumber == 17) {
-        ErrorPrint("bus error (a misaligned access with AC set)");
+        Add(line, "bus error (a misaligned access with AC set)");
       } else {
-        ErrorPrint("bus error at data address 0x%" PRIx64, stop.address);
+        Add(line, "bus error at data address 0x%" PRIx64, stop.address);
       }
       break;
-    case TrapIllegal: ErrorPrint("illegal instruction"); break;
-    case TrapArithmetic: ErrorPrint("arithmetic exception (division by zero or overflow)"); break;
+    case TrapIllegal: Add(line, "illegal instruction"); break;
+    case TrapArithmetic: Add(line, "arithmetic exception (division by zero or overflow)"); break;
     case TrapBreakpoint:
       if (!stop.trapFlagLeft) {
-        ErrorPrint(stop.trapNumber == 3 ? "breakpoint (int3)" : "breakpoint or single-step trap");
+        Add(line, stop.trapNumber == 3 ? "breakpoint (int3)" : "breakpoint or single-step trap");
       } else if (stop.rip) {
-        ErrorPrint("single-step trap: the program called a host function with the trap flag (TF) set");
+        Add(line, "single-step trap: the program called a host function with the trap flag (TF) set");
       } else {
-        ErrorPrint("single-step trap: the program returned with the trap flag (TF) set");
+        Add(line, "single-step trap: the program returned with the trap flag (TF) set");
       }
       break;
-    case TrapInterrupt: ErrorPrint("still running after %u ms", GuestDeadline()); break;
+    case TrapInterrupt: Add(line, "still running after %u ms", GuestDeadline()); break;
   }
 }
 
-// The source line of the statement that stopped; 0 when there is none. After a call, the
-// statement of the call: the one that ends just before the return address.
-static int StopLine(const GuestStop& stop) {
-  uint64_t rip = stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip;
-  if (!codeLineLookup || rip < CodeArea || rip >= CodeArea + CodeAreaSize) return 0;
-  int column = 0;
-  return codeLineLookup((uint32_t)(rip - CodeArea), &column);
+// The source line of a code address, 0 when it is not in CodeArea or not known.
+int LineOf(uint64_t address, int* column) {
+  if (!codeLineLookup || address < CodeArea || address >= CodeArea + CodeAreaSize) return 0;
+  return codeLineLookup((uint32_t)(address - CodeArea), column);
 }
 
-static void PrintSourceLine(uint64_t rip) {
-  if (!codeLineLookup || rip < CodeArea || rip >= CodeArea + CodeAreaSize) return;
-  int column = 0;
-  int line = codeLineLookup((uint32_t)(rip - CodeArea), &column);
-  if (line) ErrorPrint(", in source line %d, column %d", line, column);
+// Notes the stopped instruction's source line and its text for the report and the overlay.
+void FindSourceLine(uint64_t address) {
+  lastStopColumn = 0;
+  lastStopLine = LineOf(address, &lastStopColumn);
+  lastStopLineText[0] = 0;
+  if (!lastStopLine || !codeLineText || !codeLineText(lastStopLine, lastStopLineText, sizeof lastStopLineText))
+    lastStopLineText[0] = 0;
 }
+
+// The line's text as one terminal line: indentation dropped, tabs and other control
+// characters as spaces, so that the text can never move the cursor or change colours.
+void AddLineText(ReportLine& line, const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  size_t start = line.length;
+  Add(line, "%s", text);
+  for (size_t i = start; i < line.length; ++i) {
+    unsigned char c = (unsigned char)line.text[i];
+    if (c < 0x20 || c == 0x7F) line.text[i] = ' ';
+  }
+  while (line.length > start && line.text[line.length - 1] == ' ') --line.length;
+}
+
+// The end of the guest stack: the bridge gives guest code its top - 32, home space above.
+uint64_t StackTop() { return guestControl.guestRsp + 32; }
+
+// The guest stack's qword at `rsp`, when rsp points into it (or into guest memory).
+bool ReadGuestStack(uint64_t rsp, uint64_t* value) {
+  bool onStack = rsp >= guestStackLow && rsp + 8 <= StackTop();
+  bool inMemory = rsp >= guestMemoryBase && rsp + 8 <= guestMemoryBase + GuestMemorySize;
+  if (!onStack && !inMemory) return false;
+  *value = *reinterpret_cast<const uint64_t*>(rsp);
+  return true;
+}
+
+// A stop at address 0: guest code went there by a ret, a call or a jmp, and only its own
+// mistakes take it there.
+void WriteAddressZero(const GuestStop& stop) {
+  ReportLine line;
+  Add(line,
+      "zuno: the program jumped or returned to address 0: usually a ret that met a value pushed without "
+      "its pop (push rbx ... ret), or a call or jmp through a pointer that is still 0.");
+  uint64_t top = 0;
+  int column = 0;
+  // A call pushed its return address: a code address on top of the stack tells which call.
+  if (stop.registersKnown && ReadGuestStack(stop.registers[4], &top)) {
+    if (int callLine = LineOf(top - 1, &column))
+      Add(line,
+          " The top of the stack holds 0x%" PRIx64 ", the return address of the call in source line %d (if that "
+          "call goes through a pointer, the pointer is 0).",
+          top, callLine);
+  }
+  WriteLine(line);
+}
+
+void AddFlags(ReportLine& line, uint64_t rflags) {
+  static const struct {
+    uint64_t bit;
+    const char* name;
+  } flags[] = {{0x1, "CF"}, {0x4, "PF"}, {0x10, "AF"}, {0x40, "ZF"}, {0x80, "SF"},
+               {0x100, "TF"}, {0x200, "IF"}, {0x400, "DF"}, {0x800, "OF"}, {0x40000, "AC"}};
+  Add(line, "rflags 0x%" PRIx64 " [", rflags);
+  for (const auto& flag : flags)
+    if (rflags & flag.bit) Add(line, " %s", flag.name);
+  Add(line, " ]");
+}
+
+// The 16 general registers, rip and rflags, in three lines.
+void WriteRegisters(const GuestStop& stop) {
+  const uint64_t* r = stop.registers;
+  ReportLine line;
+  Add(line, "zuno:   rip 0x%" PRIx64 "  rsp 0x%" PRIx64, stop.rip, r[4]);
+  // Where RSP stands against its value at the entry: pushes without pops show here.
+  int64_t moved = (int64_t)(r[4] - (guestControl.guestRsp - 8));
+  if (r[4] >= guestStackLow && r[4] <= StackTop() && moved)
+    Add(line, " (entry %s %" PRId64 ")", moved < 0 ? "-" : "+", moved < 0 ? -moved : moved);
+  Add(line, "  ");
+  AddFlags(line, stop.rflags);
+  WriteLine(line);
+  static const int order[] = {0, 3, 1, 2, 6, 7, 5};  // rax, rbx, rcx, rdx, rsi, rdi, rbp
+  static const char* const names[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
+  Add(line, "zuno:  ");
+  for (int id : order) Add(line, " %s 0x%" PRIx64, names[id], r[id]);
+  WriteLine(line);
+  Add(line, "zuno:  ");
+  for (int id = 8; id < 16; ++id) Add(line, " r%d 0x%" PRIx64, id, r[id]);
+  WriteLine(line);
+}
+
+}  // namespace
 
 void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
   if (stop.insideThunk) stop.rip = guestControl.stopRip;
   ++guestStopCount;
   LogPrint("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop), stop.rip);
-  ErrorPrint("zuno: guest code stopped by %s: ", GuestStopName(stop));
-  PrintMeaning(stop);
-  if (stop.trapFlagLeft) {
-    if (stop.rip) ErrorPrint(", returning to 0x%" PRIx64, stop.rip);
-  } else {
-    ErrorPrint(", at 0x%" PRIx64 "%s", stop.rip, stop.insideThunk ? " (inside a host call)" : "");
-  }
   // After a call, the statement of the call: the one that ends just before the return address.
-  PrintSourceLine(stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip);
-  ErrorPrint(", while handling %s (value %u).", EventName(stop.eventCode), stop.eventValue);
-  int line = StopLine(stop);
+  FindSourceLine(stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip);
+  ReportLine line;
+  Add(line, "zuno: guest code stopped by %s: ", GuestStopName(stop));
+  AddMeaning(line, stop);
+  if (stop.trapFlagLeft) {
+    if (stop.rip) Add(line, ", returning to 0x%" PRIx64, stop.rip);
+  } else {
+    Add(line, ", at 0x%" PRIx64 "%s", stop.rip, stop.insideThunk ? " (inside a host call)" : "");
+  }
+  if (lastStopLine) Add(line, ", in source line %d, column %d", lastStopLine, lastStopColumn);
+  Add(line, ", while handling %s (value %u).", EventName(stop.eventCode), stop.eventValue);
+  WriteLine(line);
+  if (lastStopLineText[0]) {
+    Add(line, "zuno: %5d | ", lastStopLine);
+    AddLineText(line, lastStopLineText);
+    WriteLine(line);
+  }
+  if (stop.rip == 0 && stop.cause == TrapSegmentation && !stop.trapFlagLeft) WriteAddressZero(stop);
+  if (stop.registersKnown) WriteRegisters(stop);
   // Only now: the rollback puts back the code spans of the good program.
   bool rolledBack = rollBackAfterStop && rollBackAfterStop();
-  ShowWindowNotice(GuestStopNotice(stop, line, rolledBack));
+  ShowWindowNotice(GuestStopNotice(stop, lastStopLine, rolledBack));
   if (rolledBack) {
-    ErrorPrint(
-                 "\nzuno: back to the last program that ran without a fault: its code runs again, on memory "
-                 "as the stopped program left it, until the next save loads the new text.\n");
+    Add(line,
+        "zuno: back to the last program that ran without a fault: its code runs again, on memory as the "
+        "stopped program left it, until the next save loads the new text.");
   } else {
-    ErrorPrint(" Events are held until the program loads again.\n");
+    Add(line, "zuno: events are held until the program loads again.");
   }
+  WriteLine(line);
 }

@@ -10,6 +10,7 @@ static int DoNothing() { return 0; }
 int (*blitFunction)() = DoNothing;
 int (*toggleFullscreenFunction)() = DoNothing;
 int (*codeLineLookup)(uint32_t offset, int* column);
+bool (*codeLineText)(int line, char* text, size_t capacity);
 bool (*rollBackAfterStop)();
 
 void FillGuestEventThunks() {

@@ -97,6 +97,9 @@ static uint64_t CallStart(uint32_t serial, uint64_t now) {
 // it: in a system call the guest made itself (Sleep(INFINITE) on Windows), or with the
 // watchdog's signal blocked by guest code. Nothing draws, loads or handles the window meanwhile.
 constexpr uint32_t UndeliveredStopDeadlines = 3;
+// And never sooner than this: with a short deadline (tests use a few milliseconds) a stop that
+// a busy machine delivers late is not a stuck call.
+constexpr uint32_t UndeliveredStopMinimumMs = 2000;
 
 [[noreturn]] static void EndWithStuckCall(uint32_t tried) {
   ErrorPrint(
@@ -138,7 +141,7 @@ static void WatchGuest() {
       // the first, so that a pause of the whole process never counts; a call inside a host
       // function ends when that returns.
       if (stopTries++ == 0) stopAt = now;
-      uint32_t giveUp = UndeliveredStopDeadlines * deadline;
+      uint32_t giveUp = std::max(UndeliveredStopDeadlines * deadline, UndeliveredStopMinimumMs);
       uint64_t tried = now - stopAt;
       if (state == GUEST_RUNNING && stopTries > giveUp / period && tried > giveUp * Millisecond) {
         EndWithStuckCall((uint32_t)(tried / Millisecond));

@@ -1,14 +1,17 @@
 // Files and folders by path: the program file's read, its first creation, the folder it lives in.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 // Reads at most `capacity` bytes from the start of the regular file at `path` into `buffer`.
-// `count` receives the bytes read (0 on failure) and `longer` whether the file holds more.
-// On failure returns false and describes why in `error`.
+// `count` receives the bytes read (0 on failure) and `longer` whether the file holds more; then
+// `length`, when given, its length (at least `capacity` + 1). Never waits for a writer: anything
+// but a regular file (a FIFO, a device, a folder) is refused, as is a file that another program
+// holds without sharing. On failure returns false and describes why in `error`.
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error);
+                   std::string* error, uint64_t* length = nullptr);
 
 // std::fopen for a UTF-8 path (Windows: through the wide name).
 std::FILE* OpenFile(const char* path, const char* mode);
@@ -31,3 +34,17 @@ std::string JoinPath(const std::string& folder, const char* name);
 // Creates the folder at `path` and any missing parents, each with `mode`. True when a folder
 // is there afterwards.
 bool CreateFolders(const std::string& path, unsigned mode, std::string* error);
+
+enum OutputCheck { OutputWritable, OutputCreated, OutputRefused };
+
+// Whether a file can be written at `path`, found out without changing what is there: an existing
+// file is opened for writing and closed as it was; a missing one is created empty (OutputCreated:
+// the caller removes it when it goes unused). OutputRefused, with the reason in `error`, else.
+OutputCheck ProbeOutputFile(const char* path, std::string* error);
+
+// Removes the file at `path`; false when it could not.
+bool RemoveFile(const char* path);
+
+// Whether the existing files at `a` and `b` are one file, however each is named (links, case,
+// relative paths). False when either does not exist.
+bool SameFile(const char* a, const char* b);

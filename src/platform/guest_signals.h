@@ -21,6 +21,9 @@ struct Trap {
   uint64_t trapNumber;    // x86 exception vector (14 = page fault, 13 = general protection)
   uint64_t errorCode;     // x86 error code (page faults: bit 1 write, bit 4 instruction fetch)
   uint64_t rip, rsp, rax, rflags;
+  // The general registers as the trap found them, in encoding order: rax, rcx, rdx, rbx, rsp,
+  // rbp, rsi, rdi, r8-r15 (for the report; a taker rewrites the fields above).
+  uint64_t registers[16];
   uint32_t hostCode;      // the host's own code for the trap (Windows: the exception code)
   bool midDispatch;       // an interrupt that found the host dispatching a trap: never unwind it
 };

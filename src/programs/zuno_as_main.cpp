@@ -12,7 +12,8 @@
 
 static const char usageText[] =
     "Usage: zuno-as [--quiet] [--hex] [--] FILE\n"
-    "Assemble FILE as ZUNO loads it (code at 0x34000, at most 8191 bytes of text)\n"
+    "Assemble FILE as ZUNO loads it (code at 0x34000, at most 8191 bytes of text: a longer\n"
+    "FILE is refused with 'err = TooLarge')\n"
     "and print the reload log: the text between two separator lines, then\n"
     "'size = N' or 'err = NAME'. Nothing is run. With FILE -, read standard input.\n"
     "\n"
@@ -72,21 +73,26 @@ static void PrintHex(const uint8_t* code, uint64_t size) {
 // The name that messages give standard input by.
 static const char stdinName[] = "<stdin>";
 
-// Standard input as ReadProgramText reads a file: at most ProgramTextLimit bytes, the rest
-// reported and ignored.
-static bool ReadStandardInput(char* text, std::string* error) {
+// How far the rest of standard input is counted for the message of a text that is too long.
+constexpr uint64_t StdinCountLimit = 64ull << 20;
+
+// Standard input as ReadProgramText reads a file: at most ProgramTextLimit bytes, and the length
+// of all of it.
+static ProgramRead ReadStandardInput(char* text, uint64_t* length, std::string* error) {
   size_t count = std::fread(text, 1, ProgramTextLimit, stdin);
   text[count] = 0;
-  bool longer = count == ProgramTextLimit && std::fgetc(stdin) != EOF;
+  *length = count;
+  char rest[4096];
+  size_t got = 0;
+  while (count == ProgramTextLimit && *length <= StdinCountLimit &&
+         (got = std::fread(rest, 1, sizeof rest, stdin)) > 0)
+    *length += got;
   if (std::ferror(stdin)) {
     *error = std::strerror(errno);
     text[0] = 0;
-    return false;
+    return TextNotRead;
   }
-  if (longer)
-    std::fprintf(stderr, "zuno-as: %s is longer than %zu bytes; the rest is ignored\n", stdinName,
-                 ProgramTextLimit);
-  return true;
+  return *length > ProgramTextLimit ? TextTooLong : TextRead;
 }
 
 int main(int argc, char** argv) {
@@ -99,9 +105,10 @@ int main(int argc, char** argv) {
   std::string error;
   bool fromStdin = !std::strcmp(options.file, "-");
   const char* name = fromStdin ? stdinName : options.file;
-  bool read = fromStdin ? ReadStandardInput(text, &error)
-                        : ReadProgramText("zuno-as", options.file, text, &error);
-  if (!read) {
+  uint64_t length = 0;
+  ProgramRead read = fromStdin ? ReadStandardInput(text, &length, &error)
+                               : ReadProgramText(options.file, text, &length, &error);
+  if (read == TextNotRead) {
     std::fprintf(stderr, "zuno-as: cannot read %s: %s\n", name, error.c_str());
     return 2;
   }
@@ -109,7 +116,15 @@ int main(int argc, char** argv) {
   static uint8_t code[CodeAreaSize];
   uint64_t size = CodeAreaSize;
   AssemblyDiagnostic diagnostic;
-  const char* errorName = AssembleText(text, CodeArea, code, sizeof code, size, &diagnostic, nullptr);
+  const char* errorName = nullptr;
+  if (read == TextTooLong) {
+    errorName = TooLongErrorName;  // refused, not cut: a cut can change a number or a word
+    diagnostic = TooLongDiagnostic(length);
+  } else {
+    WarnLoneCarriageReturns(name, text);
+    errorName = AssembleText(TextAfterByteOrderMark(text), CodeArea, code, sizeof code, size,
+                             &diagnostic, nullptr);
+  }
   if (errorName) {
     std::printf("err = %s\n", errorName);
     status = FinishOutput(1);  // the name before its position, as a reader of both streams expects

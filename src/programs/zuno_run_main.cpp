@@ -1,17 +1,15 @@
 // zuno-run: runs a program file without a window on a simulated clock and writes what blit
 // showed as a PNG (the last frame) and an animated GIF (every frame).
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "loader/command_line.h"
 #include "loader/program_text.h"
 #include "machine/guest_map.h"
 #include "machine/main_loop.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "record/headless_run.h"
 #include "record/input_script.h"
@@ -28,11 +26,16 @@ static const char usageText[] =
     "  --gif FILE     write every frame shown as a looping animated GIF\n"
     "  --scale K      K x K picture pixels per screen pixel, 1-64 (default 4)\n"
     "  --input FILE   give the events in FILE (mouse, buttons, wheel, keys) at their ticks\n"
+    "                 (a script of at most 1 MiB)\n"
     "  --help         display this help and exit\n"
     "  --version      output version information and exit\n"
     "\n"
-    "Exit status: 0 when the program ran to the end, 1 when FILE does not assemble,\n"
-    "2 for usage, file and script errors, 3 when the program faulted or hung.\n";
+    "Every output is checked before the run: it must be writable, and --png and --gif must\n"
+    "name two files.\n"
+    "\n"
+    "Exit status: 0 when the program ran to the end, 1 when FILE does not assemble (or is\n"
+    "longer than 8191 bytes), 2 for usage, file and script errors, 3 when the program\n"
+    "faulted or hung.\n";
 
 static const char versionText[] = "zuno-run (ZUNO) " ZUNO_VERSION "\n";
 
@@ -117,17 +120,64 @@ static int ParseOptions(int argc, char** argv, Options* options) {
 }
 
 static bool ReadScript(const char* path, std::vector<InputEvent>* events) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", path, std::strerror(errno));
+  std::string text, error;
+  if (!ReadInputScriptFile(path, &text, &error)) {
+    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", path, error.c_str());
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  WarnLoneCarriageReturns(path, text.c_str());
   int line = 0;
-  std::string error;
   if (ParseInputScript(text, events, &line, &error)) return true;
   std::fprintf(stderr, "%s:%d: error: %s\n", path, line, error.c_str());
   return false;
+}
+
+// The program file into SourceArea; the exit status when it cannot be run, else -1.
+static int ReadProgram(const char* path) {
+  std::string error;
+  uint64_t length = 0;
+  char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
+  ProgramRead read = ReadProgramText(path, source, &length, &error);
+  if (read == TextNotRead) {
+    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", path, error.c_str());
+    return 2;
+  }
+  if (read == TextTooLong) {
+    std::printf("err = %s\n", TooLongErrorName);
+    std::fflush(stdout);
+    PrintAssemblyDiagnostic(path, TooLongErrorName, TooLongDiagnostic(length));
+    return 1;
+  }
+  WarnLoneCarriageReturns(path, source);
+  return -1;
+}
+
+// Every output can be written, and the two are not one file: found before the run, so that a
+// long run is not lost to a wrong path. A file made only to find that out is removed again when
+// the run does not go ahead; an existing one is left as it was.
+static bool CheckOutputs(const Options& options) {
+  const char* outputs[] = {options.png, options.gif};
+  bool created[2] = {};
+  auto refuse = [&]() {
+    for (int i = 0; i < 2; i++)
+      if (created[i]) RemoveFile(outputs[i]);
+    return false;
+  };
+  for (int i = 0; i < 2; i++) {
+    std::string error;
+    OutputCheck check = outputs[i] ? ProbeOutputFile(outputs[i], &error) : OutputWritable;
+    if (check == OutputRefused) {
+      std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", outputs[i], error.c_str());
+      return refuse();
+    }
+    created[i] = check == OutputCreated;
+  }
+  if (options.png && options.gif && SameFile(options.png, options.gif)) {
+    std::fprintf(stderr, "zuno-run: --png %s and --gif %s are the same file; give each its own\n",
+                 options.png, options.gif);
+    return refuse();
+  }
+  return true;
 }
 
 static uint32_t progressTicks;
@@ -187,12 +237,7 @@ int main(int argc, char** argv) {
   std::vector<InputEvent> events;
   if (options.input && !ReadScript(options.input, &events)) return 2;
   PrepareHeadlessRun();
-  std::string error;
-  char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
-  if (!ReadProgramText("zuno-run", options.file, source, &error)) {
-    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", options.file, error.c_str());
-    return 2;
-  }
+  if ((status = ReadProgram(options.file)) >= 0) return status;
   uint64_t size = 0;
   if (const char* name = AssembleHeadlessProgram(&size)) {
     std::printf("err = %s\n", name);
@@ -200,6 +245,8 @@ int main(int argc, char** argv) {
     PrintAssemblyDiagnostic(options.file, name, lastAssemblyDiagnostic);
     return 1;  // no picture file touched
   }
+  if (!CheckOutputs(options)) return 2;
+  std::string error;
   if (options.gif && !BeginGif(options.gif, options.scale, &error)) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
     return 2;

@@ -4,6 +4,7 @@
 
 #include "loader/assemble.h"
 #include "loader/load_program.h"
+#include "loader/program_text.h"
 #include "machine/events.h"
 #include "machine/guest_guard.h"
 #include "machine/guest_memory.h"
@@ -33,8 +34,10 @@ void PrepareHeadlessRun() {
 
 const char* AssembleHeadlessProgram(uint64_t* size) {
   codeLineLookup = CodeLineAt;
+  codeLineText = CodeLineText;
   *size = CodeAreaSize;
-  return AssembleSource(reinterpret_cast<const char*>(GuestBytes(SourceArea)), *size);
+  return AssembleSource(TextAfterByteOrderMark(reinterpret_cast<const char*>(GuestBytes(SourceArea))),
+                        *size);
 }
 
 void StartHeadlessProgram(uint64_t size) {

@@ -1,11 +1,14 @@
 #include "record/input_script.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "loader/program_text.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
+#include "platform/files.h"
 
 // The words of one line, with the comment cut off.
 static std::vector<std::string> SplitWords(const std::string& line) {
@@ -118,7 +121,7 @@ bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, 
                       std::string* error) {
   events->clear();
   uint32_t lastTick = 0;
-  size_t start = 0;
+  size_t start = TextAfterByteOrderMark(text.c_str()) - text.c_str();
   for (int line = 1; start <= text.size(); line++) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -133,6 +136,34 @@ bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, 
     event.line = line;
     lastTick = event.tick;
     events->push_back(event);
+  }
+  return true;
+}
+
+bool ReadInputScriptFile(const char* path, std::string* text, std::string* error) {
+  text->clear();
+  std::FILE* file = OpenFile(path, "rb");
+  if (!file) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  // One byte past the limit tells a script that is too long from one that just fits.
+  char chunk[65536];
+  size_t got = 0;
+  errno = 0;
+  while (text->size() <= InputScriptLimit && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    text->append(chunk, got);
+  bool failed = std::ferror(file);
+  int code = errno ? errno : EIO;
+  std::fclose(file);
+  if (failed) {
+    *error = std::strerror(code);
+    return false;
+  }
+  if (text->size() > InputScriptLimit) {
+    *error = "it holds more than " + std::to_string(InputScriptLimit) +
+             " bytes, the most an input script may hold";
+    return false;
   }
   return true;
 }

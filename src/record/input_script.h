@@ -8,7 +8,7 @@
 //   TICK keydown CODE   CODE: a virtual-key code 0-255
 //   TICK keyup CODE
 //
-// TICK 0 is right after the load; TICK k (1 or more) comes just before the k-th tick, as the
+// A byte-order mark at the very start is skipped. TICK 0 is right after the load; TICK k (1 or more) comes just before the k-th tick, as the
 // window's input comes before the tick of its pass. Lines keep their order; ticks never go back.
 #pragma once
 #include <cstdint>
@@ -27,3 +27,11 @@ struct InputEvent {
 // False at the first bad line, with its number in `errorLine` and what is wrong in `error`.
 bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, int* errorLine,
                       std::string* error);
+
+// The most a script file may hold: far more than any hand-written or recorded script, and a
+// bound for a path that never ends (a device, a pipe that keeps writing).
+constexpr size_t InputScriptLimit = 1 << 20;
+
+// Reads the script file at `path` (a pipe too) into `text`. False, with the reason in `error`,
+// when it cannot be read or holds more than InputScriptLimit bytes.
+bool ReadInputScriptFile(const char* path, std::string* text, std::string* error);

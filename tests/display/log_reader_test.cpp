@@ -109,27 +109,32 @@ TEST_F(LogReaderTest, ATerminalStoppedWithCtrlSStopsNeitherTicksNorLoadsNorTheCl
   settings.c_lflag &= ~ECHO;
   ASSERT_EQ(tcsetattr(side, TCSANOW, &settings), 0);
   fcntl(terminal, F_SETFL, O_NONBLOCK);
+  // Ctrl+S typed reaches the line discipline some time after the write; tcflow stops the output
+  // at once, into the same state, so that the next save's log meets a stopped terminal.
+  int control = dup(side);
+  ASSERT_GE(control, 0);
   ASSERT_TRUE(StartZunoIntoPipe(Guest("animate.s"), side, &run)) << ReadFile(run.errorPath);
   std::string shown;
   ASSERT_TRUE(ReadUntil(terminal, &shown, "size = ", 5000)) << shown;
 
-  ASSERT_EQ(write(terminal, "\x13", 1), 1);  // Ctrl+S
+  ASSERT_EQ(tcflow(control, TCOOFF), 0);  // Ctrl+S
   WriteProgram(run, BigAnimate());
   EXPECT_TRUE(WaitForByte(1, 0, 2)) << "the save was not loaded";
   EXPECT_TRUE(PictureKeepsChanging()) << "no ticks while the terminal is stopped";
   ReadSome(terminal, &shown);
   EXPECT_EQ(Count(shown, "size = "), 1) << "the terminal showed output while stopped";
 
-  ASSERT_EQ(write(terminal, "\x11", 1), 1);  // Ctrl+Q: the second load's log comes
+  ASSERT_EQ(tcflow(control, TCOON), 0);  // Ctrl+Q: the second load's log comes
   EXPECT_TRUE(WaitUntil([&] {
     ReadSome(terminal, &shown);
     return Count(shown, "size = ") == 2;
   }, 3000)) << "the stopped log did not come after Ctrl+Q";
 
-  ASSERT_EQ(write(terminal, "\x13", 1), 1);
+  ASSERT_EQ(tcflow(control, TCOOFF), 0);
   WriteProgram(run, BigAnimate());
   EXPECT_TRUE(WaitForByte(1, 0, 3)) << "the save was not loaded";
   ExpectTheCloseEndsZuno();
+  close(control);
   close(terminal);
 }
 
@@ -200,10 +205,12 @@ TEST_F(LogReaderTest, BothStreamsInOnePipeReadInWholeLinesInTheManualsOrder) {
     return -1;
   };
   for (const std::string& line : lines) {
-    for (const char* word : {"fault = ", "size = ", "rollback = ", "zuno: ", "waiting"})
+    for (const char* word : {"fault = ", "size = ", "rollback = ", "zuno: "})
       EXPECT_TRUE(line.find(word) == std::string::npos || line.rfind(word, 0) == 0)
           << "a line of one stream inside one of the other: " << line;
-    if (line.rfind("zuno: ", 0) == 0) {
+    // A sentence ends its line; the report's indented lines (the source line, the registers)
+    // stand whole beneath it.
+    if (line.rfind("zuno: ", 0) == 0 && line.rfind("zuno:  ", 0) != 0) {
       EXPECT_EQ(line.back(), '.') << line;
     }
   }
@@ -211,11 +218,20 @@ TEST_F(LogReaderTest, BothStreamsInOnePipeReadInWholeLinesInTheManualsOrder) {
   int size = first("size = "), rollback = first("rollback = previous program");
   int back = first("zuno: back to the last program");
   ASSERT_GE(fault, 0) << merged;
+  ASSERT_GE(stopped, 0) << merged;
+  EXPECT_NE(lines[stopped].find("while handling EventLoad (value 0)."), std::string::npos) << lines[stopped];
   EXPECT_LT(fault, stopped);
   EXPECT_LT(fault, size);
   EXPECT_LT(size, rollback) << "the size line after the rollback reads as if the faulty program ran";
   EXPECT_LT(rollback, back);
   EXPECT_LT(stopped, back);
+  int registers = first("zuno:   rip 0x");
+  EXPECT_LT(stopped, registers);
+  EXPECT_LT(registers, size);
+  ASSERT_GE(registers, 0) << merged;
+  ASSERT_LT(registers + 2, (int)lines.size());
+  EXPECT_EQ(lines[registers + 1].rfind("zuno:   rax 0x", 0), 0u) << merged;
+  EXPECT_EQ(lines[registers + 2].rfind("zuno:   r8 0x", 0), 0u) << merged;
   EXPECT_TRUE(PictureKeepsChanging()) << "the good program does not run";
   close(fds[0]);
 }

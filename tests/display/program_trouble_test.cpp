@@ -139,7 +139,7 @@ TEST_F(ProgramTroubleTest, WithNoGoodProgramYetEventsAreHeld) {
   std::string log = ReadLog(run);
   EXPECT_EQ(CountLines(log, "fault = "), 1) << log;
   EXPECT_EQ(CountLines(log, "rollback = "), 0) << log;
-  EXPECT_NE(ReadFile(run.errorPath).find("Events are held"), std::string::npos);
+  EXPECT_NE(ReadFile(run.errorPath).find("zuno: events are held until the program loads again.\n"), std::string::npos);
 }
 
 TEST_F(ProgramTroubleTest, TheGoodProgramFaultingAfterARollbackIsHeld) {
@@ -152,6 +152,13 @@ TEST_F(ProgramTroubleTest, TheGoodProgramFaultingAfterARollbackIsHeld) {
   EXPECT_EQ(CountLines(log, "fault = "), 2) << log;
   EXPECT_EQ(CountLines(log, "rollback = "), 1) << log;
   EXPECT_EQ(ShownByte(), shown) << "events still reach a program";
+  // Each report quotes its own program's line, though the file now holds the newer text.
+  std::string err = ReadFile(run.errorPath);
+  size_t newer = err.find("zuno:     9 | mov rdx, qword [0]\n");
+  size_t good = err.find("zuno:    14 | mov rax, qword [0]\n");
+  EXPECT_NE(newer, std::string::npos) << err;
+  EXPECT_NE(good, std::string::npos) << err;
+  EXPECT_LT(newer, good) << err;
   ExpectRedAfterSave();
 }
 

@@ -285,12 +285,15 @@ static bool Launch(const std::string* programText, ZunoRun* run, int timeoutMs, 
   return shown && loaded && WaitForStillWindow(run->window, timeoutMs);
 }
 
-int RunZunoToEnd(const std::vector<std::string>& environment, std::string* errors, int timeoutMs) {
+int RunZunoToEnd(const std::vector<std::string>& environment, std::string* errors, int timeoutMs,
+                 const std::vector<std::string>& arguments) {
   ZunoRun run;
   run.dataHome = MakeTempFolder("zuno-data");
   std::vector<std::string> changes{"XDG_DATA_HOME=" + run.dataHome};
   changes.insert(changes.end(), environment.begin(), environment.end());
-  run.pid = Spawn({ZunoBinary()}, changes, "", run.dataHome + "/stderr.log");
+  std::vector<std::string> argv{ZunoBinary()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  run.pid = Spawn(argv, changes, "", run.dataHome + "/stderr.log");
   int status = WaitForExit(&run, timeoutMs);
   *errors = ReadFile(run.dataHome + "/stderr.log");
   StopZuno(&run);
@@ -307,6 +310,12 @@ bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun*
 }
 
 bool StartZunoWithExample(ZunoRun* run, int timeoutMs) { return Launch(nullptr, run, timeoutMs); }
+
+bool StartZunoOnFile(const std::string& file, ZunoRun* run, int timeoutMs) {
+  bool started = Launch(nullptr, run, timeoutMs, -1, {file});
+  run->programPath = file;
+  return started;
+}
 
 bool StartZunoWithArguments(const std::string& programText, const std::vector<std::string>& arguments,
                             ZunoRun* run, int timeoutMs) {

@@ -79,10 +79,14 @@ bool StartZunoIntoPipe(const std::string& programText, int pipeWriteFd, ZunoRun*
 // StartZuno with command-line arguments for zuno.
 bool StartZunoWithArguments(const std::string& programText, const std::vector<std::string>& arguments,
                             ZunoRun* run, int timeoutMs = 10000);
+// zuno FILE: starts zuno on the program file at `file` (which the test has written), in a fresh
+// XDG_DATA_HOME where no kelp.s is made; programPath is then `file`.
+bool StartZunoOnFile(const std::string& file, ZunoRun* run, int timeoutMs = 10000);
 // Runs zuno in a fresh XDG_DATA_HOME with `environment` applied to ours ("NAME=value" sets,
-// "NAME" removes) until it ends: its exit code (-1 when it did not end within the timeout, and
-// it is then killed) and its standard error.
-int RunZunoToEnd(const std::vector<std::string>& environment, std::string* errors, int timeoutMs);
+// "NAME" removes) and `arguments` until it ends: its exit code (-1 when it did not end within the
+// timeout, and it is then killed) and its standard error.
+int RunZunoToEnd(const std::vector<std::string>& environment, std::string* errors, int timeoutMs,
+                 const std::vector<std::string>& arguments = {});
 // Rewrites kelp.s in place, as an editor saving the file does.
 void WriteProgram(const ZunoRun& run, const std::string& programText);
 std::string ReadLog(const ZunoRun& run);

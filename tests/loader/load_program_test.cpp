@@ -1,85 +1,22 @@
 // LoadProgram over real guest memory in this process: its log lines, SourceArea, CodeArea,
 // EventLoad and the diagnostic on stderr.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "example_text.h"
+#include "load_fixture.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
-#include "machine/guest_memory.h"
 #include "temp_folder.h"
 
 namespace {
-
-int eventLoads;
-uint32_t eventLoadValues[2];
-uint64_t hostCallsAtEventLoad[2];  // what 0x30030 and 0x30038 held when EventLoad came
-
-uint64_t& GuestQword(uintptr_t address) { return *reinterpret_cast<uint64_t*>(address); }
-
-void RecordEventLoad(uint32_t a, uint32_t b) {
-  eventLoads++;
-  eventLoadValues[0] = a;
-  eventLoadValues[1] = b;
-  hostCallsAtEventLoad[0] = GuestQword(blitAddress);
-  hostCallsAtEventLoad[1] = GuestQword(fullscreenAddress);
-}
-
-struct LoadOutput {
-  std::string out;
-  std::string err;
-};
-
-// Runs LoadProgram with stdout and stderr going to files.
-LoadOutput CapturedLoad(const std::string& folder) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  int savedOut = dup(1), savedErr = dup(2);
-  int out = open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err = open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(out, 1);
-  dup2(err, 2);
-  LoadProgram();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  dup2(savedOut, 1);
-  dup2(savedErr, 2);
-  for (int fd : {out, err, savedOut, savedErr}) close(fd);
-  return {ReadFile(folder + "/out"), ReadFile(folder + "/err")};
-}
-
-class LoadProgramTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    InitGuestMemory();
-    FillHostHooks();
-    FillGuestEventThunks();
-    GuestEventThunks[SlotLoad] = RecordEventLoad;
-  }
-  void SetUp() override {
-    programFilePath = folder + "/kelp.s";
-    eventLoads = 0;
-  }
-  void TearDown() override { RemoveTree(folder); }
-
-  LoadOutput Load(const std::string& content) {
-    WriteFile(programFilePath, content);
-    return CapturedLoad(folder);
-  }
-
-  std::string folder = MakeTempFolder();
-};
-
-const std::string sep = "============\n";
 
 TEST_F(LoadProgramTest, TheLogShowsTextAndResultAndOnlyASuccessDeliversEventLoad) {
   struct Case {
@@ -117,13 +54,12 @@ TEST_F(LoadProgramTest, TheLogShowsTextAndResultAndOnlyASuccessDeliversEventLoad
   }
 }
 
-TEST_F(LoadProgramTest, SourceAreaHoldsAtMost8191BytesAndAZero) {
+TEST_F(LoadProgramTest, AFileOver8191BytesIsShownAsFarAsItFitsAndRefused) {
   struct Case {
     size_t fileSize;
-    size_t kept;
-    bool reported;
+    bool refused;
   };
-  const Case cases[] = {{8191, 8191, false}, {8192, 8191, true}, {20000, 8191, true}, {3, 3, false}};
+  const Case cases[] = {{8191, false}, {8192, true}, {20000, true}, {3, false}};
   uint8_t* source = GuestBytes(SourceArea);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fileSize) + " bytes");
@@ -131,18 +67,70 @@ TEST_F(LoadProgramTest, SourceAreaHoldsAtMost8191BytesAndAZero) {
     content[0] = ';';  // one long comment
     std::memset(source, 0x55, SourceAreaSize);
     LoadOutput output = Load(content);
-    EXPECT_EQ(std::memcmp(source, content.data(), c.kept), 0);
-    EXPECT_EQ(source[c.kept], 0);
-    EXPECT_EQ(output.out, sep + content.substr(0, c.kept) + "\n" + sep + "size = 0\n");
-    EXPECT_EQ(output.err.find("the rest is ignored") != std::string::npos, c.reported) << output.err;
+    size_t kept = std::min<size_t>(c.fileSize, 8191);
+    EXPECT_EQ(std::memcmp(source, content.data(), kept), 0);
+    EXPECT_EQ(source[kept], 0);
+    EXPECT_EQ(output.out, sep + content.substr(0, kept) + "\n" + sep +
+                              (c.refused ? "err = TooLarge\n" : "size = 0\n"));
+    std::string why = programFilePath + ": error: TooLarge: the file is " + std::to_string(c.fileSize) +
+                      " bytes long; at most 8191 bytes fit\n";
+    EXPECT_EQ(output.err, c.refused ? why : "");
   }
 }
 
-TEST_F(LoadProgramTest, ALongFileLoadsItsFirst8191Bytes) {
-  std::string nops;
-  while (nops.size() < 9000) nops += "nop\n";
-  // 2047 whole lines and the "nop" of the next one.
-  EXPECT_EQ(Load(nops).out, sep + nops.substr(0, 8191) + "\n" + sep + "size = 2048\n");
+// A cut would run another program than the one saved: "987654321" would become "9876".
+TEST_F(LoadProgramTest, ALongFileIsRefusedAndThePreviousProgramKeepsRunning) {
+  Load("nop\nret\n");
+  ASSERT_EQ(eventLoads, 1);
+  std::vector<uint8_t> before(GuestBytes(CodeArea), GuestBytes(CodeArea) + CodeAreaSize);
+  std::string text;
+  while (text.size() < 8180) text += "nop\n";
+  text += "mov eax, 987654321\nret\n";
+  LoadOutput output = Load(text);
+  EXPECT_EQ(output.out, sep + text.substr(0, 8191) + "\n" + sep + "err = TooLarge\n");
+  EXPECT_EQ(eventLoads, 1) << "no EventLoad for a refused file";
+  EXPECT_EQ(std::memcmp(before.data(), GuestBytes(CodeArea), CodeAreaSize), 0);
+  EXPECT_NE(output.err.find("is " + std::to_string(text.size()) + " bytes long"), std::string::npos)
+      << output.err;
+}
+
+// The mark several editors write at the start: the same code, the same columns, and SourceArea
+// still holds the bytes as they were read.
+TEST_F(LoadProgramTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string program = "mov eax, 1\nret\n";
+  Load(program);
+  std::vector<uint8_t> plain(GuestBytes(CodeArea), GuestBytes(CodeArea) + 6);
+  std::memset(GuestBytes(CodeArea), 0, 6);
+  LoadOutput output = Load("\xEF\xBB\xBF" + program);
+  EXPECT_EQ(output.out, sep + "\xEF\xBB\xBF" + program + "\n" + sep + "size = 6\n");
+  EXPECT_EQ(output.err, "");
+  EXPECT_EQ(std::memcmp(plain.data(), GuestBytes(CodeArea), 6), 0);
+  EXPECT_EQ(std::memcmp(GuestBytes(SourceArea), "\xEF\xBB\xBFmov", 6), 0);
+  output = Load("\xEF\xBB\xBFmvo eax, 1\n");
+  EXPECT_EQ(output.err.rfind(programFilePath + ":1:1: error: InvalidInstruction", 0), 0u) << output.err;
+  // Only at the very start: a mark further on is a character like any other.
+  output = Load("nop\n\xEF\xBB\xBFret\n");
+  EXPECT_NE(output.out.find("err = "), std::string::npos);
+}
+
+TEST_F(LoadProgramTest, LinesEndedByCarriageReturnsAloneAreOneLineAndSaidSo) {
+  struct Case {
+    std::string text;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"nop\rret\r", true},           // an old Mac file: one line, "nop ret"
+      {"nop\nnop\rret\n", true},       // one such line end among line feeds, on line 2
+      {"nop\r\nret\r\n", false},       // CR LF
+      {"nop\r\r\nret\r", false},       // blanks before a line end or at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LoadOutput output = Load(c.text);
+    EXPECT_EQ(output.err.find("warning: a carriage return without a line feed") != std::string::npos,
+              c.warned) << output.err;
+  }
+  EXPECT_NE(Load("nop\nnop\rret\n").err.find(programFilePath + ":2: warning"), std::string::npos);
 }
 
 TEST_F(LoadProgramTest, AFailedLoadLeavesCodeAreaAsItWas) {
@@ -174,12 +162,22 @@ TEST_F(LoadProgramTest, EveryLoadStoresTheHostCallAddressesBeforeEventLoad) {
   }
 }
 
-TEST_F(LoadProgramTest, AnUnreadableFileLoadsAnEmptyTextAndSaysWhy) {
-  std::string path = folder + "/kelp.s";
-  mkdir(path.c_str(), 0700);
+// A read that fails changes nothing: no log entry, no EventLoad, SourceArea and CodeArea as they
+// were; the next good read loads as usual. (The kinds that only POSIX file systems make are in
+// tests/loader/load_unreadable_test.cpp.)
+TEST_F(LoadProgramTest, AFolderInThePlaceOfTheFileChangesNothing) {
+  Load("mov eax, 7\nret\n");
+  ProgramState before = StateNow();
+  RemoveTree(programFilePath);
+  mkdir(programFilePath.c_str(), 0700);
   LoadOutput output = CapturedLoad(folder);
-  EXPECT_EQ(output.out, sep + "\n" + sep + "size = 0\n");
-  EXPECT_NE(output.err.find("cannot read " + path), std::string::npos) << output.err;
+  EXPECT_EQ(output.out, "") << "no log entry";
+  EXPECT_NE(output.err.find("cannot read " + programFilePath + ": Is a directory"), std::string::npos)
+      << output.err;
+  ExpectUnchanged(before);
+  RemoveTree(programFilePath);
+  EXPECT_EQ(Load("nop\nret\n").out, sep + "nop\nret\n\n" + sep + "size = 2\n");
+  EXPECT_EQ(eventLoads, before.events + 1);
 }
 
 TEST_F(LoadProgramTest, CodeOffsetsMapToTheirSourceLines) {
@@ -194,6 +192,32 @@ TEST_F(LoadProgramTest, CodeOffsetsMapToTheirSourceLines) {
   EXPECT_EQ(codeLineLookup(7, &column), 0) << "past the code";
   Load("bad\n");  // the code in CodeArea is still the old one
   EXPECT_EQ(codeLineLookup(6, &column), 5);
+}
+
+// The fault report quotes the line of the code in CodeArea, from the host's own copy of its text:
+// neither a failed load nor guest code writing SourceArea changes it.
+TEST_F(LoadProgramTest, TheLinesOfTheCodeInCodeAreaAreKeptWithIt) {
+  Load("; 2 statements\r\n\tmov eax, 1 ; one\r\n\nret");
+  ASSERT_NE(codeLineText, nullptr);
+  char text[16];
+  const struct {
+    int line;
+    bool known;
+    const char* text;
+  } cases[] = {{1, true, "; 2 statements"}, {2, true, "\tmov eax, 1 ; o"}, {3, true, ""}, {4, true, "ret"},
+               {5, false, ""}, {0, false, ""}};
+  for (const char* when : {"after its load", "after a failed load and a SourceArea overwritten"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(when) + ", line " + std::to_string(c.line));
+      text[0] = 'x';
+      EXPECT_EQ(codeLineText(c.line, text, sizeof text), c.known);
+      if (c.known) {
+        EXPECT_STREQ(text, c.text) << "cut to fit, without its CR";
+      }
+    }
+    Load("bad\n");
+    std::memset(GuestBytes(SourceArea), 'z', 64);
+  }
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST(ProgramFile, AnExistingFileIsLoadedAndNeverWritten) {
   }
 }
 
-// Each failure: a clear line on stderr, an empty text loaded, the host still running.
+// Each failure: a clear line on stderr, nothing loaded (there is nothing to read), the host
+// still running.
 TEST(ProgramFile, FailuresAreReportedAndTheHostRunsOn) {
   struct Case {
     const char* name;
@@ -115,12 +116,13 @@ TEST(ProgramFile, FailuresAreReportedAndTheHostRunsOn) {
     c.arrange(p);
     StartHost(p, c.withDataHome ? std::vector<std::string>{"XDG_DATA_HOME=" + p.dataHome}
                                 : std::vector<std::string>{"LANG=C"});
-    HostLog log = WaitUntilSettled(p);
-    EXPECT_NE(HostErrors(p).find(c.report), std::string::npos) << HostErrors(p);
+    EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
+      return HostErrors(p).find(c.report) != std::string::npos;
+    })) << HostErrors(p);
+    Pause(300);
+    HostLog log = ReadHostLog(p);
     EXPECT_TRUE(HostRunning(p));
-    ASSERT_EQ(log.loads.size(), 1u);
-    EXPECT_EQ(log.loads[0].text, "");
-    EXPECT_EQ(log.loads[0].result, "size = 0");
+    EXPECT_EQ(log.loads.size(), 0u);
     EXPECT_EQ(log.waiting, c.watching ? 1 : 0);
   }
 }
@@ -142,20 +144,21 @@ TEST(ProgramFile, AFirstStartOnAFullDiskLeavesNoFile) {
   while (write(fill, block, sizeof block) > 0) {}
   close(fill);
   StartHost(p);
-  HostLog log = WaitUntilSettled(p);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
+    return HostErrors(p).find("cannot read") != std::string::npos;
+  })) << HostErrors(p);
+  HostLog log = ReadHostLog(p);
   EXPECT_FALSE(Exists(p.file)) << "left a file of " << ReadFile(p.file).size() << " bytes";
   EXPECT_NE(HostErrors(p).find("cannot write the example program"), std::string::npos) << HostErrors(p);
   std::string folderList;
   for (const auto& entry : std::filesystem::directory_iterator(p.folder)) folderList += entry.path().filename().string() + " ";
   EXPECT_EQ(folderList, "") << "nothing left in the folder";
-  ASSERT_EQ(log.loads.size(), 1u);
-  EXPECT_EQ(log.loads[0].text, "");
+  EXPECT_EQ(log.loads.size(), 0u) << "no file, nothing loaded";
   EXPECT_TRUE(HostRunning(p));
-  ExpectWatcherOrder(log);
   // Room again: the user's own save is loaded.
   ASSERT_EQ(unlink((p.dataHome + "/fill").c_str()), 0);
   WriteFile(p.file, "nop\nret\n");
-  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 0); }));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Soak of the program watcher: saves kelp.s every 100 ms for minutes, in the ways editors save,
-with swap and backup files written beside it, and reports saves, loads and the host's memory.
+with swap and backup files written beside it, then a burst of quick saves in place, and reports
+saves, loads, empty loads (a read of a save that had only begun) and the host's memory.
 
 Runs the window-less test host (loader_test_host) in a temporary folder; not run by ctest.
 
     tests/loader/soak_watcher.py [--host build-test/tests/loader/loader_test_host] [--seconds 300]
+                                 [--burst 300] [--burst-interval 0.005]
 """
 import argparse
 import os
@@ -97,6 +99,20 @@ SAVE_STYLES = [save_in_place, save_by_rename, save_in_two_pieces, save_as_new_fi
                save_beside_swap_file, save_and_hold_open]
 
 
+def report_phase(name, saves, loads, saved_texts, last):
+    whole = sum(1 for text, _ in loads if text in saved_texts)
+    failed = sum(1 for _, result in loads if not result.startswith("size = "))
+    empty = sum(1 for text, _ in loads if text == "")
+    print(name)
+    print(f"  saves           {saves}")
+    print(f"  loads           {len(loads)}")
+    print(f"  loads per save  {len(loads) / saves:.4f}")
+    print(f"  whole texts     {whole} of {len(loads)} loads ({len(loads) - whole} partial or other)")
+    print(f"  empty loads     {empty}")
+    print(f"  failed loads    {failed}")
+    print(f"  last save runs  {'yes' if loads and loads[-1][0] == last else 'NO'}")
+
+
 def wait_for(condition, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -111,6 +127,8 @@ def main():
     parser.add_argument("--host", default="build-test/tests/loader/loader_test_host")
     parser.add_argument("--seconds", type=float, default=300)
     parser.add_argument("--interval", type=float, default=0.1)
+    parser.add_argument("--burst", type=int, default=300)
+    parser.add_argument("--burst-interval", type=float, default=0.005)
     options = parser.parse_args()
 
     root = tempfile.mkdtemp(prefix="zuno-soak-")
@@ -139,18 +157,27 @@ def main():
         last = program_text(saves - 1)
         wait_for(lambda: parse_loads(out_path)[-1][0] == last, 10)
         time.sleep(1)
+        soak_loads = parse_loads(out_path)[1:]  # after the first load at start-up
+        report_phase(f"soak ({elapsed:.1f} s, a save every {options.interval * 1000:.0f} ms)",
+                     saves, soak_loads, saved_texts, last)
+
+        burst_texts, first = set(), len(soak_loads) + 1
+        burst_started = time.monotonic()
+        for number in range(options.burst):
+            text = program_text(100000 + number)
+            save_in_place(folder, text)
+            burst_texts.add(text)
+            time.sleep(options.burst_interval)
+        burst_elapsed = time.monotonic() - burst_started
+        last = program_text(100000 + options.burst - 1)
+        wait_for(lambda: parse_loads(out_path)[-1][0] == last, 10)
+        time.sleep(1)
+        burst_loads = parse_loads(out_path)[first:]
+        report_phase(f"burst ({burst_elapsed:.2f} s, {options.burst} saves in place "
+                     f"{options.burst_interval * 1000:.0f} ms apart)",
+                     options.burst, burst_loads, burst_texts, last)
         rss_end = rss_kib(host.pid)
         alive = host.poll() is None
-        loads = parse_loads(out_path)[1:]  # after the first load at start-up
-        whole = sum(1 for text, _ in loads if text in saved_texts)
-        failed = sum(1 for _, result in loads if not result.startswith("size = "))
-        print(f"duration        {elapsed:.1f} s, a save every {options.interval * 1000:.0f} ms")
-        print(f"saves           {saves}")
-        print(f"loads           {len(loads)}")
-        print(f"loads per save  {len(loads) / saves:.4f}")
-        print(f"whole texts     {whole} of {len(loads)} loads ({len(loads) - whole} partial or other)")
-        print(f"failed loads    {failed}")
-        print(f"last save runs  {'yes' if loads and loads[-1][0] == last else 'NO'}")
         print(f"host alive      {'yes' if alive else 'NO'}")
         print(f"RSS             {rss_start} KiB at start, {rss_end} KiB at end")
         with open(err_path) as err:

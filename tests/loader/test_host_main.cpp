@@ -1,6 +1,7 @@
 // ZUNO without a window, for the watcher tests: the real program file, watcher, loading and SDL
 // event queue, and a main loop that only pumps. EventLoad is wrapped in two log lines, and
-// LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs.
+// LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs, and
+// LOADER_TEST_RELOAD_DELAY_MS holds each reload back before it reads the file.
 // LOADER_TEST_PROGRAM_FILE names the program file outright, for a host whose data folder a test
 // cannot move (Windows' roaming folder); it is watched as found, nothing is created.
 #include <chrono>
@@ -18,6 +19,7 @@
 
 static EventEntry realEventLoad;
 static int eventLoadMs;
+static int reloadDelayMs;
 
 static void SlowEventLoad(uint32_t a, uint32_t b) {
   std::printf("EventLoad begin\n");
@@ -29,7 +31,9 @@ static void SlowEventLoad(uint32_t a, uint32_t b) {
 }
 
 static void HostWindowProc(const Message& message) {
-  if (message.kind == MsgProgramChanged) HandleProgramChanged();
+  if (message.kind != MsgProgramChanged) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(reloadDelayMs));
+  HandleProgramChanged();
 }
 
 static void OpenGivenProgramFile(const char* path) {
@@ -40,6 +44,7 @@ static void OpenGivenProgramFile(const char* path) {
 int main() {
   SetStandardStreamsBinary();
   if (const char* ms = std::getenv("LOADER_TEST_EVENT_LOAD_MS")) eventLoadMs = std::atoi(ms);
+  if (const char* ms = std::getenv("LOADER_TEST_RELOAD_DELAY_MS")) reloadDelayMs = std::atoi(ms);
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();

@@ -1,5 +1,6 @@
-// The watcher over what only Linux has here: symbolic links on the way to the program file, and
-// inotify's queue limit. The scenarios of both hosts are in watcher_test.cpp.
+// The watcher over what only Linux has here: symbolic links on the way to the program file,
+// inotify's queue limit, FIFOs and devices in the program file's place, and a writer caught in
+// the middle of its save. The scenarios of both hosts are in watcher_test.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +118,71 @@ TEST(Watcher, AnOverflowingChangeQueueReloadsOnceFromTheFile) {
   EXPECT_NE(HostErrors(p).find("too many changes"), std::string::npos) << HostErrors(p);
   ASSERT_EQ(log.loads.size(), 3u);
   EXPECT_EQ(log.loads[2].text, "nop\nnop\nret\n");
+  ExpectWatcherOrder(log);
+}
+
+// kelp.s replaced by something that cannot be read: the host does not wait on it, logs nothing
+// and keeps the program; the next real save loads. (A folder moved into its place is no program
+// file to the watcher: nothing is read.)
+TEST(Watcher, AnUnreadableFileInPlaceIsNoLoad) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+      {"a link to /dev/zero", [](const std::string& path) { symlink("/dev/zero", path.c_str()); }},
+      {"a link loop", [](const std::string& path) { symlink("kelp.s", path.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    HostProcess& p = host.process;
+    StartWithProgram(p, "ret\n");
+    std::string staged = p.folder + "/.kelp.s.new";
+    c.make(staged);
+    ASSERT_EQ(rename(staged.c_str(), p.file.c_str()), 0);
+    EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
+      return HostErrors(p).find("cannot read") != std::string::npos;
+    })) << HostErrors(p);
+    Pause(300);
+    EXPECT_EQ(ReadHostLog(p).loads.size(), 1u) << "a load was logged";
+    RemoveTree(p.file);
+    MoveInto(p, "nop\nret\n");
+    EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+    HostLog log = WaitUntilSettled(p);
+    EXPECT_EQ(log.loads.size(), 2u);
+    ExpectWatcherOrder(log);
+  }
+}
+
+// A reload that reads the file just as the next save has emptied it, its writer still at work,
+// is no load: the program runs on until that save is written. A file that its writer really left
+// empty is loaded once it has been quiet for a moment.
+TEST(Watcher, AnEmptyReadWhileTheWriterWorksIsNoLoad) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_RELOAD_DELAY_MS=150"});
+  SaveInPlace(p, "nop\nret\n");
+  Pause(50);  // the reload is asked for and waits before it reads
+  int fd = open(p.file.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  Pause(400);  // the writer thinks before it writes
+  const std::string text = "nop\nnop\nret\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+  close(fd);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, text, 1); }));
+  HostLog log = WaitUntilSettled(p, 500);
+  for (size_t i = 1; i < log.loads.size(); i++) EXPECT_NE(log.loads[i].text, "") << "load " << i;
+  EXPECT_EQ(log.loads.back().text, text);
+  ExpectWatcherOrder(log);
+
+  SaveInPlace(p, "");
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) {
+    return log.loads.size() > 1 && log.loads.back().text.empty() && !log.loads.back().result.empty();
+  })) << "the emptied file was not loaded";
+  log = WaitUntilSettled(p, 500);
+  EXPECT_EQ(log.loads.back().result, "size = 0");
   ExpectWatcherOrder(log);
 }
 

@@ -22,11 +22,16 @@ TEST(Watcher, AProgramFileThatBecomesReadableIsLoaded) {
   mkdir(p.folder.c_str(), 0700);
   mkdir(p.file.c_str(), 0700);
   StartHost(p);
-  WaitUntilSettled(p);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
+    return HostErrors(p).find("cannot read") != std::string::npos;
+  })) << HostErrors(p);
   ASSERT_EQ(rmdir(p.file.c_str()), 0);
   MoveInto(p, "nop\nret\n");
-  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
-  ExpectWatcherOrder(WaitUntilSettled(p));
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 0); }));
+  HostLog log = WaitUntilSettled(p);
+  ASSERT_EQ(log.loads.size(), 1u) << "nothing logged for the folder";
+  EXPECT_EQ(log.loads[0].result, "size = 2");
+  EXPECT_EQ(log.waiting, 2) << "at start and after the load";
 }
 
 TEST(Watcher, AProgramFileRemovedOrMadeAFolderKeepsTheRunningProgram) {
@@ -160,6 +165,7 @@ TEST(Watcher, AThousandQuickSavesEndWithTheLastOne) {
     for (int s = 0; s < saves && !partOfASave; s++)
       partOfASave = SaveNumber(s).rfind(log.loads[i].text, 0) == 0;
     EXPECT_TRUE(partOfASave) << "reload " << i << ": " << log.loads[i].text;
+    EXPECT_NE(log.loads[i].text, "") << "reload " << i << " read a save that had only begun";
   }
   ExpectWatcherOrder(log);
 }

@@ -27,7 +27,10 @@ TEST(ZunoAs, InvocationsGiveTheirOutputAndStatus) {
     std::string errPart;
   };
   const std::string sep = "============\n";
-  const std::string big = Nops(2250);  // 9000 bytes: only 8191 of them count
+  const std::string big = Nops(2250);  // 9000 bytes: too long for SourceArea
+  const std::string tooLong = "error: TooLarge: the file is 9000 bytes long; at most 8191 bytes fit\n";
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string marked = bom + "nop\nret\n";
   const Case cases[] = {
       {{"FILE"}, "nop\nret\n", 8, 0, sep + "nop\nret\n\n" + sep + "size = 2\n", ""},
       {{"--quiet", "FILE"}, "nop\nret\n", 8, 0, "size = 2\n", ""},
@@ -39,7 +42,13 @@ TEST(ZunoAs, InvocationsGiveTheirOutputAndStatus) {
       {{"--quiet", "--hex", "FILE"}, "nop\nbad\n", 8, 1, "err = InvalidInstruction\n",
        file + ":2:1: error: InvalidInstruction"},
       {{"--quiet", "--hex", "FILE"}, "nop\0bad\n", 8, 0, "size = 1\nhex = 90\n", ""},
-      {{"--quiet", "FILE"}, big.c_str(), big.size(), 0, "size = 2048\n", "the rest is ignored"},
+      {{"--quiet", "FILE"}, big.c_str(), big.size(), 1, "err = TooLarge\n", file + ": " + tooLong},
+      {{"FILE"}, big.c_str(), big.size(), 1, sep + big.substr(0, 8191) + "\n" + sep + "err = TooLarge\n",
+       tooLong},
+      {{"--quiet", "--hex", "FILE"}, marked.c_str(), marked.size(), 0, "size = 2\nhex = 90c3\n", ""},
+      {{"FILE"}, marked.c_str(), marked.size(), 0, sep + marked + "\n" + sep + "size = 2\n", ""},
+      {{"--quiet", "FILE"}, "nop\rret\r", 9, 1, "err = InvalidInstruction\n",
+       file + ":1: warning: a carriage return without a line feed does not end a line"},
       {{"--help"}, nullptr, 0, 0, "Usage: zuno-as", ""},
       {{"--version"}, nullptr, 0, 0, "zuno-as (ZUNO) ", ""},
       {{}, nullptr, 0, 2, "", "missing file operand"},
@@ -52,8 +61,8 @@ TEST(ZunoAs, InvocationsGiveTheirOutputAndStatus) {
       {{"--quiet", "-"}, "", 0, 0, "size = 0\n", ""},
       {{"--quiet", "-"}, "nop\nbad\n", 8, 1, "err = InvalidInstruction\n",
        "<stdin>:2:1: error: InvalidInstruction"},
-      {{"--quiet", "-"}, big.c_str(), big.size(), 0, "size = 2048\n",
-       "<stdin> is longer than 8191 bytes; the rest is ignored"},
+      {{"--quiet", "-"}, big.c_str(), big.size(), 1, "err = TooLarge\n", "<stdin>: " + tooLong},
+      {{"--quiet", "--hex", "-"}, marked.c_str(), marked.size(), 0, "size = 2\nhex = 90c3\n", ""},
       {{"-", "FILE"}, "ret\n", 4, 2, "", "extra operand"},
   };
   for (const Case& c : cases) {

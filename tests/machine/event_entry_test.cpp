@@ -14,9 +14,15 @@ namespace {
 
 constexpr uintptr_t ToggleMarker = 0x33E00;
 
-// Logs RCX, RDX, RSP, the return address, RFLAGS, MXCSR, the x87 control word and the first
-// 48 bytes of the SystemArea, then uses its home space, counts the call and returns.
+// Slots 16-31: the 16 general registers at entry, in encoding order (RAX, RCX, RDX, RBX, RSP,
+// RBP, RSI, RDI, R8-R15).
+constexpr int RegisterSlots = 16;
+
+// Logs every general register, then RCX, RDX, RSP, the return address, RFLAGS, MXCSR, the x87
+// control word and the first 48 bytes of the SystemArea, then uses its home space, counts the
+// call and returns.
 void EmitRecorder(x86::Assembler& a, Label) {
+  for (uint32_t id = 0; id < 16; ++id) a.mov(LogSlot(RegisterSlots + (int)id), x86::gpq(id));
   a.mov(LogSlot(0), x86::rcx);
   a.mov(LogSlot(1), x86::rdx);
   a.mov(LogSlot(2), x86::rsp);
@@ -65,6 +71,18 @@ class EventEntryTest : public testing::Test {
   }
 };
 
+// Guest code finds no host value in a register: a host address there would let code that runs
+// past its end (zero bytes, add [rax], al) write host memory unnoticed.
+void ExpectNoHostValues(uint64_t rcx, uint64_t rdx) {
+  static const char* const names[16] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi",
+                                        "r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15"};
+  for (int id = 0; id < 16; ++id) {
+    if (id == 4) continue;  // rsp: checked above
+    uint64_t expected = id == 1 ? rcx : id == 2 ? rdx : 0;
+    EXPECT_EQ(LogQword(RegisterSlots + id), expected) << names[id] << " at entry";
+  }
+}
+
 struct EntryCase {
   const char* name;
   int slot;
@@ -108,7 +126,33 @@ TEST_F(EventEntryTest, EveryEventEntersWithTheConventionsState) {
     EXPECT_TRUE(returnAddress < 0x30000 || returnAddress >= 0x38000) << std::hex << returnAddress;
     EXPECT_EQ(LogQword(4) & 0x40500, 0u) << "DF, AC and TF clear at entry";
     EXPECT_EQ(LogQword(5) & 0xFFFFFFFF, 0x1F80u) << "MXCSR";
+    ExpectNoHostValues(c.rcx, c.rdx);
   }
+}
+
+// A host function that leaves host values in every register the convention lets it change.
+int DirtyingBlit() {
+  asm volatile("mov $-1, %%rcx\n\tmov $-1, %%rdx\n\tmov $-1, %%r8\n\tmov $-1, %%r9\n\t"
+               "mov $-1, %%r10\n\tmov $-1, %%r11" ::: "rcx", "rdx", "r8", "r9", "r10", "r11");
+  return 0x1234;
+}
+
+// Back from blit, guest code finds the function's result in RAX, its own registers (zero since
+// its entry) and no host value in the scratch registers.
+TEST_F(EventEntryTest, AHostCallGivesBackNoHostValues) {
+  blitFunction = DirtyingBlit;
+  PlaceGuest([](x86::Assembler& a, Label) {
+    a.sub(x86::rsp, 8);
+    a.call(x86::qword_ptr(blitAddress));
+    for (uint32_t id = 0; id < 16; ++id) a.mov(LogSlot(RegisterSlots + (int)id), x86::gpq(id));
+    a.add(x86::rsp, 8);
+    a.ret();
+  });
+  std::memset(GuestBytes(LogArea), 0xCC, 0x100);
+  HostHooks[SlotTick](30, 1);
+  EXPECT_EQ(LogQword(RegisterSlots), 0x1234u) << "rax";
+  reinterpret_cast<volatile uint64_t*>(LogArea)[RegisterSlots] = 0;  // rax, checked
+  ExpectNoHostValues(0, 0);
 }
 
 TEST_F(EventEntryTest, BookkeepingIsDoneBeforeGuestCodeRuns) {

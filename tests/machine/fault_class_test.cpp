@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -62,6 +63,37 @@ TEST_P(FaultClassTest, IsReportedSurvivedAndHoldsEvents) {
   PlaceGuest([](x86::Assembler& a, Label) { a.inc(x86::dword_ptr(CallCounter)); a.ret(); });
   EntryOf(event.slot)(event.a, 0);
   EXPECT_EQ(Calls(), 1u);
+}
+
+// A program that runs past its end executes the zero bytes after it: add [rax], al, thousands of
+// times. With a host address in RAX that silently added into host memory (the event table, so
+// that every later load hung); with RAX zero the first one faults. In every kind of event: each
+// reaches guest code through an entry of its own.
+TEST_F(GuestFaultTest, CodeThatRunsPastItsEndFaultsAtOnceAndHarmsNothing) {
+  EventEntry guestEntries[EventSlotCount], hostEntries[EventSlotCount];
+  std::memcpy(guestEntries, GuestEventThunks, sizeof guestEntries);
+  std::memcpy(hostEntries, HostHooks, sizeof hostEntries);
+  const std::string report = FaultNamed("Write").report;
+  for (const EventKind& event : eventKinds) {
+    SCOPED_TRACE(event.name);
+    PlaceGuest([](x86::Assembler& a, Label) { a.nop(); });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EntryOf(event.slot)(event.a, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "fault = " + report + " at " + Hex(CodeArea + 1) + "\n");
+    EXPECT_THAT(err, HasSubstr("0x0)"));
+    EXPECT_EQ(std::memcmp(guestEntries, GuestEventThunks, sizeof guestEntries), 0) << "the event table was written";
+    EXPECT_EQ(std::memcmp(hostEntries, HostHooks, sizeof hostEntries), 0) << "the event table was written";
+    // The next program loads and runs.
+    *reinterpret_cast<uint32_t*>(CallCounter) = 0;
+    PlaceGuest([](x86::Assembler& a, Label) { a.inc(x86::dword_ptr(CallCounter)); a.ret(); });
+    GuestEventThunks[SlotLoad](0, 0);
+    for (int i = 0; i < 3; ++i) HostHooks[SlotTick](30, 1);
+    HostHooks[SlotKeyDown](65, 0);
+    EXPECT_EQ(Calls(), 5u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -46,4 +46,5 @@ void ResetGuestWorld() {
   blitFunction = ReturnZero;
   toggleFullscreenFunction = ReturnZero;
   codeLineLookup = nullptr;
+  codeLineText = nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "guest_code.h"
 #include "machine/events.h"
@@ -20,6 +21,14 @@ struct FaultCase {
   bool lineOfCall = false;  // the report points after a call; its source line is the call's
 };
 extern const std::span<const FaultCase> faultCases;
+
+// The case of that name in this host's table (its report name is the host's word for the fault).
+inline const FaultCase& FaultNamed(const char* name) {
+  for (const FaultCase& fault : faultCases)
+    if (std::string(fault.name) == name) return fault;
+  ADD_FAILURE() << "no fault case " << name;
+  return faultCases.front();
+}
 
 struct EventKind {
   const char* name;

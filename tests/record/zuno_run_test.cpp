@@ -2,6 +2,9 @@
 // its PNG, the input script at work, and how a fault, a hang and bad input end a run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "loader/example_program.h"
 #include "picture_reading.h"
 
@@ -82,14 +85,18 @@ TEST_F(ZunoRunTest, FaultOrHangEndsTheRunWithTheFramesBeforeIt) {
     const char* program;
     const char* reportLine;
     const char* sentence;
+    const char* quoted;     // the source line's text
+    const char* registers;  // a register line of the report
     std::vector<std::vector<uint8_t>> frames;
   };
   const Case cases[] = {
       {"fault_at_third_tick.s", "fault = SIGSEGV at 0x",
        "zuno: guest code stopped by SIGSEGV: invalid memory access (writing 0x0)",
+       "\nzuno:    16 | mov byte [0], 1\n", "\nzuno:   rax 0x3 rbx 0x0 rcx 0x1 rdx 0x1e rsi 0x0 rdi 0x0 rbp 0x0\n",
        {ScreenWith({1}, 0xF0), ScreenWith({1, 2}, 0xF0)}},
       {"hang_at_second_tick.s", "fault = Timeout at 0x",
        "zuno: guest code stopped by Timeout: still running after 2000 ms",
+       "\nzuno:    14 | jmp Spin\n", "\nzuno:   rip 0x34032  rsp 0x",
        {ScreenWith({1}, 0xF0)}},
   };
   for (const Case& c : cases) {
@@ -100,6 +107,8 @@ TEST_F(ZunoRunTest, FaultOrHangEndsTheRunWithTheFramesBeforeIt) {
     EXPECT_NE(result.out.find(c.reportLine), std::string::npos) << result.out;
     EXPECT_NE(result.err.find(c.sentence), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(", in source line "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.quoted), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.registers), std::string::npos) << result.err;
     GifFrames gif = ReadGifFrames(gifPath);
     ASSERT_EQ(gif.error, "");
     ExpectFrames(gif, 4, c.frames);
@@ -141,4 +150,76 @@ TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
   EXPECT_EQ(ReadWholeFile(gifPath), "an earlier picture") << "a program that did not assemble touched the GIF";
   EXPECT_EQ(Run({"--help"}).out.rfind("Usage: zuno-run [OPTIONS] [--] FILE\n", 0), 0u);
   EXPECT_EQ(Run({"--version"}).out.rfind("zuno-run (ZUNO) ", 0), 0u);
+}
+
+// What is wrong with a run's inputs and outputs is found before it runs, with a clear message
+// and status 2: nothing hangs, runs out of memory or aborts, and no output file is left behind
+// by a run that did not go ahead.
+TEST_F(ZunoRunTest, InputsAndOutputsAreCheckedBeforeTheRun) {
+  const std::string program = Program("every_third_tick.s");
+  const std::string png = folder + "/run.png", gif = folder + "/run.gif";
+  const std::string missingFolder = folder + "/no/such";
+  WriteTextFile(folder + "/old.png", "an earlier picture");
+  symlink((folder + "/old.png").c_str(), (folder + "/link.gif").c_str());
+  std::string tooLong(9000, ';');
+  WriteTextFile(folder + "/long.s", tooLong);
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, errStart;
+  };
+  const Case cases[] = {
+      {{"--input", folder, program}, 2, "", "zuno-run: cannot read " + folder + ": Is a directory\n"},
+      {{"--input", "/dev/zero", program}, 2, "",
+       "zuno-run: cannot read /dev/zero: it holds more than 1048576 bytes, the most an input script may hold\n"},
+      {{"--png", missingFolder + "/x.png", "--gif", gif, program}, 2, "",
+       "zuno-run: cannot write " + missingFolder + "/x.png: No such file or directory\n"},
+      {{"--gif", gif, "--png", missingFolder + "/x.png", program}, 2, "",
+       "zuno-run: cannot write " + missingFolder + "/x.png: No such file or directory\n"},
+      {{"--png", folder, program}, 2, "", "zuno-run: cannot write " + folder + ": Is a directory\n"},
+      {{"--png", png, "--gif", png, program}, 2, "", "zuno-run: --png " + png + " and --gif " + png +
+       " are the same file; give each its own\n"},
+      {{"--png", png, "--gif", folder + "/./run.png", program}, 2, "", "zuno-run: --png " + png},
+      {{"--png", folder + "/old.png", "--gif", folder + "/link.gif", program}, 2, "",
+       "zuno-run: --png " + folder + "/old.png"},
+      {{"--png", folder + "/old.png", "--gif", missingFolder + "/x.gif", program}, 2, "",
+       "zuno-run: cannot write " + missingFolder + "/x.gif"},
+      {{folder + "/long.s"}, 1, "err = TooLarge\n",
+       folder + "/long.s: error: TooLarge: the file is 9000 bytes long; at most 8191 bytes fit\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += " " + argument;
+    SCOPED_TRACE("zuno-run" + shown);
+    ToolResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out) << "the run went ahead";
+    EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << result.err;
+    EXPECT_NE(access(png.c_str(), F_OK), 0) << "left " << png << " behind";
+    EXPECT_NE(access(gif.c_str(), F_OK), 0) << "left " << gif << " behind";
+    EXPECT_EQ(ReadWholeFile(folder + "/old.png"), "an earlier picture");
+  }
+  // And the same outputs, each its own file, are written.
+  EXPECT_EQ(Run({"--png", png, "--gif", gif, program}).status, 0);
+  EXPECT_EQ(ReadWholeFile(png).rfind("\x89PNG", 0), 0u);
+  EXPECT_EQ(ReadWholeFile(gif).rfind("GIF89a", 0), 0u);
+}
+
+// A byte-order mark at the start of the program or the script changes nothing in the run.
+TEST_F(ZunoRunTest, AByteOrderMarkChangesNothing) {
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string text = ReadWholeFile(Program("every_third_tick.s"));
+  WriteTextFile(folder + "/plain.s", text);
+  WriteTextFile(folder + "/marked.s", bom + text);
+  WriteTextFile(folder + "/plain.txt", "1 move 3 4\n2 down left\n");
+  WriteTextFile(folder + "/marked.txt", bom + "1 move 3 4\n2 down left\n");
+  ToolResult plain = Run({"--ticks", "10", "--input", folder + "/plain.txt", "--png", folder + "/plain.png",
+                          folder + "/plain.s"});
+  ToolResult marked = Run({"--ticks", "10", "--input", folder + "/marked.txt", "--png",
+                           folder + "/marked.png", folder + "/marked.s"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(marked.status, 0) << marked.err;
+  EXPECT_EQ(marked.out, plain.out);
+  EXPECT_EQ(marked.err, plain.err);
+  EXPECT_EQ(ReadWholeFile(folder + "/marked.png"), ReadWholeFile(folder + "/plain.png"));
 }

@@ -4,6 +4,7 @@
 //   reload_benchmark.exe [SAVES]      (under Wine: tests/windows/run_under_wine.sh BUILD wine ...)
 //   reload_benchmark.exe --bare FOLDER  (the bare consumer, started by the benchmark itself)
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <chrono>
@@ -141,6 +142,15 @@ int wmain(int argc, wchar_t** argv) {
           folder, saves, "ready", nullptr);
   Measure("zuno's watcher and load (test host)", L"\"" + (here / "loader_test_host.exe").wstring() + L"\"", folder,
           saves, "size = ", "waiting");
+  // zuno.exe itself, on its own program file in the roaming folder, in a window.
+  wchar_t* roaming = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming))) {
+    fs::path own = fs::path(roaming) / "zuno";
+    fs::create_directories(own);
+    Measure("zuno.exe", L"\"" + (here.parent_path().parent_path() / "zuno.exe").wstring() + L"\"", own, saves,
+            "size = ", "waiting");
+  }
+  CoTaskMemFree(roaming);
   std::error_code ignored;
   fs::remove_all(folder, ignored);
   return 0;

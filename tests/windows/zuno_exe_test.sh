@@ -31,7 +31,7 @@ fail() {
 start_zuno() {
   : >"$out"
   : >"$err"
-  wine "$zuno_exe" >"$out" 2>"$err" &
+  wine "$zuno_exe" "$@" >"$out" 2>"$err" &
   zuno_pid=$!
 }
 
@@ -75,7 +75,15 @@ load() {
   wait_for_lines "size = $2" $((before + 1))
 }
 
-expect_stderr() { grep -q -F -e "$1" "$err" || fail "stderr lacks '$1'"; }
+# expect_stderr TEXT: until stderr holds TEXT (its report comes just after the stdout line).
+expect_stderr() {
+  tries=50
+  until grep -q -F -e "$1" "$err"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "stderr lacks '$1'"
+    sleep 0.1
+  done
+}
 
 case $case_name in
   first_start)
@@ -134,6 +142,8 @@ case $case_name in
     wait_for_match "^fault = EXCEPTION_ACCESS_VIOLATION at 0x3400[0-9a-f]$" 1
     expect_stderr "invalid memory access (reading 0x10)"
     expect_stderr "in source line 3, column 1, while handling EventTick"
+    expect_stderr "zuno:     3 | mov rax, [0x10]"
+    expect_stderr "zuno:   rax 0x0 rbx 0x0 rcx 0x1 rdx 0x"
     [ "$(grep -c '^fault = ' "$out")" = 1 ] || fail "events were not held after the fault"
     load 'cmp ecx, 1\njne Done\nSpin: jmp Spin\nDone:\nret\n' 12
     wait_for_match "^fault = Timeout at 0x3400[0-9a-f]$" 1 10
@@ -157,6 +167,25 @@ case $case_name in
     # 39 gaps of 30 ms at least; the load's line is seen up to one poll (100 ms) after it came.
     [ "$took_ms" -ge 1070 ] || fail "40 ticks came within $took_ms ms"
     echo "40 ticks took $took_ms ms"
+    ;;
+  named_file)
+    # zuno FILE runs and watches FILE: no kelp.s is made, a save of FILE reloads it; a FILE that
+    # is not there is refused with status 2 before any window.
+    project=$scratch/project
+    rm -rf "$project"
+    mkdir -p "$project"
+    printf 'ret\n' >"$project/bounce.s"
+    status=0
+    wine "$zuno_exe" "Z:$project/missing.s" >"$out" 2>"$err" || status=$?
+    [ "$status" = 2 ] || fail "a missing FILE ended with status $status"
+    expect_stderr "zuno: cannot read Z:$project/missing.s: No such file or directory"
+    program=$project/bounce.s
+    start_zuno "Z:$project/bounce.s"
+    wait_for_lines "size = 1" 1
+    wait_for_lines "waiting" 1
+    load 'nop\nret\n' 2
+    [ ! -e "$folder" ] || fail "zuno FILE made the program folder"
+    rm -rf "$project"
     ;;
   reload)
     # Saves written from Linux, in place and by rename: each is loaded, the last one last.

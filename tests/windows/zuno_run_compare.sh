@@ -2,7 +2,8 @@
 # zuno-run.exe under Wine against the Linux zuno-run: the same PNG and GIF files byte for byte, and
 # the same standard output, standard error and exit status, for example programs (one driven by
 # an input script), a fault, a hang and bad input. Each side writes its pictures into a folder of
-# its own. The one expected difference is the name of a fault: Windows names its exceptions.
+# its own. The expected differences: the name of a fault (Windows names its exceptions) and the
+# stack pointer in its report.
 #   zuno_run_compare.sh LINUX_ZUNO_RUN WINDOWS_ZUNO_RUN SCRATCH_DIR SOURCE_DIR
 set -eu
 linux=$1
@@ -15,8 +16,10 @@ mkdir -p "$scratch"
 failed=0
 cases=0
 
-# The Linux output as Windows words it.
-windows_names() { sed -e 's/SIGSEGV/EXCEPTION_ACCESS_VIOLATION/g' "$1"; }
+# The Linux output as Windows words it. The guest stack lies where each host put it: the
+# registers of a fault report differ in RSP alone.
+windows_names() { sed -e 's/SIGSEGV/EXCEPTION_ACCESS_VIOLATION/g' "$1" | stack_address_dropped; }
+stack_address_dropped() { sed -e 's/^\(zuno:   rip 0x[0-9a-f]*  rsp \)0x[0-9a-f]*/\1STACK/'; }
 
 # Runs one side in $scratch/$1 with the arguments after it; its output beside the folder.
 run_side() {
@@ -44,9 +47,10 @@ compare() {
   run_side windows wine "$windows" "$@"
   for part in out err; do
     windows_names "$scratch/linux.$part" >"$scratch/linux.$part.expected"
-    if ! cmp -s "$scratch/linux.$part.expected" "$scratch/windows.$part"; then
+    stack_address_dropped <"$scratch/windows.$part" >"$scratch/windows.$part.compared"
+    if ! cmp -s "$scratch/linux.$part.expected" "$scratch/windows.$part.compared"; then
       different "$label" "std$part"
-      diff "$scratch/linux.$part.expected" "$scratch/windows.$part" | head -n 20 >&2 || true
+      diff "$scratch/linux.$part.expected" "$scratch/windows.$part.compared" | head -n 20 >&2 || true
     fi
   done
   for side in linux windows; do

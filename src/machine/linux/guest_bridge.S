@@ -170,6 +170,7 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   RESTORE_XMM6_TO_XMM15 THUNK_XMM
   mov rsi, [rsp + THUNK_RSI]
   mov rdi, [rsp + THUNK_RDI]
+  CLEAR_SCRATCH_AFTER_HOST_CALL
   mov rsp, [rsp + THUNK_GUEST_RSP]
   ret
   THUNK_STOP

@@ -120,6 +120,7 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   THUNK_TAKE_HOST_CONTROL_WORDS
   THUNK_CALL_HOST
   THUNK_GIVE_BACK_GUEST_CONTROL_WORDS
+  CLEAR_SCRATCH_AFTER_HOST_CALL
   mov rsp, [rsp + THUNK_GUEST_RSP]
   ret
   THUNK_STOP

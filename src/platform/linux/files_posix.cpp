@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/files.h"
@@ -28,7 +29,7 @@ static ssize_t ReadOnce(int fd, char* buffer, size_t capacity) {
 std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error) {
+                   std::string* error, uint64_t* length) {
   *count = 0;
   *longer = false;
   // O_NONBLOCK: a FIFO put in the file's place must not hang the caller in open().
@@ -52,6 +53,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
   if (got < 0 || more < 0) return Fail(error, code);
   *count = (size_t)got;
   *longer = more > 0;
+  if (length && *longer) *length = std::max<uint64_t>((uint64_t)info.st_size, capacity + 1);
   return true;
 }
 
@@ -160,4 +162,33 @@ std::string UserDataFolder(std::string* error) {
 
 std::string JoinPath(const std::string& folder, const char* name) {
   return folder + (folder == "/" ? "" : "/") + name;
+}
+
+OutputCheck ProbeOutputFile(const char* path, std::string* error) {
+  // O_NONBLOCK: a FIFO without a reader is refused rather than waited for.
+  int fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  OutputCheck check = OutputWritable;
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    check = OutputCreated;
+    // A link to a missing file: its target is made as the real write will make it.
+    if (fd < 0 && errno == EEXIST) {
+      fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+      check = OutputWritable;
+    }
+  }
+  if (fd < 0) {
+    Fail(error, errno);
+    return OutputRefused;
+  }
+  close(fd);
+  return check;
+}
+
+bool RemoveFile(const char* path) { return unlink(path) == 0; }
+
+bool SameFile(const char* a, const char* b) {
+  struct stat first, second;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }

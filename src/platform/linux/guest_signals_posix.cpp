@@ -69,6 +69,10 @@ static void ChainTrap(int signal, siginfo_t* info, void* context) {
   raise(signal);
 }
 
+// The saved context's slots of the general registers, in encoding order.
+constexpr int RegisterSlots[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP, REG_RSI, REG_RDI,
+                                   REG_R8,  REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15};
+
 static Trap ReadTrap(int signal, const siginfo_t* info, const ucontext_t* context) {
   const greg_t* regs = context->uc_mcontext.gregs;
   Trap trap = {};
@@ -83,6 +87,7 @@ static Trap ReadTrap(int signal, const siginfo_t* info, const ucontext_t* contex
   trap.rsp = (uint64_t)regs[REG_RSP];
   trap.rax = (uint64_t)regs[REG_RAX];
   trap.rflags = (uint64_t)regs[REG_EFL];
+  for (int i = 0; i < 16; ++i) trap.registers[i] = (uint64_t)regs[RegisterSlots[i]];
   return trap;
 }
 

@@ -76,7 +76,7 @@ static bool ReadLocked(HANDLE file, char* buffer, size_t capacity, size_t* total
 }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error) {
+                   std::string* error, uint64_t* length) {
   *count = 0;
   *longer = false;
   HANDLE file = OpenForReading(WidePath(path));
@@ -100,10 +100,13 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
   bool read = ReadLocked(file, buffer, capacity, &got) &&
               (got < capacity || ReadOnce(file, &extra, 1, &more));
   DWORD code = GetLastError();
+  LARGE_INTEGER size{};
+  if (read && more > 0 && length) *length = GetFileSizeEx(file, &size) ? (uint64_t)size.QuadPart : 0;
   CloseHandle(file);
   if (!read) return Fail(error, code);
   *count = got;
   *longer = more > 0;
+  if (length && *longer && *length < capacity + 1) *length = capacity + 1;
   return true;
 }
 
@@ -186,4 +189,47 @@ std::string UserDataFolder(std::string* error) {
 std::string JoinPath(const std::string& folder, const char* name) {
   bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
   return folder + (separated ? "" : "\\") + name;
+}
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+OutputCheck ProbeOutputFile(const char* path, std::string* error) {
+  std::wstring wide = WidePath(path);
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  OutputCheck check = OutputWritable;
+  DWORD code = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  if (code == ERROR_FILE_NOT_FOUND) {
+    file = CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    code = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    check = OutputCreated;
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    if (code == ERROR_ACCESS_DENIED && IsFolder(wide)) *error = std::strerror(EISDIR);
+    else Fail(error, code);
+    return OutputRefused;
+  }
+  CloseHandle(file);
+  return check;
+}
+
+bool RemoveFile(const char* path) { return DeleteFileW(WidePath(path).c_str()) != FALSE; }
+
+// The volume and file index that name one file, whatever path leads to it.
+static bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+  // No access asked: only the identity is read. Backup semantics let a folder be opened too.
+  HANDLE file = CreateFileW(WidePath(path).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(file, info) != FALSE;
+  CloseHandle(file);
+  return known;
+}
+
+bool SameFile(const char* a, const char* b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return FileIdentity(a, &first) && FileIdentity(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }

@@ -24,6 +24,7 @@ struct DirectoryWatch {
   HANDLE completed = nullptr;  // manual-reset, signalled when the read below has finished
   OVERLAPPED overlapped{};
   bool reading = false;
+  bool readDue = false;  // its changes were taken; the next read is asked for before a wait
   unsigned generation = 0;  // counts the starts, which may reuse a handle's value
   std::wstring folder, name;
   WatchRole role = RoleFile;
@@ -37,8 +38,8 @@ struct Resolution {
   std::wstring name;      // the file's name there, or the next missing folder's
   bool folderPresent = false;
   bool fileExists = false;  // a file, not a folder, is at the path
-  DWORD volume = 0, indexHigh = 0, indexLow = 0, sizeHigh = 0, sizeLow = 0;
-  FILETIME lastWrite{};
+  DWORD sizeHigh = 0, sizeLow = 0;
+  FILETIME created{}, lastWrite{};
 };
 
 struct PendingEvent {
@@ -87,23 +88,18 @@ static bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Whether a file (not a folder) is at `path`, and which one.
+// Whether a file (not a folder) is at `path`, and which one: a file put in its place, or one
+// written, differs in one of these. Asked without opening it, so never in a writer's way.
 static void NoteFile(const std::wstring& path, Resolution* result) {
-  // No access asked for: this open never stands in a writer's way.
-  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    result->fileExists = true;
-    result->volume = info.dwVolumeSerialNumber;
-    result->indexHigh = info.nFileIndexHigh;
-    result->indexLow = info.nFileIndexLow;
-    result->sizeHigh = info.nFileSizeHigh;
-    result->sizeLow = info.nFileSizeLow;
-    result->lastWrite = info.ftLastWriteTime;
-  }
-  CloseHandle(file);
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return;
+  result->fileExists = true;
+  result->sizeHigh = info.nFileSizeHigh;
+  result->sizeLow = info.nFileSizeLow;
+  result->created = info.ftCreationTime;
+  result->lastWrite = info.ftLastWriteTime;
 }
 
 static Resolution Resolve() {
@@ -157,6 +153,7 @@ static bool StartWatch(DirectoryWatch* watch, const std::wstring& folder, const 
                        WatchRole role) {
   StopWatch(watch);
   watch->generation++;
+  watch->readDue = false;
   watch->folder = folder;
   watch->name = name;
   watch->role = role;
@@ -229,9 +226,9 @@ static void Rearm(FolderWatchEvent arrived, bool always, bool keepWatches) {
   SplitLast(watchedPath, &folder, &name);
   if (before.folderPresent && !current.folderPresent) Report(FolderGone, Narrow(missing));
   if (!before.folderPresent && current.folderPresent) Report(FolderBack, Narrow(folder));
-  bool sameFile = before.fileExists && current.fileExists && before.volume == current.volume &&
-                  before.indexHigh == current.indexHigh && before.indexLow == current.indexLow &&
-                  before.sizeHigh == current.sizeHigh && before.sizeLow == current.sizeLow &&
+  bool sameFile = before.fileExists && current.fileExists && before.sizeHigh == current.sizeHigh &&
+                  before.sizeLow == current.sizeLow &&
+                  CompareFileTime(&before.created, &current.created) == 0 &&
                   CompareFileTime(&before.lastWrite, &current.lastWrite) == 0;
   if (current.fileExists && (always || !sameFile)) Report(arrived);
 }
@@ -311,7 +308,6 @@ static void TakeChanges(DirectoryWatch* watch) {
   bool read = GetOverlappedResult(watch->folderHandle, &watch->overlapped, &got, FALSE) != FALSE;
   DWORD code = read ? 0 : GetLastError();
   if (read && got > 0) {
-    // The system keeps the changes that come meanwhile until the next read asks for them.
     unsigned generation = watch->generation;
     for (size_t at = 0;;) {
       const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch->changes + at);
@@ -321,7 +317,9 @@ static void TakeChanges(DirectoryWatch* watch) {
       if (change->NextEntryOffset == 0 || watch->generation != generation) break;
       at += change->NextEntryOffset;
     }
-    if (watch->generation == generation && !StartRead(watch)) Rearm(ProgramWritten, false, false);
+    // The system keeps the changes that come meanwhile until the next read asks for them, so
+    // the load need not wait for that call.
+    if (watch->generation == generation) watch->readDue = true;
     return;
   }
   // Nothing returned, or ERROR_NOTIFY_ENUM_DIR: more changed than the system kept, so the
@@ -353,6 +351,26 @@ bool StartFolderWatch(const std::string& path, std::string* error) {
   return false;
 }
 
+// Asks for the next changes of every watch whose last ones were taken; false when one cannot,
+// which resolves the path again.
+static void StartDueReads() {
+  for (DirectoryWatch& watch : watches)
+    if (watch.readDue) {
+      watch.readDue = false;
+      if (!StartRead(&watch)) return Rearm(ProgramWritten, false, false);
+    }
+}
+
+// Takes a read that has finished, without a system call; false when none has.
+static bool TakeFinishedRead() {
+  for (DirectoryWatch& watch : watches)
+    if (watch.reading && HasOverlappedIoCompleted(&watch.overlapped)) {
+      TakeChanges(&watch);
+      return true;
+    }
+  return false;
+}
+
 FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -362,6 +380,12 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
       *detail = next.detail;
       return next.event;
     }
+    if (timeoutMs == 0) {
+      if (TakeFinishedRead()) continue;
+      return FolderQuiet;
+    }
+    StartDueReads();
+    if (!pendingEvents.empty()) continue;
     HANDLE waitOn[2];
     DirectoryWatch* of[2];
     DWORD count = 0;

@@ -98,6 +98,14 @@ static void ReadStackOverflow(const EXCEPTION_RECORD& record, Trap* trap) {
   trap->errorCode = kind == 1 ? 2 : kind == 8 ? 16 : 0;
 }
 
+// The general registers, in encoding order, for the report.
+static void ReadRegisters(const CONTEXT& context, Trap* trap) {
+  const DWORD64 registers[16] = {context.Rax, context.Rcx, context.Rdx, context.Rbx, context.Rsp, context.Rbp,
+                                 context.Rsi, context.Rdi, context.R8,  context.R9,  context.R10, context.R11,
+                                 context.R12, context.R13, context.R14, context.R15};
+  for (int i = 0; i < 16; ++i) trap->registers[i] = registers[i];
+}
+
 static void WriteBack(const Trap& trap, CONTEXT* context) {
   context->Rip = trap.rip;
   context->Rsp = trap.rsp;
@@ -129,6 +137,7 @@ static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
   trap.rsp = context->Rsp;
   trap.rax = context->Rax;
   trap.rflags = context->EFlags;
+  ReadRegisters(*context, &trap);
   bool taken = trapTaker(&trap);
   if (taken) WriteBack(trap, context);
   if (onMainThread) InterlockedExchange(&mainThreadInHandler, 0);
@@ -166,6 +175,7 @@ bool InterruptMainThread(uint64_t value) {
     trap.rsp = context.Rsp;
     trap.rax = context.Rax;
     trap.rflags = context.EFlags;
+    ReadRegisters(context, &trap);
     // Outside guest memory the main thread runs the system's code or the host's: dispatching a
     // fault of the guest, whose end it must reach first, or inside a call the guest made there,
     // which cannot be cut short safely.

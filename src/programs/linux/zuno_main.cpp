@@ -1,10 +1,10 @@
 // ZUNO's start-up: every step hands the next what it needs, in this order.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "display/window.h"
+#include "loader/command_line.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
 #include "machine/events.h"
@@ -17,43 +17,56 @@
 #include "record/screen_recording.h"
 
 static const char usageText[] =
-    "Usage: zuno [--no-overlay] [--record FILE.gif | --help | --version]\n"
-    "Runs the x86-64 program in $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s)\n"
-    "in a window and reloads it on every save. See zuno(1).\n"
+    "Usage: zuno [--no-overlay] [--record FILE.gif] [--] [FILE]\n"
+    "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
+    "the program is $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s), created\n"
+    "with an example program when it does not exist. See zuno(1).\n"
     "\n"
     "  --record FILE.gif  also record every frame the program shows into an animated GIF\n"
     "                     (4 x 4 pixels per screen pixel, finished when the window closes)\n"
     "  --no-overlay       show load errors and faults on standard error only, not over the\n"
-    "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n";
+    "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
+    "  --help             display this help and exit\n"
+    "  --version          output version information and exit\n"
+    "\n"
+    "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
+    "errors and a FILE that cannot be read.\n";
 
-static void UsageError(const char* what, const char* argument) {
-  std::fprintf(stderr, "zuno: %s '%s'\n%s", what, argument, usageText);
-  std::exit(2);
+struct Options {
+  const char* record = nullptr;
+  const char* file = nullptr;
+};
+
+static int PrintAndSucceed(const char* text) {
+  std::fputs(text, stdout);
+  return 0;
 }
 
-// The options only answer and exit, or name a recording; a desktop launcher passes none.
-static const char* AnswerArguments(int argc, char** argv) {
-  if (argc < 2) return nullptr;
-  if (!std::strcmp(argv[1], "--record")) {
-    if (argc < 3) UsageError("missing file after", argv[1]);
-    if (argc > 3) UsageError("unexpected argument", argv[3]);
-    return argv[2];
+// One option; -1 to go on, else the status to exit with. A desktop launcher passes none.
+static int TakeOption(int argc, char** argv, int* i, Options* options) {
+  const char* argument = argv[*i];
+  if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
+  if (!std::strcmp(argument, "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
+  if (!std::strncmp(argument, "--record=", 9)) {
+    options->record = argument + 9;
+  } else if (!std::strcmp(argument, "--record")) {
+    if (*i + 1 >= argc) return ToolUsageError("zuno", "option '--record' needs a file name");
+    options->record = argv[++*i];
+  } else {
+    return ToolUsageError("zuno", std::string("unrecognized option '") + argument + "'");
   }
-  if (argc == 2 && !std::strcmp(argv[1], "--help")) {
-    std::fputs(usageText, stdout);
-    std::exit(0);
-  }
-  if (argc == 2 && !std::strcmp(argv[1], "--version")) {
-    std::fputs("zuno (ZUNO) " ZUNO_VERSION "\n", stdout);
-    std::exit(0);
-  }
-  UsageError("unexpected argument", argv[1]);
-  return nullptr;
+  if (!*options->record) return ToolUsageError("zuno", "option '--record' needs a file name");
+  return -1;
 }
 
 int main(int argc, char** argv) {
-  ChooseWindowNotices(&argc, argv);
-  const char* recordPath = AnswerArguments(argc, argv);
+  ChooseWindowNotices(&argc, argv);  // takes --no-overlay out of argv
+  Options options;
+  auto option = [&](int* i) { return TakeOption(argc, argv, i, &options); };
+  if (int status = ParseToolArguments("zuno", argc, argv, option, &options.file, false); status >= 0)
+    return status;
+  if (options.file && !NameProgramFile(options.file)) return 2;
+  const char* recordPath = options.record;
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
   IgnoreBrokenPipes();
   StartLogWriter();  // from here on a reader who stops reading never stops the window

@@ -2,12 +2,15 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "display/window.h"
+#include "loader/command_line.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
 #include "machine/events.h"
@@ -16,13 +19,21 @@
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/messages.h"
+#include "platform/windows/text_win32.h"
 
 static const char usageText[] =
-    "Usage: zuno [--no-overlay] [--help | --version]\n"
-    "Runs the x86-64 program in %APPDATA%\\zuno\\kelp.s in a window and reloads it on every save.\n"
+    "Usage: zuno [--no-overlay] [--] [FILE]\n"
+    "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
+    "the program is %APPDATA%\\zuno\\kelp.s, created with an example program when it does\n"
+    "not exist.\n"
     "\n"
     "  --no-overlay  show load errors and faults in the log only, not over the picture\n"
-    "                (also with ZUNO_NO_OVERLAY=1 in the environment)\n";
+    "                (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
+    "  --help        display this help and exit\n"
+    "  --version     output version information and exit\n"
+    "\n"
+    "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
+    "errors and a FILE that cannot be read.\n";
 
 // A program of the windows subsystem that a console started has no standard streams of its own
 // unless they were redirected: inherited handles (a pipe, a file) are kept, and otherwise the
@@ -39,26 +50,43 @@ static void ConnectStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-// Besides --no-overlay, taken before, two options that only answer and exit.
-static void AnswerArguments(int argc, char** argv) {
-  if (argc < 2) return;
-  if (argc == 2 && !std::strcmp(argv[1], "--help")) {
-    std::fputs(usageText, stdout);
-    std::exit(0);
-  }
-  if (argc == 2 && !std::strcmp(argv[1], "--version")) {
-    std::fputs("zuno (ZUNO) " ZUNO_VERSION "\n", stdout);
-    std::exit(0);
-  }
-  std::fprintf(stderr, "zuno: unexpected argument '%s'\n%s", argv[1], usageText);
-  std::exit(2);
+static int PrintAndSucceed(const char* text) {
+  std::fputs(text, stdout);
+  return 0;
+}
+
+// One option; -1 to go on, else the status to exit with.
+static int TakeOption(char** argv, int* i) {
+  if (!std::strcmp(argv[*i], "--help")) return PrintAndSucceed(usageText);
+  if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
+  return ToolUsageError("zuno", std::string("unrecognized option '") + argv[*i] + "'");
+}
+
+// The command line in UTF-8, as every path on this side is: the ANSI one loses what the
+// system's code page cannot write.
+static std::vector<std::string> ArgumentTexts() {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> texts;
+  for (int i = 0; wide && i < count; i++) texts.push_back(NarrowText(wide[i]));
+  LocalFree(wide);
+  return texts;
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ConnectStandardStreams();
-  int argc = __argc;
-  ChooseWindowNotices(&argc, __argv);
-  AnswerArguments(argc, __argv);
+  std::vector<std::string> texts = ArgumentTexts();
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  int argc = int(texts.size());
+  ChooseWindowNotices(&argc, argv.data());  // takes --no-overlay out of argv
+  const char* file = nullptr;
+  auto option = [&](int* i) { return TakeOption(argv.data(), i); };
+  if (int status = ParseToolArguments("zuno", argc, argv.data(), option, &file, false);
+      status >= 0)
+    return status;
+  if (file && !NameProgramFile(file)) return 2;
   setvbuf(stdout, nullptr, _IOFBF, 4096);  // every log line is flushed as it is written
   StartLogWriter();  // from here on a reader who stops reading never stops the window
   InitGuestMemory();

@@ -6,6 +6,6 @@ ret
 Tick:
 cmp ecx, 1
 jne Done
-mov rax, qword [0]
+mov rdx, qword [0]
 Done:
 ret
