@@ -52,9 +52,9 @@ void RunMainLoop() {
   for (;;) {
     bool pending = WaitMessage(now, TimeUntilTick(now, lastTick));
     now = ClockNanoseconds();
-    PushBackGuestWatch(now, pending);
     uint64_t callStart = now;
     if (pending) {
+      PushBackGuestWatch(now, true);
       if (!PumpMessages()) EndProcess();
       callStart = ClockNanoseconds();
     }
@@ -62,5 +62,7 @@ void RunMainLoop() {
     bool ticked = TakeTick(now, &lastTick, &delta);
     if (ticked) DeliverTick(delta, now, callStart);
     if (pending || ticked) now = ClockNanoseconds();
+    // After the tick, whose start is noted: nothing delays its guest code.
+    if (!pending) PushBackGuestWatch(now, false);
   }
 }

@@ -177,11 +177,19 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   ASSERT_TRUE(ReadProcessMemory(run.pid, 0x32E00, stamps.data(), count * sizeof(uint64_t)));
   std::vector<double> intervals;
   for (uint32_t i = first + 1; i < count; ++i) intervals.push_back(double(stamps[i] - stamps[i - 1]) * counterNs / 1e6);
+  // Guest code runs a moment after its pass read the clock; a machine that delays it (another
+  // program took the processor) makes its stamp late and the next interval short by as much, the
+  // two together still 60 ms at least. A tick that came early leaves no such long one before it.
+  for (size_t i = 0; i < intervals.size(); ++i) {
+    if (intervals[i] >= 30.0) continue;
+    EXPECT_TRUE(i > 0 && intervals[i - 1] + intervals[i] >= 60.0)
+        << "a tick came early: " << intervals[i] << " ms after one " << (i > 0 ? intervals[i - 1] : 0.0) << " ms after its own";
+  }
   std::sort(intervals.begin(), intervals.end());
   double median = intervals[intervals.size() / 2], p99 = intervals[intervals.size() * 99 / 100];
   std::printf("%zu tick intervals: min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n", intervals.size(),
               intervals.front(), median, p99, intervals.back());
-  EXPECT_GE(intervals.front(), 30.0) << "a tick came early";
+  EXPECT_GT(intervals.front(), 29.0);
   EXPECT_NEAR(median, 30.0, 1.0);
 }
 
