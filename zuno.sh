@@ -1,5 +1,7 @@
 #!/bin/sh
 # ./zuno.sh run [FILE]  installs what is missing, builds and starts ZUNO (on FILE, if given)
+# ./zuno.sh build [DIR]  the same build (into DIR, default build) without starting it; afterwards
+#                 `cmake --install DIR` installs it
 # ./zuno.sh test  installs what is missing (test packages too), builds and runs every test,
 #                 the Windows build's under Wine as well
 # ./zuno.sh windows  installs what is missing and cross-builds build-windows/zuno.exe, zuno-as.exe
@@ -34,7 +36,7 @@ if [ -n "$missing" ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ZUNO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Configures the cross build in $1 with the sources of asmjit, libpng and giflib fetched into it
 # (once); more cmake options after $1.
@@ -49,15 +51,24 @@ build_windows() {
         -DZUNO_LIBPNG_SOURCE="$libpng_source" -DZUNO_GIFLIB_SOURCE="$giflib_source" "$@"
 }
 
+# The Release build of $1: every default target, the manual pages included, so that
+# `cmake --install` finds everything it installs.
+build_release() {
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF
+  cmake --build "$1" -j "$jobs"
+}
+
 case "$mode" in
   run)
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF
-    cmake --build build -j "$jobs" --target zuno zuno-as zuno-run
+    build_release build
     shift $(( $# > 0 ? 1 : 0 ))
     # ./zuno.sh run FILE: zuno FILE, with FILE as the caller named it.
     repo_dir=$PWD
     cd "$caller_dir"
     exec "$repo_dir/build/zuno" "$@"
+    ;;
+  build)
+    build_release "${2:-build}"
     ;;
   windows)
     build_windows build-windows -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF
@@ -77,7 +88,7 @@ case "$mode" in
     exit $status
     ;;
   *)
-    echo "usage: $0 run [FILE] | test | windows" >&2
+    echo "usage: $0 run [FILE] | build [DIR] | test | windows" >&2
     exit 2
     ;;
 esac

@@ -15,10 +15,11 @@
 ; EventKeyDown arrives.
 ;
 ; State: 0x33000 result of the last toggle (0 none yet, 1 worked,
-; 2 failed), 0x33001 F held (0 or 1).
+; 2 failed), 0x33001 F held (0 or 1). The free area keeps whatever the
+; program before this one left there, so EventLoad sets both to 0.
 
         test ecx, ecx
-        jz Draw                 ; EventLoad: draw the page
+        jz Load                 ; EventLoad: set up the state, draw the page
         cmp edx, 70             ; all other events: only F matters
         jne Done
         cmp ecx, 7              ; EventKeyUp of F
@@ -36,6 +37,10 @@
         test eax, eax
         jnz Draw
         mov byte [0x33000], 2
+        jmp Draw
+
+Load:
+        mov word [0x33000], 0   ; no toggle yet, F not held
         jmp Draw
 
 FUp:

@@ -1,8 +1,9 @@
 ; paint.s - paint green pixels under the mouse while a button is held.
 ;
 ; This is the program ZUNO writes into kelp.s on its first start, with more
-; comments, and with RAX and RDX where the first-start program uses RBX
-; (RBX belongs to the caller: a guest that uses it must put it back).
+; comments, with RAX and RDX where the first-start program uses RBX (RBX
+; belongs to the caller: a guest that uses it must put it back), and with
+; its flag set up on EventLoad.
 ;
 ; Every event enters here, at the first byte, with the event code in ECX
 ; and one value in EDX:
@@ -10,15 +11,18 @@
 ;   6 key down, 7 key up.
 ; The byte at 0x33000 lies in the free area (0x32E00-0x33FFF), which the
 ; host never touches and a reload does not clear. We keep our flag there:
-; 1 while a mouse button is down.
+; 1 while a mouse button is down. Whatever program ran before this one may
+; have left any byte there, so EventLoad clears it.
 
+        test ecx, ecx           ; EventLoad?
+        jz MouseUp              ; no button is down yet
         cmp ecx, 4              ; EventMouseDown?
         je MouseDown
         cmp ecx, 5              ; EventMouseUp?
         je MouseUp
 
-        ; Any other event (load, tick, move, wheel, key): paint only while
-        ; a button is held.
+        ; Any other event (tick, move, wheel, key): paint only while a
+        ; button is held.
         test byte [0x33000], 1
         jz Skip
 

@@ -34,11 +34,13 @@ Error ResolveLabel(ParseState& state, const Token& name, Label& out) {
   } else if (text[0] == '.') {
     if (state.currentGlobal == Globals::kInvalidId)
       return Fail(state, kErrorInvalidParentLabel, name, "no global label before local label");
-    error = FindOrCreate(state, text, size, LabelType::kLocal, state.currentGlobal, id);
+    error = FindOrCreate(state, text + 1, size - 1, LabelType::kLocal, state.currentGlobal, id);
   } else if (const char* dot = static_cast<const char*>(memchr(text, '.', size))) {
+    // A local label's own name is what follows the dot; the length limit counts only that.
+    if (dot + 1 == text + size) return Fail(state, kErrorInvalidLabelName, name, "no name after the dot of");
     uint32_t parentId;
     error = FindOrCreate(state, text, size_t(dot - text), LabelType::kGlobal, Globals::kInvalidId, parentId);
-    if (!error) error = FindOrCreate(state, dot, size_t(text + size - dot), LabelType::kLocal, parentId, id);
+    if (!error) error = FindOrCreate(state, dot + 1, size_t(text + size - dot - 1), LabelType::kLocal, parentId, id);
   } else {
     error = FindOrCreate(state, text, size, LabelType::kGlobal, Globals::kInvalidId, id);
   }
@@ -58,6 +60,10 @@ Error DefineLabel(ParseState& state, const Token& name) {
   }
   if (state.code->labelEntry(label)->type() == LabelType::kGlobal) state.currentGlobal = label.id();
   return kErrorOk;
+}
+
+bool LabelExists(ParseState& state, const Token& name) {
+  return state.code->labelIdByName(name.text, name.size, Globals::kInvalidId) != Globals::kInvalidId;
 }
 
 void NoteLabelUse(const Label& label, const char* at) {
@@ -91,7 +97,10 @@ std::string LabelFullName(CodeHolder& code, uint32_t labelId) {
   std::string name(entry->name(), entry->nameSize());
   if (entry->hasParent()) {
     LabelEntry* parent = code.labelEntry(entry->parentId());
-    if (parent) name.insert(0, parent->name(), parent->nameSize());
+    if (parent) {
+      name.insert(0, 1, '.');
+      name.insert(0, parent->name(), parent->nameSize());
+    }
   }
   return name;
 }

@@ -93,7 +93,9 @@ Error AddTerm(ParseState& state, Address& address, const Token& term, bool negat
   if (negative) return BadAddress(state, term, "label after '-':");
   if (address.hasLabel || address.hasBase || address.hasIndex)
     return BadAddress(state, term, "a label must come first in the address:");
-  if (word.kind == WordKind::Size) return BadAddress(state, term, "size keyword inside brackets:");
+  // No size keyword can stand here, so one that names a label already defined is that label.
+  if (word.kind == WordKind::Size && !LabelExists(state, term))
+    return BadAddress(state, term, "size keyword inside brackets:");
   if (Error error = ResolveLabel(state, term, address.label)) return error;
   NoteLabelUse(address.label, term.text);
   address.hasLabel = true;

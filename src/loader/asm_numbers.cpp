@@ -63,10 +63,11 @@ bool Convert(const char* begin, const char* end, unsigned base, uint64_t& result
 bool ConvertWord(const char* begin, const char* end, uint64_t& value, bool& overflow) {
   size_t size = size_t(end - begin);
   char last = Lower(end[-1]);
-  // A trailing h wins over everything, so 101bh is hex.
+  // A 0b prefix is binary whatever follows (0bh is malformed); after it a trailing h wins over
+  // everything, so 101bh is hex.
+  if (size >= 2 && begin[0] == '0' && Lower(begin[1]) == 'b') return Convert(begin + 2, end, 2, value, overflow);
   if (size >= 2 && last == 'h') return Convert(begin, end - 1, 16, value, overflow);
   if (size >= 2 && begin[0] == '0' && Lower(begin[1]) == 'x') return Convert(begin + 2, end, 16, value, overflow);
-  if (size >= 2 && begin[0] == '0' && Lower(begin[1]) == 'b') return Convert(begin + 2, end, 2, value, overflow);
   if (size >= 2 && last == 'b') return Convert(begin, end - 1, 2, value, overflow);
   if (size >= 2 && (last == 'o' || last == 'q')) return Convert(begin, end - 1, 8, value, overflow);
   if (size >= 2 && begin[0] == '0') return Convert(begin + 1, end, 8, value, overflow);

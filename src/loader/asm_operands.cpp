@@ -159,6 +159,7 @@ Error ParseOperands(ParseState& state, Token token, InstructionParts& parts) {
     } else {
       if (parts.count == 6) return Fail(state, kErrorInvalidInstruction, token, "more than 6 operands at");
       Operand_& operand = parts.operands[parts.count];
+      parts.operandAt[parts.count] = token.text;
       if (Error error = ParseOperand(state, token, operand)) return error;
       if (operand.isMem()) parts.lastMemory = int(parts.count);
       decorated = int(parts.count++);

@@ -2,6 +2,7 @@
 #pragma once
 #include <asmjit/x86.h>
 
+#include <string>
 #include <vector>
 
 #include "loader/asm_tokens.h"
@@ -26,6 +27,7 @@ struct ParseState {
   asmjit::InstId instId;   // the instruction whose operands are being read
   std::vector<CodeSpan>* spans;
   ParseFailure failure;
+  std::string failureNote;  // a detail composed for the failure, in place of `what` and its subject
 };
 
 // The operands of one instruction as they are collected. Only the first `count` operands are
@@ -36,6 +38,8 @@ struct InstructionParts {
   asmjit::Operand_ operands[6];
   uint32_t count;
   int lastMemory;  // index of the last memory operand, or -1
+  const char* operandAt[6];  // where each operand starts in the text
+  uint32_t sourceCount;      // the operands written (an alias may add implicit ones)
 };
 
 // Records the failure (once) and returns `error`.
@@ -49,6 +53,8 @@ asmjit::Error ParseOperands(ParseState& state, Token first, InstructionParts& pa
 // The label a name refers to (created when new), with the local/global rules of the syntax.
 asmjit::Error ResolveLabel(ParseState& state, const Token& name, asmjit::Label& out);
 asmjit::Error DefineLabel(ParseState& state, const Token& name);
+// Whether the global label `name` has been defined or used before this point.
+bool LabelExists(ParseState& state, const Token& name);
 // Marks a use of `label` at `at`, for the report of labels that are never defined.
 void NoteLabelUse(const asmjit::Label& label, const char* at);
 void ResetLabelUses();

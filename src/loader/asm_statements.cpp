@@ -1,6 +1,7 @@
 // Statements: label definitions, directives and instructions, one line at a time.
 #include <cstring>
 
+#include "loader/asm_explain.h"
 #include "loader/asm_mnemonics.h"
 #include "loader/asm_registers.h"
 
@@ -14,6 +15,21 @@ Error ExpectLineEnd(ParseState& state) {
   Token token = NextToken(state.lexer);
   if (IsLineEnd(token)) return kErrorOk;
   return Fail(state, kErrorInvalidState, token, "unexpected");
+}
+
+// Fails at `at`; a word that other assemblers know gets what to write here instead as its detail.
+Error FailWithHint(ParseState& state, Error error, const Token& at, const char* what) {
+  Fail(state, error, at, what);
+  if (const char* hint = OtherAssemblerHint(at)) state.failureNote = hint;
+  return error;
+}
+
+// An unknown first word; `name equ 5`, `name db 1` and the like are hinted at their second word.
+Error UnknownMnemonic(ParseState& state, const Token& word) {
+  Token next = PeekToken(state.lexer);
+  if (!OtherAssemblerHint(word) && next.kind == TokenKind::Name && OtherAssemblerHint(next))
+    return FailWithHint(state, kErrorInvalidInstruction, next, "unknown mnemonic");
+  return FailWithHint(state, kErrorInvalidInstruction, word, "unknown mnemonic");
 }
 
 // Where a statement starts, for its code span.
@@ -71,7 +87,7 @@ Error ParseDirective(ParseState& state, const Token& name, const StatementStart&
   else if (TokenIs(name, ".dd")) error = ParseData(state, 4);
   else if (TokenIs(name, ".dq")) error = ParseData(state, 8);
   else if (TokenIs(name, ".align")) error = ParseAlign(state);
-  else return Fail(state, kErrorInvalidDirective, name, "unknown directive");
+  else return FailWithHint(state, kErrorInvalidDirective, name, "unknown directive");
   if (error) return Fail(state, error, name, "in directive");
   AddSpan(state, begin, start);
   return kErrorOk;
@@ -117,7 +133,11 @@ Error Emit(ParseState& state, InstId id, InstructionParts& parts, const Token& s
     if (parts.extraReg.isReg()) assembler.setExtraReg(parts.extraReg);
     error = assembler.emitOpArray(id, parts.operands, parts.count);
   }
-  if (error) return Fail(state, error, start, "in instruction");
+  if (error) {
+    Fail(state, error, start, "in instruction");
+    ExplainInstructionError(state, id, parts, error);
+    return error;
+  }
   return kErrorOk;
 }
 
@@ -135,7 +155,7 @@ Error ParseInstruction(ParseState& state, Token word, const StatementStart& stat
     if (Error error = ParsePrefixes(state, word, parts.options)) return error;
     mnemonic = LookupMnemonic(word);
   }
-  if (mnemonic.id == x86::Inst::kIdNone) return Fail(state, kErrorInvalidInstruction, word, "unknown mnemonic");
+  if (mnemonic.id == x86::Inst::kIdNone) return UnknownMnemonic(state, word);
   Token token = NextToken(state.lexer);
   // `short` after the mnemonic is the same option as before it, not a second one.
   if (token.kind == TokenKind::Name && TokenIs(token, "short")) {
@@ -144,6 +164,7 @@ Error ParseInstruction(ParseState& state, Token word, const StatementStart& stat
   }
   state.instId = mnemonic.id;
   if (Error error = ParseOperands(state, token, parts)) return error;
+  parts.sourceCount = parts.count;
   InstId id;
   if (Error error = RewriteAlias(state, word, mnemonic, id, parts)) return error;
   RemoveDefaultSegments(mnemonic.kind != StringKind::None, parts);
@@ -154,7 +175,13 @@ Error ParseInstruction(ParseState& state, Token word, const StatementStart& stat
 
 // One statement starting at `first`; a label definition leaves the rest of the line to the caller.
 Error ParseStatement(ParseState& state, const Token& first, const StatementStart& start) {
-  if (first.kind != TokenKind::Name) return Fail(state, kErrorInvalidState, first, "a statement cannot start with");
+  if (first.kind != TokenKind::Name) {
+    // NASM's [bits 64] and [org ...] are its directives in brackets.
+    Token next = PeekToken(state.lexer);
+    if (first.kind == TokenKind::LBracket && next.kind == TokenKind::Name && OtherAssemblerHint(next))
+      return FailWithHint(state, kErrorInvalidState, next, "a statement cannot start with");
+    return FailWithHint(state, kErrorInvalidState, first, "a statement cannot start with");
+  }
   if (PeekToken(state.lexer).kind == TokenKind::Colon) {
     NextToken(state.lexer);
     return DefineLabel(state, first);

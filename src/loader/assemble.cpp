@@ -68,11 +68,16 @@ std::string StatementText(const char* at) {
   return Printable(at, size_t(end - at));
 }
 
-void Describe(CodeHolder& code, const char* text, const ParseFailure& failure, AssemblyDiagnostic& out) {
+void Describe(CodeHolder& code, const char* text, const ParseFailure& failure, const std::string& note,
+              AssemblyDiagnostic& out) {
   out.line = 0;
   out.column = 0;
-  out.detail = failure.what ? failure.what : "";
   if (failure.at) LineAndColumn(text, failure.at, out.line, out.column);
+  if (!note.empty()) {
+    out.detail = note;
+    return;
+  }
+  out.detail = failure.what ? failure.what : "";
   std::string subject;
   if (failure.labelId != Globals::kInvalidId) {
     subject = LabelFullName(code, failure.labelId);
@@ -114,10 +119,21 @@ Error CopyCode(CodeHolder& code, uint64_t base, uint8_t* destination, size_t cap
   return kErrorOk;
 }
 
+void CollectLabels(CodeHolder& code, std::vector<CodeLabel>& labels) {
+  labels.clear();
+  for (const LabelEntry* entry : code.labelEntries()) {
+    if (!entry->isBound()) continue;
+    labels.push_back({LabelFullName(code, entry->id()), uint32_t(code.labelOffsetFromBase(entry->id()))});
+  }
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const CodeLabel& a, const CodeLabel& b) { return a.offset < b.offset; });
+}
+
 }  // namespace
 
 const char* AssembleText(const char* source, uint64_t base, uint8_t* destination, size_t capacity, uint64_t& size,
-                         AssemblyDiagnostic* diagnostic, std::vector<CodeSpan>* spans) {
+                         AssemblyDiagnostic* diagnostic, std::vector<CodeSpan>* spans,
+                         std::vector<CodeLabel>* labels) {
   size_t textSize = strlen(source);
   const char* text = PadText(source, textSize);
   std::vector<CodeSpan>& collected = spans ? *spans : scratchSpans;
@@ -143,6 +159,10 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
   }
   bool parsed = !error;
   if (!error) error = CopyCode(code, base, destination, capacity, size);
+  if (labels) {
+    if (error) labels->clear();
+    else CollectLabels(code, *labels);
+  }
 
   if (diagnostic) {
     if (!error) {
@@ -150,12 +170,12 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
     } else if (parsed) {
       ParseFailure failure{error, StatementPastCapacity(text, collected, capacity), "code does not fit in",
                            nullptr, 0, Globals::kInvalidId};
-      Describe(code, text, failure, *diagnostic);
+      Describe(code, text, failure, std::string(), *diagnostic);
       diagnostic->detail += ' ';
       diagnostic->detail += std::to_string(capacity);
       diagnostic->detail += " bytes";
     } else {
-      Describe(code, text, state.failure, *diagnostic);
+      Describe(code, text, state.failure, state.failureNote, *diagnostic);
     }
   }
   if (error) collected.clear();

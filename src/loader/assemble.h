@@ -20,11 +20,19 @@ struct CodeSpan {
   int column;
 };
 
+// A label bound in the code: its full name ("g.x" for a local one) and its offset from the base.
+struct CodeLabel {
+  std::string name;
+  uint32_t offset;
+};
+
 // Assembles `text` (zero-terminated) for `base`, copies the code to `destination` (capacity bytes),
 // sets `size`. Returns nullptr on success or the asmjit error name; on error `size` is unchanged
-// and nothing is written to `destination`. `diagnostic` and `spans` may be null.
+// and nothing is written to `destination`. `diagnostic`, `spans` and `labels` may be null;
+// `labels` receives every bound label, in address order, for a listing.
 const char* AssembleText(const char* text, uint64_t base, uint8_t* destination, size_t capacity,
-                         uint64_t& size, AssemblyDiagnostic* diagnostic, std::vector<CodeSpan>* spans);
+                         uint64_t& size, AssemblyDiagnostic* diagnostic, std::vector<CodeSpan>* spans,
+                         std::vector<CodeLabel>* labels = nullptr);
 
 // The host's assembly into CodeArea at guestEntry; `size` in: capacity, out: code size.
 // Keeps lastAssemblyDiagnostic and codeSpans up to date.

@@ -46,3 +46,7 @@ extern bool (*codeLineText)(int line, char* text, size_t capacity);
 // program back into CodeArea, says so on standard output and releases the hold when the program
 // that stopped was not that one; true when it did.
 extern bool (*rollBackAfterStop)();
+
+// The last line of a stopped guest's report on standard error when nothing was rolled back:
+// what happens next. zuno holds events until the next load; a run without a window sets its own.
+extern const char* guestStopOutcome;

@@ -178,6 +178,8 @@ void WriteRegisters(const GuestStop& stop) {
 
 }  // namespace
 
+const char* guestStopOutcome = "zuno: events are held until the program loads again.";
+
 void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
   if (stop.insideThunk) stop.rip = guestControl.stopRip;
@@ -211,7 +213,7 @@ void ZunoReportGuestStop() {
         "zuno: back to the last program that ran without a fault: its code runs again, on memory as the "
         "stopped program left it, until the next save loads the new text.");
   } else {
-    Add(line, "zuno: events are held until the program loads again.");
+    Add(line, "%s", guestStopOutcome);
   }
   WriteLine(line);
 }

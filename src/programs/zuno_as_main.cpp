@@ -3,25 +3,33 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "loader/assemble.h"
+#include "loader/code_listing.h"
 #include "loader/command_line.h"
 #include "loader/program_text.h"
 #include "machine/guest_map.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 static const char usageText[] =
-    "Usage: zuno-as [--quiet] [--hex] [--] FILE\n"
+    "Usage: zuno-as [OPTION]... [--] FILE\n"
     "Assemble FILE as ZUNO loads it (code at 0x34000, at most 8191 bytes of text: a longer\n"
     "FILE is refused with 'err = TooLarge')\n"
     "and print the reload log: the text between two separator lines, then\n"
     "'size = N' or 'err = NAME'. Nothing is run. With FILE -, read standard input.\n"
     "\n"
-    "  --quiet    print only the result line\n"
-    "  --hex      after 'size = N', print the code bytes as 'hex = ...'\n"
-    "  --help     display this help and exit\n"
-    "  --version  output version information and exit\n"
+    "  --quiet      print only the result line\n"
+    "  --hex        after 'size = N', print the code bytes as 'hex = ...'\n"
+    "  --list       print a listing in place of the text: each line with the\n"
+    "               address and bytes of its code, then the labels and the size\n"
+    "  -l LISTFILE  write that listing to LISTFILE\n"
+    "  -o CODEFILE  write the code bytes, as they land at 0x34000, to CODEFILE\n"
+    "  -h, --help   display this help and exit\n"
+    "  --version    output version information and exit\n"
     "\n"
+    "LISTFILE and CODEFILE are written only when FILE assembles.\n"
     "Exit status: 0 when FILE assembles, 1 when it does not, 2 for usage errors, a FILE\n"
     "that cannot be read or output that cannot be written.\n";
 
@@ -30,6 +38,9 @@ static const char versionText[] = "zuno-as (ZUNO) " ZUNO_VERSION "\n";
 struct Options {
   bool quiet = false;
   bool hex = false;
+  bool list = false;                  // the listing on standard output
+  const char* listFile = nullptr;     // -l
+  const char* codeFile = nullptr;     // -o
   const char* file = nullptr;
 };
 
@@ -50,14 +61,44 @@ static int PrintAndSucceed(const char* text) {
 static int ParseOptions(int argc, char** argv, Options* options) {
   auto option = [&](int* i) {
     const char* argument = argv[*i];
+    bool takesFile = !std::strcmp(argument, "-l") || !std::strcmp(argument, "-o");
+    if (takesFile && *i + 1 == argc)
+      return ToolUsageError("zuno-as", std::string("option '") + argument + "' needs a file name");
     if (!std::strcmp(argument, "--quiet")) options->quiet = true;
     else if (!std::strcmp(argument, "--hex")) options->hex = true;
-    else if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
+    else if (!std::strcmp(argument, "--list")) options->list = true;
+    else if (!std::strcmp(argument, "-l")) options->listFile = argv[++*i];
+    else if (!std::strcmp(argument, "-o")) options->codeFile = argv[++*i];
+    else if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) return PrintAndSucceed(usageText);
     else if (!std::strcmp(argument, "--version")) return PrintAndSucceed(versionText);
     else return ToolUsageError("zuno-as", std::string("unrecognized option '") + argument + "'");
     return -1;
   };
-  return ParseToolArguments("zuno-as", argc, argv, option, &options->file);
+  int status = ParseToolArguments("zuno-as", argc, argv, option, &options->file);
+  if (status >= 0) return status;
+  // Standard output carries the log; "-l -" is the listing there, as --list.
+  if (options->listFile && !std::strcmp(options->listFile, "-")) {
+    options->list = true;
+    options->listFile = nullptr;
+  }
+  if (options->codeFile && !std::strcmp(options->codeFile, "-"))
+    return ToolUsageError("zuno-as", "the code bytes cannot go to standard output, which carries the log");
+  return -1;
+}
+
+// Writes `size` bytes to the file at `path`, replacing its content; false, with the reason on
+// stderr, when that fails. A failed file is left as it is: the path may name a device.
+static bool WriteOutputFile(const char* path, const void* data, size_t size) {
+  FILE* file = OpenFile(path, "wb");
+  bool written = file && std::fwrite(data, 1, size, file) == size;
+  int error = errno;
+  if (file && std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return true;
+  std::fprintf(stderr, "zuno-as: cannot write %s: %s\n", path, std::strerror(error));
+  return false;
 }
 
 static void PrintHex(const uint8_t* code, uint64_t size) {
@@ -112,18 +153,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zuno-as: cannot read %s: %s\n", name, error.c_str());
     return 2;
   }
-  if (!options.quiet) std::printf("============\n%s\n============\n", text);
+  if (!options.quiet && !options.list) std::printf("============\n%s\n============\n", text);
   static uint8_t code[CodeAreaSize];
   uint64_t size = CodeAreaSize;
   AssemblyDiagnostic diagnostic;
+  std::vector<CodeSpan> spans;
+  std::vector<CodeLabel> labels;
+  bool listing = options.list || options.listFile;
+  const char* assembled = TextAfterByteOrderMark(text);
   const char* errorName = nullptr;
   if (read == TextTooLong) {
     errorName = TooLongErrorName;  // refused, not cut: a cut can change a number or a word
     diagnostic = TooLongDiagnostic(length);
   } else {
     WarnLoneCarriageReturns(name, text);
-    errorName = AssembleText(TextAfterByteOrderMark(text), CodeArea, code, sizeof code, size,
-                             &diagnostic, nullptr);
+    errorName = AssembleText(assembled, CodeArea, code, sizeof code, size, &diagnostic,
+                             listing ? &spans : nullptr, listing ? &labels : nullptr);
   }
   if (errorName) {
     std::printf("err = %s\n", errorName);
@@ -131,7 +176,13 @@ int main(int argc, char** argv) {
     PrintAssemblyDiagnostic(name, errorName, diagnostic);
     return status;
   }
+  std::string listed;
+  if (listing) listed = FormatListing(assembled, CodeArea, code, size, CodeAreaSize, spans, labels);
+  if (options.list) std::fputs(listed.c_str(), stdout);
   std::printf("size = %llu\n", (unsigned long long)size);
   if (options.hex) PrintHex(code, size);
-  return FinishOutput(0);
+  status = FinishOutput(0);
+  if (options.listFile && !WriteOutputFile(options.listFile, listed.data(), listed.size())) status = 2;
+  if (options.codeFile && !WriteOutputFile(options.codeFile, code, size_t(size))) status = 2;
+  return status;
 }

@@ -7,6 +7,7 @@
 
 #include "loader/command_line.h"
 #include "loader/program_text.h"
+#include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/main_loop.h"
 #include "platform/files.h"
@@ -24,6 +25,8 @@ static const char usageText[] =
     "  --ticks N      run N ticks (default 100)\n"
     "  --png FILE     write the last frame shown as a PNG\n"
     "  --gif FILE     write every frame shown as a looping animated GIF\n"
+    "                 (without --png or --gif nothing is written: the run only checks\n"
+    "                 that the program does not fault or hang, and says so)\n"
     "  --scale K      K x K picture pixels per screen pixel, 1-64 (default 4)\n"
     "  --input FILE   give the events in FILE (mouse, buttons, wheel, keys) at their ticks\n"
     "                 (a script of at most 1 MiB)\n"
@@ -251,9 +254,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
     return 2;
   }
+  guestStopOutcome = "zuno: the run ends here; the pictures hold what the program showed until then.";
   StartHeadlessProgram(size);
   std::printf("size = %llu\n", (unsigned long long)size);
   std::fflush(stdout);
+  if (!options.png && !options.gif)
+    std::fprintf(stderr, "zuno-run: no --png or --gif given: no picture is written, the run only shows "
+                         "whether the program faults or hangs\n");
   progressTicks = options.ticks;
   bool ran = RunHeadlessTicks(options.ticks, events, ErrorStreamIsTerminal() ? ShowProgress : nullptr);
   ClearProgress();

@@ -19,6 +19,14 @@ std::string DecodeEscapes(const std::string& text) {
       case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
       case '\\': out += '\\'; break;
+      case '{': {
+        // \{N}c: the character c N times, for the long names of the length limits.
+        size_t close = text.find('}', i);
+        if (close == std::string::npos || close + 1 >= text.size()) throw std::runtime_error("bad \\{N} escape");
+        out.append(std::stoul(text.substr(i + 1, close - i - 1)), text[close + 1]);
+        i = close + 1;
+        break;
+      }
       case 'x':
         if (i + 2 >= text.size()) throw std::runtime_error("bad \\x escape");
         out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));

@@ -10,7 +10,8 @@ struct AssemblerCase {
   std::string expected;  // "err = NAME" or "size = N; hex = ..."
 };
 
-// Source escapes: \n \r \t \\ \xNN. Lines that are empty or start with '#' are skipped.
+// Source escapes: \n \r \t \\ \xNN, and \{N}c for the character c N times. Lines that are empty
+// or start with '#' are skipped.
 std::vector<AssemblerCase> ReadCaseFile(const std::string& path);
 // Every *.txt file of `directory`, sorted by name.
 std::vector<AssemblerCase> ReadCaseDirectory(const std::string& directory);

@@ -1,9 +1,13 @@
 // Where an assembly failed (line, column, detail) and which source line each code byte came from.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "case_file.h"
 #include "loader/assemble.h"
 
 namespace {
@@ -25,36 +29,41 @@ Outcome AssembleInto(const std::string& text, size_t capacity = 8192) {
 }
 
 struct DiagnosticCase {
-  const char* text;
-  const char* error;
+  int fileLine;
+  std::string text;
+  std::string error;
   int line;
   int column;
-  const char* detailPart;  // must appear in the detail
+  std::string detailPart;  // must appear in the detail
 };
 
-const DiagnosticCase diagnosticCases[] = {
-    {"nop\n  mov eax, 1 junk", "InvalidState", 2, 14, "'junk'"},
-    {"nop\r\nmov eax,\r\n", "InvalidState", 2, 10, "missing operand"},
-    {"xyzzy eax", "InvalidInstruction", 1, 1, "'xyzzy'"},
-    {"nop\nmov eax, bx ; c", "InvalidInstruction", 2, 1, "'mov eax, bx'"},
-    {"nop\njmp nowhere\nnop", "InvalidLabel", 2, 5, "'nowhere'"},
-    {"g:\n  jmp .missing\nh:\n.missing:", "InvalidLabel", 2, 7, "'g.missing'"},
-    {"a:\nnop\n  a:", "LabelAlreadyBound", 3, 3, "'a'"},
-    {".bytes 1", "InvalidDirective", 1, 1, "'.bytes'"},
-    {"mov eax, [rax+rbx*3]", "InvalidAddressScale", 1, 19, "'3'"},
-    {"mov eax, 08", "InvalidState", 1, 10, "malformed number"},
-    {"nop\x01", "InvalidState", 1, 4, "\\x01"},
-    {"mov rax, 18446744073709551616", "InvalidImmediate", 1, 10, "64 bits"},
-};
+// diagnostics.txt: SOURCE => NAME LINE:COLUMN DETAIL.
+std::vector<DiagnosticCase> ReadDiagnosticCases() {
+  std::ifstream in(ZUNO_ASM_DIAGNOSTICS);
+  if (!in) throw std::runtime_error("cannot read " ZUNO_ASM_DIAGNOSTICS);
+  std::vector<DiagnosticCase> cases;
+  std::string text;
+  for (int fileLine = 1; std::getline(in, text); fileLine++) {
+    if (text.empty() || text[0] == '#') continue;
+    size_t arrow = text.find(" => ");
+    std::istringstream result(text.substr(arrow + 4));
+    DiagnosticCase c{fileLine, DecodeEscapes(text.substr(0, arrow)), "", 0, 0, ""};
+    char colon;
+    result >> c.error >> c.line >> colon >> c.column;
+    std::getline(result >> std::ws, c.detailPart);
+    cases.push_back(c);
+  }
+  return cases;
+}
 
-TEST(AssemblyDiagnostic, PointsAtTheCause) {
-  for (const DiagnosticCase& c : diagnosticCases) {
+TEST(AssemblyDiagnostic, PointsAtTheCauseAndSaysWhy) {
+  for (const DiagnosticCase& c : ReadDiagnosticCases()) {
+    SCOPED_TRACE("diagnostics.txt:" + std::to_string(c.fileLine) + ": " + c.text);
     Outcome outcome = AssembleInto(c.text);
-    EXPECT_EQ(outcome.error, c.error) << c.text;
-    EXPECT_EQ(outcome.diagnostic.line, c.line) << c.text;
-    EXPECT_EQ(outcome.diagnostic.column, c.column) << c.text;
-    EXPECT_NE(outcome.diagnostic.detail.find(c.detailPart), std::string::npos)
-        << c.text << " -> " << outcome.diagnostic.detail;
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.diagnostic.line, c.line);
+    EXPECT_EQ(outcome.diagnostic.column, c.column);
+    EXPECT_NE(outcome.diagnostic.detail.find(c.detailPart), std::string::npos) << outcome.diagnostic.detail;
   }
 }
 

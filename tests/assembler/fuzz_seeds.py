@@ -4,6 +4,7 @@
 usage: fuzz_seeds.py OUTPUT_DIRECTORY
 """
 import os
+import re
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -12,6 +13,8 @@ os.makedirs(out, exist_ok=True)
 
 
 def decode(text):
+    # \{N}c is the character c N times (the long names of the length limits).
+    text = re.sub(r'\\\{(\d+)\}(.)', lambda m: m.group(2) * int(m.group(1)), text)
     return text.encode('latin-1').decode('unicode_escape').encode('latin-1')
 
 

@@ -61,8 +61,8 @@ static void Deliver(const ExampleStep& step) {
   }
 }
 
-const char* LoadExample(const std::string& text, uint64_t* size) {
-  ResetGuestMemory();
+// Puts `text` into SourceArea and assembles it into CodeArea, leaving the rest as it is.
+static const char* AssembleExample(const std::string& text, uint64_t* size) {
   size_t length = text.size() < SourceAreaSize - 1 ? text.size() : SourceAreaSize - 1;
   std::memcpy(GuestBytes(SourceArea), text.data(), length);
   GuestBytes(SourceArea)[length] = 0;
@@ -70,10 +70,15 @@ const char* LoadExample(const std::string& text, uint64_t* size) {
   return AssembleSource(reinterpret_cast<const char*>(GuestBytes(SourceArea)), *size);
 }
 
-ExampleRun RunExample(const std::string& text, const std::vector<ExampleStep>& steps) {
+const char* LoadExample(const std::string& text, uint64_t* size) {
+  ResetGuestMemory();
+  return AssembleExample(text, size);
+}
+
+static ExampleRun RunLoaded(const std::string& text, const std::vector<ExampleStep>& steps) {
   ExampleRun run;
   currentRun = &run;
-  run.error = LoadExample(text, &run.codeSize);
+  run.error = AssembleExample(text, &run.codeSize);
   if (!run.error) {
     ReleaseGuestHold();
     GuestEventThunks[SlotLoad](0, 0);
@@ -82,6 +87,15 @@ ExampleRun RunExample(const std::string& text, const std::vector<ExampleStep>& s
   }
   currentRun = nullptr;
   return run;
+}
+
+ExampleRun RunExample(const std::string& text, const std::vector<ExampleStep>& steps) {
+  ResetGuestMemory();
+  return RunLoaded(text, steps);
+}
+
+ExampleRun ReloadExample(const std::string& text, const std::vector<ExampleStep>& steps) {
+  return RunLoaded(text, steps);
 }
 
 std::string ReadTextFile(const std::string& path) {

@@ -42,6 +42,9 @@ const char* LoadExample(const std::string& text, uint64_t* size);
 // Starts from a machine as fresh as at start-up (fields, Screen, free area and CodeArea zero,
 // the font expanded again), loads `text` as LoadProgram would, delivers EventLoad, then `steps`.
 ExampleRun RunExample(const std::string& text, const std::vector<ExampleStep>& steps);
+// The same in the machine as the last run left it, as a reload of the program file does: guest
+// memory, the free area included, is kept.
+ExampleRun ReloadExample(const std::string& text, const std::vector<ExampleStep>& steps);
 
 // The whole text of a file, or an empty string when it cannot be read.
 std::string ReadTextFile(const std::string& path);

@@ -2,6 +2,7 @@
 // shows what its comments promise.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "example_run.h"
@@ -61,6 +62,23 @@ TEST_F(ExamplesTest, EveryExampleFileHasAScriptAndAScriptAFile) {
   EXPECT_GE(ExampleScripts().size(), 6u);
   for (const ExampleScript& script : ExampleScripts())
     EXPECT_FALSE(ExampleText(script.name).empty()) << script.name;
+}
+
+// A program loaded after another finds the free area as that one left it; each example sets up
+// what it needs on EventLoad, so that after a program that filled the free area with junk it
+// shows what it shows on a fresh start.
+TEST_F(ExamplesTest, EveryExampleShowsTheSamePictureAfterJunkInTheFreeArea) {
+  const std::string junk =
+      "push rdi\nmov edi, 0x32e00\nmov al, 0xff\nmov ecx, 0x1200\nrep stosb\npop rdi\nret\n";
+  for (const ExampleScript& script : ExampleScripts()) {
+    SCOPED_TRACE(script.name);
+    ExampleRun fresh = RunExample(ExampleText(script.name), script.steps);
+    ASSERT_EQ(RunExample(junk, {}).error, nullptr);
+    ExampleRun after = ReloadExample(ExampleText(script.name), script.steps);
+    EXPECT_EQ(after.blitCount, fresh.blitCount);
+    EXPECT_EQ(after.toggleCount, fresh.toggleCount);
+    EXPECT_EQ(std::memcmp(after.shown, fresh.shown, ScreenSize), 0) << "the picture differs";
+  }
 }
 
 TEST_F(ExamplesTest, PaintPaintsGreenExactlyWhereTheButtonWasHeld) {

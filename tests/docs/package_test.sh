@@ -2,9 +2,10 @@
 # Builds the Debian package of the build tree, unpacks it into a scratch root with dpkg -x and
 # checks what a user gets: the programs run, and the pages, entry, icons, docs and examples are
 # where the desktop and man expect them.
-#   package_test.sh CPACK BUILD_DIR SCRATCH_DIR
+# Then installs what `./zuno.sh run` builds (its build mode) with cmake --install.
+#   package_test.sh CPACK BUILD_DIR SCRATCH_DIR SOURCE_DIR
 set -eu
-cpack=$1 build=$2 scratch=$3
+cpack=$1 build=$2 scratch=$3 source=$4
 rm -rf "$scratch"
 mkdir -p "$scratch/root"
 if ! (cd "$build" && "$cpack" -G DEB -B "$scratch") >"$scratch/cpack.log" 2>&1; then
@@ -61,3 +62,15 @@ done
   --gif "$scratch/z.gif" "$share/doc/zuno/examples/paint.s"
 cmp "$scratch/z.gif" "$share/doc/zuno/docs/images/run-paint-z.gif"
 echo "zuno-run: the manual's GIF again"
+
+# What `./zuno.sh run` builds is enough for `cmake --install`: the manual pages too.
+ZUNO_JOBS=4 sh "$source/zuno.sh" build "$scratch/run-build" >"$scratch/run-build.log" 2>&1 ||
+  { tail -n 30 "$scratch/run-build.log"; exit 1; }
+cmake --install "$scratch/run-build" --prefix "$scratch/installed" >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log"; exit 1; }
+for file in bin/zuno bin/zuno-as bin/zuno-run share/man/man1/zuno.1.gz share/man/man1/zuno-as.1.gz \
+    share/man/man1/zuno-run.1.gz; do
+  test -s "$scratch/installed/$file" || { echo "not installed after a run build: $file"; exit 1; }
+done
+echo "cmake --install after ./zuno.sh run's build: everything in place"
+

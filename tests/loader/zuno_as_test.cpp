@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 
 #include "example_text.h"
 #include "run_program.h"
@@ -118,6 +120,144 @@ TEST(ZunoAs, TheExampleProgramAssemblesToAHundredBytes) {
   ProgramRun run = RunProgram(ZUNO_AS, {"--quiet", folder + "/kelp.s"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "size = 100\n");
+  RemoveTree(folder);
+}
+
+// A listing row: line number (0 on a continuation row), address, code bytes in hex, source.
+struct ListingRow {
+  int line = 0;
+  uint32_t address = 0;
+  std::string bytes;
+  std::string source;
+};
+
+// The rows of a listing up to its labels; `labels` gets the lines after them.
+std::vector<ListingRow> ReadListing(const std::string& listing, std::vector<std::string>* labels) {
+  std::vector<ListingRow> rows;
+  std::istringstream in(listing);
+  std::string text;
+  while (std::getline(in, text) && !text.empty()) {
+    ListingRow row;
+    row.line = text.compare(0, 5, "     ") == 0 ? 0 : std::stoi(text.substr(0, 5));
+    if (text.size() > 7 && text[7] != ' ') {
+      row.address = uint32_t(std::stoul(text.substr(7, 5), nullptr, 16));
+      row.bytes = text.substr(14, 16);
+      row.bytes.erase(row.bytes.find_last_not_of(' ') + 1);
+    }
+    if (text.size() > 32) row.source = text.substr(32);
+    rows.push_back(row);
+  }
+  while (std::getline(in, text)) labels->push_back(text);
+  return rows;
+}
+
+// Every example's listing: a row for each of its lines with that line's text, and addresses and
+// bytes that run on without a gap and add up to what --hex prints.
+TEST(ZunoAs, ListingOfEveryExampleAgreesWithHex) {
+  int examples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(ZUNO_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".s") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    examples++;
+    ProgramRun run = RunProgram(ZUNO_AS, {"--list", "--hex", entry.path().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> tail;
+    std::vector<ListingRow> rows = ReadListing(run.out, &tail);
+    std::string hex = tail.back().substr(6);  // "hex = ..."
+    std::istringstream file(ReadFile(entry.path().string()));
+    std::string bytes, sourceLine;
+    int line = 0;
+    for (const ListingRow& row : rows) {
+      if (row.line) {
+        EXPECT_EQ(row.line, ++line);
+        std::getline(file, sourceLine);
+        std::string shown = sourceLine;
+        EXPECT_EQ(row.source, shown.erase(shown.find_last_not_of(' ') + 1)) << "line " << line;
+      }
+      if (row.bytes.empty()) continue;
+      EXPECT_EQ(row.address, 0x34000 + bytes.size() / 2) << "line " << line;
+      bytes += row.bytes;
+    }
+    EXPECT_FALSE(std::getline(file, sourceLine)) << "lines left out from " << line + 1;
+    EXPECT_EQ(bytes, hex);
+    EXPECT_EQ(tail[tail.size() - 2], "size = " + std::to_string(hex.size() / 2));
+    EXPECT_EQ(tail[tail.size() - 3], "code: " + std::to_string(hex.size() / 2) + " of 8192 bytes, " +
+                                         std::to_string(8192 - hex.size() / 2) + " free");
+  }
+  EXPECT_GT(examples, 0) << "the examples folder was not found";
+}
+
+// Long data on continuation rows, labels with their addresses, the far jump's address table.
+TEST(ZunoAs, ListingWrapsDataAndNamesTheLabels) {
+  std::string folder = MakeTempFolder();
+  const std::string file = folder + "/kelp.s";
+  WriteFile(file, "; data\r\nStart:\n  .db 1, 2, 3, 4, 5, 6, 7, 8, 9\n.x: jmp 0x100000000\nEnd:");
+  ProgramRun run = RunProgram(ZUNO_AS, {"--list", file});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "    1                           ; data\n"
+            "    2                           Start:\n"
+            "    3  34000  0102030405060708    .db 1, 2, 3, 4, 5, 6, 7, 8, 9\n"
+            "       34008  09\n"
+            "    4  34009  ff2501000000      .x: jmp 0x100000000\n"
+            "    5                           End:\n"
+            "       3400f  0000000000010000  (address table of far jumps and calls)\n"
+            "       34017  00\n"
+            "\n"
+            "labels:\n"
+            "  34000  Start\n"
+            "  34009  Start.x\n"
+            "  3400f  End\n"
+            "code: 24 of 8192 bytes, 8168 free\n"
+            "size = 24\n");
+  RemoveTree(folder);
+}
+
+// -l and -o write their files only when the text assembles; a file that cannot be written is an
+// error of its own, and -h is --help.
+TEST(ZunoAs, ListingAndCodeFiles) {
+  std::string folder = MakeTempFolder();
+  const std::string good = folder + "/good.s", bad = folder + "/bad.s";
+  const std::string list = folder + "/out.lst", code = folder + "/out.bin";
+  WriteFile(good, "nop\nret\n");
+  WriteFile(bad, "nop\nbad\n");
+  ProgramRun run = RunProgram(ZUNO_AS, {"--quiet", "-l", list, "-o", code, good});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "size = 2\n");
+  EXPECT_EQ(ReadFile(code), "\x90\xc3");
+  EXPECT_EQ(ReadFile(list).rfind("    1  34000  90                nop\n    2  34001  c3                ret\n", 0), 0u)
+      << ReadFile(list);
+  EXPECT_EQ(RunProgram(ZUNO_AS, {"--quiet", "-l", "-", good}).out.rfind("    1  34000  90", 0), 0u);
+  WriteFile(good + ".bom", "\xEF\xBB\xBFnop\n");  // listed as assembled: without the byte-order mark
+  EXPECT_EQ(RunProgram(ZUNO_AS, {"--list", good + ".bom"}).out.rfind("    1  34000  90                nop\n", 0), 0u);
+
+  WriteFile(code, "old");
+  run = RunProgram(ZUNO_AS, {"--quiet", "-o", code, "-l", list + ".new", bad});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadFile(code), "old") << "a failed assembly replaced the code file";
+  EXPECT_FALSE(std::filesystem::exists(list + ".new"));
+
+  run = RunProgram(ZUNO_AS, {"--quiet", "-o", folder + "/no/such/folder.bin", good});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "size = 2\n");
+  EXPECT_NE(run.err.find("cannot write " + folder + "/no/such/folder.bin: No such file or directory"),
+            std::string::npos)
+      << run.err;
+  run = RunProgram(ZUNO_AS, {"--quiet", "-l", folder, good});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot write " + folder + ": Is a directory"), std::string::npos) << run.err;
+
+  for (const char* option : {"-o", "-l"}) {
+    run = RunProgram(ZUNO_AS, {good, option});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(std::string("option '") + option + "' needs a file name"), std::string::npos) << run.err;
+  }
+  run = RunProgram(ZUNO_AS, {"-o", "-", good});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("standard output"), std::string::npos) << run.err;
+  run = RunProgram(ZUNO_AS, {"-h"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, RunProgram(ZUNO_AS, {"--help"}).out);
   RemoveTree(folder);
 }
 

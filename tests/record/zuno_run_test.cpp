@@ -116,6 +116,22 @@ TEST_F(ZunoRunTest, FaultOrHangEndsTheRunWithTheFramesBeforeIt) {
   }
 }
 
+// Without --png or --gif the run still runs, and says that it writes no picture; a fault
+// report says the run ends rather than that events are held.
+TEST_F(ZunoRunTest, WithoutPictureFilesItSaysSoAndStillChecksTheProgram) {
+  ToolResult result = Run({"--ticks", "6", Program("every_third_tick.s")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.rfind("size = ", 0), 0u) << result.out;
+  EXPECT_NE(result.err.find("zuno-run: no --png or --gif given: no picture is written"), std::string::npos)
+      << result.err;
+  result = Run({Program("fault_at_third_tick.s")});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.err.find("\nzuno: the run ends here; the pictures hold what the program showed until then.\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("events are held"), std::string::npos) << result.err;
+}
+
 // Bad programs end as with zuno-as; bad scripts and options before anything runs.
 TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
   std::string badProgram = folder + "/bad.s", badScript = folder + "/bad.txt";

@@ -1,6 +1,7 @@
 #!/bin/sh
 # zuno-as.exe under Wine against the Linux zuno-as: the same standard output, standard error and
-# exit status, byte for byte, for each FILE with --hex and for the usage errors.
+# exit status, byte for byte, for each FILE with --hex and with --list, the same -o and -l files,
+# and the same for the usage errors.
 #   zuno_as_compare.sh LINUX_ZUNO_AS WINDOWS_ZUNO_AS SCRATCH_DIR FILE...
 set -eu
 linux=$1
@@ -30,9 +31,32 @@ compare() {
   done
 }
 
-for file in "$@"; do compare "$(basename "$file")" --hex "$file"; done
+# The code file of -o and the listing file of -l, byte for byte too: compare_files LABEL FILE
+# [STEM], the files named linuxSTEM.bin and so on.
+compare_files() {
+  label=$1
+  file=$2
+  stem=${3:-}
+  "$linux" --quiet -o "$scratch/linux$stem.bin" -l "$scratch/linux$stem.lst" "$file" >/dev/null 2>&1 || true
+  wine "$windows" --quiet -o "$scratch/windows$stem.bin" -l "$scratch/windows$stem.lst" "$file" >/dev/null 2>&1 || true
+  for part in bin lst; do
+    if ! cmp -s "$scratch/linux$stem.$part" "$scratch/windows$stem.$part"; then
+      echo "DIFFERENT ($label, .$part file)" >&2
+      failed=1
+    fi
+  done
+  rm -f "$scratch/linux$stem.bin" "$scratch/linux$stem.lst" "$scratch/windows$stem.bin" "$scratch/windows$stem.lst"
+}
+
+for file in "$@"; do
+  compare "$(basename "$file")" --hex "$file"
+  compare "$(basename "$file") listed" --list --hex "$file"
+  compare_files "$(basename "$file")" "$file"
+done
 compare "no file" --hex
 compare "unknown option" --frobnicate x.s
+compare "-o without its file" x.s -o
+compare "-h" -h
 compare "missing file" "$scratch/no-such-file.s"
 printf 'mov eax, 1\nfrob eax\n' >"$scratch/bad.s"
 compare "assembly error" "$scratch/bad.s"
@@ -46,5 +70,7 @@ cafe=$scratch/$(printf 'caf\303\251.s')
 printf 'nop\nfrob eax\n' >"$cafe"
 export LC_ALL=C.UTF-8
 compare "a file named cafe with an accent" "$cafe"
-[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 6 other cases"
+printf 'nop\n' >"$cafe"
+compare_files "-o and -l to names with an accent" "$cafe" "$(printf -- '-caf\303\251')"
+[ "$failed" = 0 ] && echo "zuno-as.exe gives the Linux bytes for $# files and 8 other cases"
 exit $failed

@@ -126,7 +126,7 @@ static Resolution Resolve() {
     }
     if (S_ISLNK(info.st_mode) && links++ < LinkLimit && ReadLink(path, &target)) {
       result.points.push_back({-1, folder, name, PointLink});
-      if (target[0] == '/') folder = "/";
+      if (target[0] == '/') folder.assign(1, '/');  // not = "/": g++ 12 -O2 warns falsely (-Wrestrict)
       PushComponents(target, &rest);
       continue;
     }
