@@ -19,10 +19,19 @@ constexpr uint32_t DefaultGuestDeadlineMs = 2000;
 void SetGuestDeadline(uint32_t milliseconds);
 uint32_t GuestDeadline();
 
-// Tells the watchdog that no guest call runs now, so that it sleeps on instead of waking to look
-// (one system call). The main loop calls it once per pass, right after its wait; it must never be
-// called while a guest call runs.
-void PushBackGuestWatch();
+// Tells the watchdog that no guest call runs now, so that it sleeps on instead of waking to look.
+// The main loop calls it once per pass with its latest clock reading, before the pass handles
+// messages, or after its tick when it has none; it must never be called while a guest call runs. `closely`: the pass handles messages, whose guest
+// calls the watchdog must see within its sight period, so its timer is set that far ahead (one
+// system call). Otherwise the pass runs at most its tick, which NoteTickCallStart times, and the
+// timer is set again only when the time left on it runs short: an idle pass makes no call.
+void PushBackGuestWatch(uint64_t now, bool closely);
+
+// Around the tick's guest call: the call that starts next began at `callStart` (a clock reading
+// taken just before it), so the watchdog measures its deadline from there rather than from
+// when it first sees it.
+void NoteTickCallStart(uint64_t callStart);
+void NoteTickCallEnd();
 
 // The last ended call. cause TrapInterrupt means the deadline passed.
 struct GuestStop {

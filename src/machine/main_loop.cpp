@@ -10,35 +10,59 @@ uint64_t ticksDelivered;
 
 void (*beforeProcessEnd)();
 
+// The reading of the pass that delivered the last tick: 0, the system's start, before the first.
+static uint64_t lastTick;
+
 static void EndProcess() {
   if (beforeProcessEnd) beforeProcessEnd();
   ExitProcess(0);
 }
 
-bool TakeTick(uint32_t now, uint32_t* lastTick, uint32_t* delta) {
-  uint32_t elapsed = now - *lastTick;
-  if (elapsed < TickInterval) return false;
+bool TakeTick(uint64_t now, uint64_t* lastTick, uint32_t* delta) {
+  if (now - *lastTick < TickIntervalNs) return false;
+  *delta = TickCountAt(now) - TickCountAt(*lastTick);
   *lastTick = now;
-  *delta = elapsed;
   return true;
 }
 
-uint32_t TimeUntilTick(uint32_t now, uint32_t lastTick) {
-  uint32_t elapsed = now - lastTick;
-  return elapsed >= TickInterval - 1 ? 1 : TickInterval - elapsed;
+uint64_t TimeUntilTick(uint64_t now, uint64_t lastTick) {
+  uint64_t elapsed = now - lastTick;
+  return elapsed >= TickIntervalNs ? 0 : TickIntervalNs - elapsed;
 }
 
+void DeliverTick(uint32_t delta, uint64_t now, uint64_t callStart) {
+  NoteTickCallStart(callStart);
+  HostHooks[SlotTick](delta, TickCountAt(now));
+  NoteTickCallEnd();
+  ++ticksDelivered;  // after the call: a tick that faults does not count as handled
+}
+
+bool DeliverTickIfDue() {
+  uint64_t now = ClockNanoseconds();
+  uint32_t delta;
+  if (!TakeTick(now, &lastTick, &delta)) return false;
+  DeliverTick(delta, now, now);
+  return true;
+}
+
+// A pass reads the clock once after its wait. Only a pass that ran something (messages, a tick)
+// reads it again before the next wait, which must count from the end of that work.
 void RunMainLoop() {
-  uint32_t lastTick = 0;
+  uint64_t now = ClockNanoseconds();
   for (;;) {
-    WaitMessage(TimeUntilTick(GetTickCount(), lastTick));
-    PushBackGuestWatch();
-    uint32_t now = GetTickCount();
-    if (!PumpMessages()) EndProcess();
-    uint32_t delta;
-    if (TakeTick(now, &lastTick, &delta)) {
-      HostHooks[SlotTick](delta, now);
-      ++ticksDelivered;  // after the call: a tick that faults does not count as handled
+    bool pending = WaitMessage(now, TimeUntilTick(now, lastTick));
+    now = ClockNanoseconds();
+    uint64_t callStart = now;
+    if (pending) {
+      PushBackGuestWatch(now, true);
+      if (!PumpMessages()) EndProcess();
+      callStart = ClockNanoseconds();
     }
+    uint32_t delta;
+    bool ticked = TakeTick(now, &lastTick, &delta);
+    if (ticked) DeliverTick(delta, now, callStart);
+    if (pending || ticked) now = ClockNanoseconds();
+    // After the tick, whose start is noted: nothing delays its guest code.
+    if (!pending) PushBackGuestWatch(now, false);
   }
 }

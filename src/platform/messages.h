@@ -32,8 +32,10 @@ void InitMessageQueue();
 using WindowProc = void (*)(const Message& message);
 void SetWindowProc(WindowProc proc);
 
-// Waits until a message is pending or timeoutMs have passed (at least 1 ms).
-void WaitMessage(uint32_t timeoutMs);
+// Waits until a message may be pending or timeoutNs have passed since `now`, the caller's last
+// reading of ClockNanoseconds (rounded up to what the system can wait for). True when messages may
+// be pending: the caller must pump. False when the wait ran out with nothing come: it need not.
+bool WaitMessage(uint64_t now, uint64_t timeoutNs);
 // Dispatches every pending message; returns false when the quit message was met
 // (the caller ends the process at once).
 bool PumpMessages();

@@ -2,7 +2,16 @@
 #pragma once
 #include <cstdint>
 
-// Monotonic milliseconds reduced to 32 bits (wraps at 2^32).
+// Monotonic nanoseconds since the system started (Windows: QueryPerformanceCounter, set once
+// against GetTickCount64), for deciding when time is up: finer than a millisecond.
+uint64_t ClockNanoseconds();
+
+// The millisecond clock of a ClockNanoseconds reading, reduced to 32 bits (wraps at 2^32): the
+// value guest code sees. Whole milliseconds are cut, never rounded, so two readings at least N ms
+// apart are also at least N apart in this clock.
+inline uint32_t TickCountAt(uint64_t nanoseconds) { return (uint32_t)(nanoseconds / 1000000); }
+
+// TickCountAt(ClockNanoseconds()).
 uint32_t GetTickCount();
 
 // A write to standard output or error whose reader has gone (`zuno | head`, a closed `less`)

@@ -2,8 +2,13 @@
 #include "window_fixture.h"
 
 #include <X11/keysym.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <x86intrin.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 std::string Guest(const char* name) { return ReadFile(std::string(GUEST_FIXTURES_DIR) + "/" + name); }
@@ -140,6 +145,52 @@ void ExpectAnEditShowsWithinASecond(const ZunoRun& run, int firstTimeoutMs) {
   EXPECT_EQ(WaitForPicture(run.window, red.data(), 1000), "") << ReadLog(run);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_LE(ms.count(), 1000);
+}
+
+// The bytes at `address` in process `pid` (zuno, or the Wine process that runs zuno.exe: guest
+// memory lies at the same address in both).
+static bool ReadProcessMemory(pid_t pid, uint64_t address, void* bytes, size_t size) {
+  int fd = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n = pread(fd, bytes, size, (off_t)address);
+  close(fd);
+  return n == (ssize_t)size;
+}
+
+void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
+  // The passes of the first second handle the window's first messages before their ticks: a tick
+  // counts from the reading before them, so its guest code runs later than its time.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  uint32_t first = 0;
+  ASSERT_TRUE(ReadProcessMemory(run.pid, 0x33FF8, &first, sizeof first));
+  // The counter's rate against the monotonic clock, over the whole run.
+  auto clockStart = std::chrono::steady_clock::now();
+  uint64_t counterStart = __rdtsc();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  double counterNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - clockStart).count() /
+                     double(__rdtsc() - counterStart);
+  uint32_t count = 0;
+  ASSERT_TRUE(ReadProcessMemory(run.pid, 0x33FF8, &count, sizeof count));
+  ASSERT_LE(count, 500u);
+  ASSERT_GT(count, first + 20) << ReadLog(run);
+  std::vector<uint64_t> stamps(count);
+  ASSERT_TRUE(ReadProcessMemory(run.pid, 0x32E00, stamps.data(), count * sizeof(uint64_t)));
+  std::vector<double> intervals;
+  for (uint32_t i = first + 1; i < count; ++i) intervals.push_back(double(stamps[i] - stamps[i - 1]) * counterNs / 1e6);
+  // Guest code runs a moment after its pass read the clock; a machine that delays it (another
+  // program took the processor) makes its stamp late and the next interval short by as much, the
+  // two together still 60 ms at least. A tick that came early leaves no such long one before it.
+  for (size_t i = 0; i < intervals.size(); ++i) {
+    if (intervals[i] >= 30.0) continue;
+    EXPECT_TRUE(i > 0 && intervals[i - 1] + intervals[i] >= 60.0)
+        << "a tick came early: " << intervals[i] << " ms after one " << (i > 0 ? intervals[i - 1] : 0.0) << " ms after its own";
+  }
+  std::sort(intervals.begin(), intervals.end());
+  double median = intervals[intervals.size() / 2], p99 = intervals[intervals.size() * 99 / 100];
+  std::printf("%zu tick intervals: min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n", intervals.size(),
+              intervals.front(), median, p99, intervals.back());
+  EXPECT_GT(intervals.front(), 29.0);
+  EXPECT_NEAR(median, 30.0, 1.0);
 }
 
 void ExpectNoticesOverThePicture(const ZunoRun& run, int firstTimeoutMs) {

@@ -60,3 +60,6 @@ void ExpectNoticesOverThePicture(const ZunoRun& run, int firstTimeoutMs);
 void ExpectNoNoticeWithNoOverlay(const ZunoRun& run, int firstTimeoutMs);
 // fill_green.s shows green (within `firstTimeoutMs`); saving fill_red.s shows red within 1 s.
 void ExpectAnEditShowsWithinASecond(const ZunoRun& run, int firstTimeoutMs);
+// tick_times.s keeps the time stamp counter of every tick; after `seconds`, read from the
+// process's memory: no interval under 30 ms, the median within 1 ms of 30 (the figures printed).
+void ExpectTicksNeverEarly(const ZunoRun& run, int seconds);

@@ -133,6 +133,12 @@ TEST_F(WindowTest, GuestCodeTogglesFullscreenThroughItsAddress) {
   EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 3000));
 }
 
+// Each tick's real time, as guest code reads it (rdtsc), over several seconds.
+TEST_F(WindowTest, TicksNeverComeEarlyAndKeepThirtyMilliseconds) {
+  Start("tick_times.s");
+  ExpectTicksNeverEarly(run, 5);
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsZunoWithExitCodeZero) {
   Start("echo_events.s");
   RequestClose(run.window);

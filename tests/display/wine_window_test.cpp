@@ -164,6 +164,12 @@ TEST_F(WineWindowTest, AFaultAndAHangAreReportedAndTheWindowKeepsWorking) {
   EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, xSession.width, xSession.height}); }, 5000));
 }
 
+// Each tick's real time, as guest code reads it (rdtsc), over several seconds.
+TEST_F(WineWindowTest, TicksNeverComeEarlyAndKeepThirtyMilliseconds) {
+  Start("tick_times.s");
+  ExpectTicksNeverEarly(run, 5);
+}
+
 TEST_F(WineWindowTest, AFailedSaveOrAFaultShowsANoticeBandOverThePictureUntilTheNextLoad) {
   Start("every_byte_once.s");
   ExpectNoticesOverThePicture(run, 5000);

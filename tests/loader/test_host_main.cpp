@@ -56,7 +56,7 @@ int main() {
   else OpenProgramFile();
   LoadProgram();
   for (;;) {
-    WaitMessage(50);
+    WaitMessage(ClockNanoseconds(), 50000000);  // 50 ms
     if (!PumpMessages()) return 0;
   }
 }

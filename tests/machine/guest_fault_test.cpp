@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,8 @@
 #include "machine/events.h"
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
+#include "machine/main_loop.h"
+#include "platform/process.h"
 
 using namespace asmjit;
 using testing::HasSubstr;
@@ -227,25 +230,118 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
 
 // While the host idles, each pass of the main loop pushes the watch back and the watchdog
-// sleeps on; a call that hangs right after such a stretch must still be stopped on time.
+// sleeps on; a call that hangs right after such a stretch must still be stopped on time: a tick
+// after idle passes (which keep the timer far ahead, the tick's start noted), or an input event
+// after passes that handle messages (the timer one sight period ahead).
 TEST_F(GuestFaultTest, AHangRightAfterAnIdleStretchIsStoppedOnTime) {
-  for (uint32_t deadline : {ShortDeadlineMs, DefaultGuestDeadlineMs}) {
-    SCOPED_TRACE(deadline);
-    SetGuestDeadline(deadline);
-    uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
-    for (int i = 0; i < 300; ++i) {  // passes far closer together than the watchdog's period
-      PushBackGuestWatch();
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+  for (bool messages : {false, true}) {
+    for (uint32_t deadline : {ShortDeadlineMs, DefaultGuestDeadlineMs}) {
+      SCOPED_TRACE(testing::Message() << deadline << (messages ? " ms, after passes with messages" : " ms, after idle passes"));
+      SetGuestDeadline(deadline);
+      uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+      for (int i = 0; i < 300; ++i) {  // passes far closer together than the watchdog's period
+        PushBackGuestWatch(ClockNanoseconds(), messages);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+      testing::internal::CaptureStdout();
+      auto start = std::chrono::steady_clock::now();
+      if (messages) {
+        HostHooks[SlotMouseDown](0, 0);
+      } else {
+        uint64_t now = ClockNanoseconds();
+        DeliverTick(30, now, now);
+      }
+      auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_GE(elapsed.count(), deadline);
+      EXPECT_LE(elapsed.count(), deadline + 100);
+      EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
+      EXPECT_EQ(lastGuestStop.rip, loop);
     }
+  }
+}
+
+// A pause of the whole process (SIGSTOP then SIGCONT, as Ctrl+Z and fg do, or a debugger's stop)
+// is not time the call ran. A child process stops this one about 20 ms into the call, for three
+// deadlines, then lets it go on.
+void PauseParentDuringCall(int pauseMs) {
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child != 0) return;
+  timespec before{0, 20 * 1000000}, pause{pauseMs / 1000, (pauseMs % 1000) * 1000000L};
+  nanosleep(&before, nullptr);
+  kill(parent, SIGSTOP);
+  nanosleep(&pause, nullptr);
+  kill(parent, SIGCONT);
+  _exit(0);
+}
+
+void WaitForChildren() {
+  while (waitpid(-1, nullptr, 0) > 0) {
+  }
+}
+
+// A 60 ms handler, as the main loop's tick (its start noted) and as a call first seen by the
+// watchdog, 20 times each: never a Timeout.
+TEST_F(GuestFaultTest, APauseOfTheProcessDuringACallIsNotAHang) {
+  const uint32_t deadline = 200;
+  SetGuestDeadline(deadline);
+  blitFunction = SleepingBlit;
+  PlaceGuest([](x86::Assembler& a, Label m) {
+    a.push(x86::rbx);
+    a.mov(x86::ebx, 60);  // 60 blits of about 1 ms each
+    a.bind(m);
+    a.call(x86::qword_ptr(blitAddress));
+    a.dec(x86::ebx);
+    a.jnz(m);
+    a.pop(x86::rbx);
+    a.inc(x86::dword_ptr(CallCounter));
+    a.ret();
+  });
+  uint64_t stops = guestStopCount;
+  for (bool noted : {true, false}) {
+    for (int i = 0; i < 20; ++i) {
+      PauseParentDuringCall(3 * deadline);
+      auto start = std::chrono::steady_clock::now();
+      if (noted) {
+        uint64_t now = ClockNanoseconds();
+        DeliverTick(30, now, now);
+      } else {
+        HostHooks[SlotTick](30, 1);
+      }
+      auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      WaitForChildren();
+      EXPECT_GE(elapsed.count(), 3 * deadline) << "the pause missed the call";
+    }
+  }
+  EXPECT_EQ(guestStopCount - stops, 0u);
+  EXPECT_EQ(Calls(), 40u);
+}
+
+// A real hang paused on its way is stopped a deadline after the process went on.
+TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedADeadlineAfterThePause) {
+  const uint32_t deadline = 200;
+  SetGuestDeadline(deadline);
+  uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+  for (bool noted : {true, false}) {
+    SCOPED_TRACE(noted ? "the tick" : "another call");
+    PauseParentDuringCall(3 * deadline);
     testing::internal::CaptureStdout();
     auto start = std::chrono::steady_clock::now();
-    HostHooks[SlotTick](30, 1);
+    if (noted) {
+      uint64_t now = ClockNanoseconds();
+      DeliverTick(30, now, now);
+    } else {
+      HostHooks[SlotTick](30, 1);
+    }
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_GE(elapsed.count(), deadline);
-    EXPECT_LE(elapsed.count(), deadline + 100);
+    WaitForChildren();
+    EXPECT_GE(elapsed.count(), 20 + 3 * deadline + deadline);
+    EXPECT_LE(elapsed.count(), 20 + 3 * deadline + deadline + 150);
     EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
     EXPECT_EQ(lastGuestStop.rip, loop);
+    PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
   }
 }
 

@@ -19,7 +19,7 @@ TEST(WindowsConsole, CtrlCMakesTheMainLoopMeetTheQuitMessage) {
   ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
   bool quit = false;
   for (int i = 0; i < 100 && !quit; i++) {
-    WaitMessage(30);
+    WaitMessage(0, 30000000);  // 30 ms
     quit = !PumpMessages();
   }
   EXPECT_TRUE(quit) << "the main loop never met a quit message";

@@ -8,6 +8,7 @@
 #include "display/window_proc.h"
 #include "display/windows/win32_display.h"
 #include "machine/events.h"
+#include "machine/main_loop.h"
 
 // The keys that went down here and have not come up: what the guest is told is released when
 // the focus leaves while they are held (their key-up goes to the other window).
@@ -42,8 +43,18 @@ static void SetMinimumSize(MINMAXINFO* info) {
   info->ptMinTrackSize.y = 72 + frameExtraHeight;
 }
 
+// While the user drags or sizes the window, the system runs a loop of its own inside
+// DefWindowProc and the main loop waits: a timer keeps the ticks coming meanwhile.
+constexpr UINT_PTR ModalTickTimer = 1;
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_ENTERSIZEMOVE: SetTimer(window, ModalTickTimer, USER_TIMER_MINIMUM, nullptr); break;
+    case WM_EXITSIZEMOVE: KillTimer(window, ModalTickTimer); break;
+    case WM_TIMER:
+      if (wParam != ModalTickTimer) break;
+      DeliverTickIfDue();
+      return 0;
     case WM_DESTROY:
       TearDownRenderer();  // while SubWindow still exists; the system destroys it after this
       Deliver(MsgDestroy);

@@ -1,11 +1,12 @@
-// The host's millisecond clock.
+// The host's clocks: CLOCK_MONOTONIC in nanoseconds, and in milliseconds for the guest.
 #include <time.h>
 
 #include "platform/process.h"
 
-uint32_t GetTickCount() {
+uint64_t ClockNanoseconds() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  uint64_t ms = (uint64_t)now.tv_sec * 1000 + (uint64_t)now.tv_nsec / 1000000;
-  return (uint32_t)ms;
+  return (uint64_t)now.tv_sec * 1000000000 + (uint64_t)now.tv_nsec;
 }
+
+uint32_t GetTickCount() { return TickCountAt(ClockNanoseconds()); }

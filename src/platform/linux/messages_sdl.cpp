@@ -69,14 +69,33 @@ bool PostProgramChanged() {
 // after sleeping; SDL's wait remains for every other video driver.
 static bool WaitsOnX11() { return reloadWake >= 0 && X11WaitUsable(); }
 
-void WaitMessage(uint32_t timeoutMs) {
-  if (timeoutMs < 1) timeoutMs = 1;
+// SDL's pump is one round of reads on the X connection even when nothing has come, so a pass
+// pumps only when something may have: the connection or the reload wake became readable. For a
+// while after input, every pass pumps all the same: SDL hands on a focus change some 200 ms after
+// it came, from a later pump. And once in a long while, for SDL's other timed work (it keeps the
+// screen saver off every 30 s).
+constexpr int PumpPassesAfterInput = 20;   // at least 20 passes, 0.5 s when idle
+constexpr int PumpPassesAtMost = 300;      // about 9 s of idle passes
+static int passesToPump;                   // passes that pump whatever the wait saw
+static int passesSincePump;
+static bool pumpedSinceWait;
+
+bool WaitMessage(uint64_t, uint64_t timeoutNs) {
   if (!WaitsOnX11()) {
-    SDL_WaitEventTimeout(nullptr, (int)timeoutMs);
-    return;
+    SDL_WaitEventTimeout(nullptr, (int)((timeoutNs + 999999) / 1000000));  // rounded up
+    return true;
   }
-  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
-  reloadWakeSeen = X11WaitForInput(reloadWake, timeoutMs);
+  if (quitPosted || interrupted) return true;
+  uint32_t seen = X11WaitForInput(reloadWake, timeoutNs, pumpedSinceWait);
+  pumpedSinceWait = false;
+  reloadWakeSeen = seen & X11Wake;
+  if (seen & X11Input) passesToPump = PumpPassesAfterInput;
+  if (seen || passesToPump > 0 || ++passesSincePump >= PumpPassesAtMost) {
+    if (passesToPump > 0) --passesToPump;
+    passesSincePump = 0;
+    return true;
+  }
+  return false;
 }
 
 static bool ToMessage(const SDL_Event& event, Message* message) {
@@ -93,6 +112,7 @@ bool PumpMessages() {
   ResetReloadWake();  // before the queue is emptied: a later request wakes the next wait
   if (interrupted) quitPosted = true;
   SDL_PumpEvents();
+  pumpedSinceWait = true;
   SDL_Event event;
   while (!quitPosted &&
          SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {

@@ -43,6 +43,8 @@ uint32_t* LockScreenTexture(int* pitch) {
 
 void UnlockScreenTexture() { SDL_UnlockTexture(screenTexture); }
 
+uint64_t framesPresented;
+
 uint32_t* LockBandTexture(int maxWidth, int maxHeight, int* pitch) {
   if (!bandTexture && screenRenderer) {
     bandTexture = SDL_CreateTexture(screenRenderer, SDL_PIXELFORMAT_ARGB8888,
@@ -74,5 +76,6 @@ int PresentScreen(int viewX, int viewY, int viewWidth, int viewHeight, uint8_t m
     status = SDL_RenderCopy(screenRenderer, bandTexture, &source, &target);
   }
   SDL_RenderPresent(screenRenderer);
+  ++framesPresented;
   return status;
 }

@@ -27,3 +27,6 @@ struct BandPlacement {
 // negative status.
 int PresentScreen(int viewX, int viewY, int viewWidth, int viewHeight, uint8_t marginLevel,
                   const BandPlacement* band);
+
+// Frames presented so far: a present may have read events off the window system's connection.
+extern uint64_t framesPresented;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/messages.h"
+#include "platform/windows/tick_timer_win32.h"
 
 constexpr UINT ProgramChangedMessage = WM_APP + 1;
 constexpr UINT QuitRequestMessage = WM_APP + 2;
@@ -26,6 +27,46 @@ static LRESULT CALLBACK QueueWindowProc(HWND window, UINT message, WPARAM wParam
   }
 }
 
+// The tick's wait. Real Windows wakes a thread only on its system timer, every 15.6 ms unless a
+// process asks for more, so a 30 ms wait would return after 31 or 47 ms. A high-resolution
+// waitable timer (Windows 10 1803 on) wakes within about half a millisecond without changing the
+// system's timer; before that the flag is refused with ERROR_INVALID_PARAMETER and the process
+// raises the system timer to 1 ms instead. That setting ends with the process, which never
+// undoes it (timeEndPeriod) since it ends without tearing anything down.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+TickTimerKind tickTimerKind;
+unsigned tickPeriodResult = ~0u;
+static HANDLE tickTimer;
+static bool tickTimerSet;       // set and not yet gone off
+static uint64_t tickTimerDue;   // the reading it is set for
+
+static void RaiseSystemTimer() {
+  using TimeBeginPeriod = UINT(WINAPI*)(UINT);
+  HMODULE winmm = LoadLibraryW(L"winmm.dll");
+  void* found = winmm ? reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod")) : nullptr;
+  auto begin = reinterpret_cast<TimeBeginPeriod>(found);
+  tickPeriodResult = begin ? begin(1) : ~0u;
+  tickTimerKind = TickTimerSystemPeriod;
+}
+
+void CreateTickTimer(bool highResolution) {
+  if (tickTimer) CloseHandle(tickTimer);
+  tickTimer = nullptr;
+  tickTimerSet = false;
+  if (highResolution) {
+    tickTimer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                       TIMER_MODIFY_STATE | SYNCHRONIZE);
+  }
+  if (tickTimer) {
+    tickTimerKind = TickTimerHighResolution;
+  } else {
+    RaiseSystemTimer();
+  }
+}
+
 void InitMessageQueue() {
   mainThreadId = GetCurrentThreadId();
   WNDCLASSW windowClass = {};
@@ -35,14 +76,37 @@ void InitMessageQueue() {
   RegisterClassW(&windowClass);
   queueWindow = CreateWindowExW(0, windowClass.lpszClassName, L"ZUNO", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                 nullptr, windowClass.hInstance, nullptr);
+  if (tickTimerKind == TickTimerNone) CreateTickTimer(true);
 }
 
 void SetWindowProc(WindowProc proc) { windowProc = proc; }
 
-void WaitMessage(uint32_t timeoutMs) {
-  if (timeoutMs < 1) timeoutMs = 1;
-  // Input already queued, and sent messages, end the wait at once.
-  MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+// Sets the timer for `now` + timeoutNs, unless it is already set for that time: a pass woken by
+// a message waits again for the same tick without a call.
+static void SetTickTimer(uint64_t now, uint64_t timeoutNs) {
+  uint64_t due = now + timeoutNs;
+  if (tickTimerSet && tickTimerDue == due) return;
+  LARGE_INTEGER relative;
+  relative.QuadPart = -(LONGLONG)((timeoutNs + 99) / 100);  // 100 ns units, rounded up
+  tickTimerSet = SetWaitableTimer(tickTimer, &relative, 0, nullptr, nullptr, FALSE);
+  tickTimerDue = due;
+}
+
+// Input already queued, and sent messages, end the wait at once (MWMO_INPUTAVAILABLE).
+bool WaitMessage(uint64_t now, uint64_t timeoutNs) {
+  DWORD result;
+  if (tickTimer && timeoutNs > 0) {
+    SetTickTimer(now, timeoutNs);
+    result = MsgWaitForMultipleObjectsEx(1, &tickTimer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (result == WAIT_OBJECT_0) {
+      tickTimerSet = false;
+      return false;
+    }
+    return true;
+  }
+  DWORD timeoutMs = (DWORD)((timeoutNs + 999999) / 1000000);  // rounded up
+  result = MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  return result != WAIT_TIMEOUT;
 }
 
 bool PumpMessages() {

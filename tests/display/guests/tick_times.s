@@ -1,0 +1,14 @@
+; Keeps the time stamp counter of every tick: up to 500 of them from 0x32E00 (the free area),
+; their count at 0x33FF8.
+cmp ecx, 1
+jne Done
+mov r8d, dword [0x33FF8]
+cmp r8d, 500
+jae Done
+rdtsc
+shl rdx, 32
+or rax, rdx
+mov qword [r8*8+0x32E00], rax
+inc dword [0x33FF8]
+Done:
+ret
