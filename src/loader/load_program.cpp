@@ -41,13 +41,13 @@ bool CodeLineText(int line, char* text, size_t capacity) {
 }
 
 // Reads the file into SourceArea; false, with SourceArea as it was, when there is nothing to load.
-static bool ReadSource(char* source, ProgramRead* read, uint64_t* length) {
+static bool ReadSource(char* source, ProgramRead* read, uint64_t* length, FileStamp* stamp) {
   std::string error;
   if (programFilePath.empty()) {
     ErrorPrint("zuno: there is no program file to load\n");
     return false;
   }
-  *read = ReadProgramText(programFilePath, source, length, &error);
+  *read = ReadProgramText(programFilePath, source, length, &error, stamp);
   if (*read != TextNotRead) return true;
   ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n",
                programFilePath.c_str(), error.c_str());
@@ -62,7 +62,7 @@ static void RefuseTooLong(uint64_t length) {
   ShowWindowNotice(AssemblyNotice(TooLongErrorName, lastAssemblyDiagnostic));
 }
 
-LoadOutcome LoadProgram(bool emptyLoads) {
+LoadOutcome LoadProgram(const FileStamp* settled) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
   rollBackAfterStop = RollBackToGoodProgram;
@@ -72,8 +72,10 @@ LoadOutcome LoadProgram(bool emptyLoads) {
   // An empty read writes only the terminating zero: the byte it replaced is put back when that
   // read is not a load, so that SourceArea stays as it was.
   char first = source[0];
-  if (!ReadSource(source, &read, &length)) return ProgramNotRead;
-  if (length == 0 && !emptyLoads) {
+  FileStamp stamp;
+  if (!ReadSource(source, &read, &length, &stamp)) return ProgramNotRead;
+  // Changed since it settled: a save has emptied it and is still at work.
+  if (length == 0 && settled && !SameStamp(stamp, *settled)) {
     source[0] = first;
     return ProgramLeftEmpty;
   }

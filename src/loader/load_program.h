@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/files.h"
+
 enum LoadOutcome {
   ProgramLoaded,     // the log shows the text and its result, as every load
   ProgramNotRead,    // the file could not be read: nothing changed, no log, no event
@@ -10,8 +12,10 @@ enum LoadOutcome {
 
 // Reads the program file into SourceArea, prints the reload log, assembles into CodeArea and,
 // on success, delivers EventLoad. A file that cannot be read changes nothing (a message on
-// stderr); so does an empty one unless `emptyLoads`, which says that its writer is done.
-LoadOutcome LoadProgram(bool emptyLoads = true);
+// stderr). With `settled`, so does an empty one unless the read finds it as `settled` describes
+// it: as it was when its writer had left it alone for a while. Without, an empty file loads
+// (at start-up, nobody is saving).
+LoadOutcome LoadProgram(const FileStamp* settled = nullptr);
 
 // The source line (and column) of the statement whose code covers `offset` of CodeArea, from
 // the last assembly into it; 0 when none does. What the fault report names.

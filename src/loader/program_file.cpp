@@ -70,7 +70,8 @@ bool NameProgramFile(const char* path) {
 }
 
 void HandleProgramChanged() {
-  switch (LoadProgram(ReloadFollowsQuiet())) {
+  FileStamp settled = SettledStamp();
+  switch (LoadProgram(&settled)) {
     case ProgramLoaded: return FinishReloadRequest(ReloadLogged);
     case ProgramNotRead: return FinishReloadRequest(ReloadNotRead);
     case ProgramLeftEmpty: return FinishReloadRequest(ReloadFoundEmpty);

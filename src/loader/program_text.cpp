@@ -6,13 +6,14 @@
 #include "loader/log_print.h"
 #include "platform/files.h"
 
-ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error) {
+ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
+                            FileStamp* stamp) {
   // Read aside first: a failed read must leave the text (SourceArea, for a load) as it was.
   char read[ProgramTextLimit + 1];
   size_t count = 0;
   bool longer = false;
   *length = 0;
-  if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length))
+  if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length, stamp))
     return TextNotRead;
   read[count] = 0;
   std::memcpy(text, read, count + 1);

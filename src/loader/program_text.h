@@ -5,6 +5,7 @@
 #include <string>
 
 #include "loader/assemble.h"
+#include "platform/files.h"
 
 constexpr size_t ProgramTextLimit = 8191;  // SourceArea keeps one byte for the terminating zero
 
@@ -17,8 +18,10 @@ enum ProgramRead {
 // Reads the file at `path` into `text` (room for ProgramTextLimit + 1 bytes) and zero-terminates
 // it; the text then ends at its first zero byte. `length` receives the file's length in bytes
 // (for a file that is too long, at least ProgramTextLimit + 1), `error` the reason it could not
-// be read. Nothing is written into `text` unless the read succeeds.
-ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error);
+// be read, `stamp` (when given) the stamp of the file read. Nothing is written into `text` unless
+// the read succeeds.
+ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
+                            FileStamp* stamp = nullptr);
 
 // What the assembler takes of a text: everything after a byte-order mark (EF BB BF) at its very
 // start, which several editors write and none shows.

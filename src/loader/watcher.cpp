@@ -1,6 +1,5 @@
 #include "loader/watcher.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -15,7 +14,7 @@ static std::mutex reloadLock;
 static std::condition_variable reloadFinished;
 static bool reloadPending;
 static ReloadOutcome reloadOutcome;
-static std::atomic<bool> reloadAfterQuiet;
+static FileStamp settledStamp;  // written before a request is posted, read while it runs
 
 void FinishReloadRequest(ReloadOutcome outcome) {
   {
@@ -26,14 +25,18 @@ void FinishReloadRequest(ReloadOutcome outcome) {
   reloadFinished.notify_all();
 }
 
-bool ReloadFollowsQuiet() { return reloadAfterQuiet; }
+FileStamp SettledStamp() {
+  std::lock_guard<std::mutex> hold(reloadLock);
+  return settledStamp;
+}
 
 // Asks the main thread for a reload and waits until it has run, EventLoad included.
 static ReloadOutcome RequestReload(bool afterQuiet) {
   {
     std::lock_guard<std::mutex> hold(reloadLock);
     reloadPending = true;
-    reloadAfterQuiet = afterQuiet;
+    // Taken as late as possible: a save that begins after it changes the stamp.
+    settledStamp = afterQuiet ? ReadFileStamp(watchedFile.c_str()) : FileStamp{};
   }
   if (!PostProgramChanged()) {
     FinishReloadRequest(ReloadLogged);

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "platform/files.h"
+
 // Watches the program file at `file` and starts the detached watcher thread. False, reported on
 // stderr, when it cannot be watched; then nothing reloads.
 bool StartProgramWatcher(const std::string& file);
@@ -15,6 +17,7 @@ enum ReloadOutcome {
 // The main thread has finished the reload that the watcher asked for; the watcher goes on.
 void FinishReloadRequest(ReloadOutcome outcome = ReloadLogged);
 
-// For the reload now running: whether the file had been left alone for the settle time before
-// it was asked for, so that an empty file is what its writer meant.
-bool ReloadFollowsQuiet();
+// For the reload now running: the program file's stamp when it had been left alone for the
+// settle time, taken as the watcher asked for the reload; unknown when it had not. An empty
+// file that still has this stamp is what its writer meant.
+FileStamp SettledStamp();

@@ -5,13 +5,28 @@
 #include <cstdio>
 #include <string>
 
+// One state of a file: which file it is, its length and its last write. Two looks that find equal
+// known stamps found the same content, unless it was rewritten within the clock's resolution.
+struct FileStamp {
+  bool known = false;
+  uint64_t volume = 0, file = 0, length = 0, written = 0;
+};
+inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.known && b.known && a.volume == b.volume && a.file == b.file && a.length == b.length &&
+         a.written == b.written;
+}
+
+// The stamp of the file at `path` (links followed); unknown when there is none.
+FileStamp ReadFileStamp(const char* path);
+
 // Reads at most `capacity` bytes from the start of the regular file at `path` into `buffer`.
 // `count` receives the bytes read (0 on failure) and `longer` whether the file holds more; then
-// `length`, when given, its length (at least `capacity` + 1). Never waits for a writer: anything
+// `length`, when given, its length (at least `capacity` + 1), and `stamp` the stamp of the file
+// that was read, taken before reading. Never waits for a writer: anything
 // but a regular file (a FIFO, a device, a folder) is refused, as is a file that another program
 // holds without sharing. On failure returns false and describes why in `error`.
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length = nullptr);
+                   std::string* error, uint64_t* length = nullptr, FileStamp* stamp = nullptr);
 
 // std::fopen for a UTF-8 path (Windows: through the wide name).
 std::FILE* OpenFile(const char* path, const char* mode);

@@ -186,4 +186,26 @@ TEST(Watcher, AnEmptyReadWhileTheWriterWorksIsNoLoad) {
   ExpectWatcherOrder(log);
 }
 
+// The same as the reload reads a file that had settled: a writer that held it open has gone
+// quiet, the reload is asked for, and a new save empties the file before the read. The file has
+// changed since it settled, so the empty read is no load either.
+TEST(Watcher, AnEmptyReadOfAFileThatChangedSinceItSettledIsNoLoad) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_RELOAD_DELAY_MS=400"});
+  int held = open(p.file.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_EQ(write(held, "nop\nret\n", 8), 8);  // settles 250 ms on, then waits 400 ms to be read
+  Pause(350);
+  int next = open(p.file.c_str(), O_WRONLY | O_TRUNC);
+  Pause(450);
+  const std::string text = "nop\nnop\nret\n";
+  ASSERT_EQ(write(next, text.data(), text.size()), (ssize_t)text.size());
+  close(next);
+  close(held);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, text, 1); }));
+  HostLog log = WaitUntilSettled(p, 700);
+  for (size_t i = 1; i < log.loads.size(); i++) EXPECT_NE(log.loads[i].text, "") << "load " << i;
+  ExpectWatcherOrder(log);
+}
+
 }  // namespace

@@ -28,8 +28,23 @@ static ssize_t ReadOnce(int fd, char* buffer, size_t capacity) {
 
 std::FILE* OpenFile(const char* path, const char* mode) { return std::fopen(path, mode); }
 
+static FileStamp StampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.known = true;
+  stamp.volume = (uint64_t)info.st_dev;
+  stamp.file = (uint64_t)info.st_ino;
+  stamp.length = (uint64_t)info.st_size;
+  stamp.written = (uint64_t)info.st_mtim.tv_sec * 1000000000u + (uint64_t)info.st_mtim.tv_nsec;
+  return stamp;
+}
+
+FileStamp ReadFileStamp(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 ? StampOf(info) : FileStamp{};
+}
+
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length) {
+                   std::string* error, uint64_t* length, FileStamp* stamp) {
   *count = 0;
   *longer = false;
   // O_NONBLOCK: a FIFO put in the file's place must not hang the caller in open().
@@ -43,6 +58,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
     *error = "not a regular file";
     return false;
   }
+  if (stamp) *stamp = StampOf(info);
   ssize_t got = ReadOnce(fd, buffer, capacity);
   // Only a full buffer asks whether there is more: a file that grew after a short read is a
   // newer save, which brings a load of its own.

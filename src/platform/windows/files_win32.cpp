@@ -75,8 +75,31 @@ static bool ReadLocked(HANDLE file, char* buffer, size_t capacity, size_t* total
   }
 }
 
+static FileStamp StampOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FileStamp stamp;
+  if (!GetFileInformationByHandle(file, &info)) return stamp;
+  stamp.known = true;
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.file = (uint64_t)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+  stamp.length = (uint64_t)info.nFileSizeHigh << 32 | info.nFileSizeLow;
+  stamp.written = (uint64_t)info.ftLastWriteTime.dwHighDateTime << 32 | info.ftLastWriteTime.dwLowDateTime;
+  return stamp;
+}
+
+FileStamp ReadFileStamp(const char* path) {
+  // No access asked: only the stamp is read, whoever holds the file.
+  HANDLE file = CreateFileW(WidePath(path).c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FileStamp{};
+  FileStamp stamp = StampOf(file);
+  CloseHandle(file);
+  return stamp;
+}
+
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length) {
+                   std::string* error, uint64_t* length, FileStamp* stamp) {
   *count = 0;
   *longer = false;
   HANDLE file = OpenForReading(WidePath(path));
@@ -93,6 +116,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
     *error = "not a regular file";
     return false;
   }
+  if (stamp) *stamp = StampOf(file);
   size_t got = 0, more = 0;
   char extra;
   // Only a full buffer asks whether there is more: a file that grew after a short read is a
