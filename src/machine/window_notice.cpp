@@ -19,11 +19,14 @@ void ChooseWindowNotices(int* argc, char** argv) {
   const char* off = std::getenv("ZUNO_NO_OVERLAY");
   if (off && *off) windowNoticeEnabled = false;
   int kept = 1;
+  bool operands = false;  // after "--" every argument is a file name, this one too
   for (int i = 1; i < *argc; i++) {
-    if (!std::strcmp(argv[i], "--no-overlay"))
+    if (!operands && !std::strcmp(argv[i], "--no-overlay")) {
       windowNoticeEnabled = false;
-    else
-      argv[kept++] = argv[i];
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--")) operands = true;
+    argv[kept++] = argv[i];
   }
   if (kept < *argc) argv[kept] = nullptr;
   *argc = kept;

@@ -17,7 +17,8 @@ extern bool windowNoticeEnabled;
 extern void (*windowNoticeChanged)();
 
 // Takes the user's choice: notices are off with a ZUNO_NO_OVERLAY that is set and not empty, or
-// with the option --no-overlay, which is removed from argv (argc counts what is left).
+// with the option --no-overlay before any "--", which is removed from argv (argc counts what is
+// left).
 void ChooseWindowNotices(int* argc, char** argv);
 
 void ShowWindowNotice(const std::string& text);
