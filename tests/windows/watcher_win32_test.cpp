@@ -36,14 +36,14 @@ TEST(WindowsWatcher, AFileHeldBrieflyWithoutSharingIsReadWhenLetGo) {
   ExpectWatcherOrder(log);
 }
 
-// What a failed read leaves running is the shared load's rule; here, that the read fails and
-// says why.
+// A read that still fails after its tries says why and leaves the running program alone.
 TEST(WindowsWatcher, AFileHeldLongWithoutSharingIsAFailedReadThatSaysWhy) {
   Host host;
   HostProcess& p = host.process;
   StartWithProgram(p, "ret\n");
   WriteHeldExclusively(p, "nop\nret\n", 1200);
-  WaitUntilSettled(p, 500);
+  HostLog log = WaitUntilSettled(p, 500);
+  EXPECT_EQ(log.loads.size(), 1u) << "the failed read was loaded";
   EXPECT_NE(HostErrors(p).find("holds it open without sharing it"), std::string::npos) << HostErrors(p);
   // The next save loads as usual.
   WriteFile(p.file, "nop\nnop\nret\n");
