@@ -77,17 +77,35 @@ void WriteLog(LogStream stream, const char* text, size_t size) {
   }
 }
 
+// The lines at the front that go to the same stream, in one piece: one write call for a whole
+// reload log instead of one a line (a system call costs most under Wine).
+static size_t TakeFrontRun(std::string* run) {
+  run->clear();
+  size_t count = 0;
+  LogStream stream = logLines.front().stream;
+  for (const LogLine& line : logLines) {
+    if (line.stream != stream || (count && run->size() + line.text.size() > LogQueueCapacity)) break;
+    run->append(line.text);
+    ++count;
+  }
+  return count;
+}
+
 static void WriteLogLines() {
+  std::string run;
   std::unique_lock<std::mutex> lock(logMutex);
   for (;;) {
     logQueued.wait(lock, [] { return !logLines.empty(); });
-    // The front line stays queued (and counted) while it is written: only the writer pops.
-    const LogLine& line = logLines.front();
+    // The lines stay queued (and counted) while they are written: only the writer pops.
+    LogStream stream = logLines.front().stream;
+    size_t count = TakeFrontRun(&run);
     lock.unlock();
-    WriteStandardStream(line.stream, line.text.data(), line.text.size());
+    WriteStandardStream(stream, run.data(), run.size());
     lock.lock();
-    logQueuedBytes -= logLines.front().text.size();
-    logLines.pop_front();
+    for (size_t i = 0; i < count; ++i) {
+      logQueuedBytes -= logLines.front().text.size();
+      logLines.pop_front();
+    }
     if (logLines.empty()) {
       QueueLossNote();  // the reader is back and nothing else is coming
       if (logLines.empty()) logWritten.notify_all();
