@@ -7,6 +7,9 @@ set -eu
 build=$(cd "$1" && pwd)
 shift
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine spells Windows file names in the charset of the Unix locale: without UTF-8 (a machine with
+# no LANG set, as CI's), a name beyond ASCII such as café.s cannot be made or opened at all.
+export LC_ALL=C.UTF-8
 template=$build/wine-template
 prefix=$build/wine-prefix
 display_file=$build/xvfb-display
