@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine/font.h"
+#include "machine/window_notice.h"
 
 constexpr int32_t GlyphWidth = 4, GlyphHeight = 6;
 
@@ -72,4 +73,23 @@ void DrawNoticeBand(const NoticeBand& band, uint8_t* bytes) {
     for (size_t i = 0; i < text.size() && int32_t(i) < band.columns; i++)
       DrawGlyph(text[i], row + 1 + GlyphWidth * i, band.texelWidth);
   }
+}
+
+const NoticeBand* ShownNoticeBand(const ScreenLayout& layout, bool* changed) {
+  static NoticeBand band;
+  static uint32_t version;
+  static int32_t viewWidth, viewHeight;
+  static bool laidOut;
+  *changed = false;
+  if (!windowNoticeEnabled || windowNotice.empty()) return nullptr;
+  if (!laidOut || version != windowNoticeVersion || viewWidth != layout.viewWidth ||
+      viewHeight != layout.viewHeight) {
+    band = LayoutNoticeBand(layout, windowNotice);
+    version = windowNoticeVersion;
+    viewWidth = layout.viewWidth;
+    viewHeight = layout.viewHeight;
+    laidOut = true;
+    *changed = true;
+  }
+  return &band;
 }

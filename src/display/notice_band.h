@@ -32,3 +32,8 @@ void WrapNotice(const std::string& text, int32_t columns, std::string lines[2]);
 
 // band.texelWidth x band.rows pixel bytes, row after row: the background with the lines in ink.
 void DrawNoticeBand(const NoticeBand& band, uint8_t* bytes);
+
+// The band that the window shows now over the view of `layout`, or null when there is none (no
+// notice, or notices turned off). Laid out again only when the notice or the view's size has
+// changed since the last call; *changed then says that a renderer must upload it again.
+const NoticeBand* ShownNoticeBand(const ScreenLayout& layout, bool* changed);

@@ -54,12 +54,11 @@ static bool ReadSource(char* source, ProgramRead* read, uint64_t* length, FileSt
   return false;
 }
 
-// The text of a file too long for SourceArea is shown as far as it was read, and refused.
-static void RefuseTooLong(uint64_t length) {
-  lastAssemblyDiagnostic = TooLongDiagnostic(length);
-  LogPrint("err = %s\n", TooLongErrorName);
-  PrintAssemblyDiagnostic(programFilePath, TooLongErrorName, lastAssemblyDiagnostic);
-  ShowWindowNotice(AssemblyNotice(TooLongErrorName, lastAssemblyDiagnostic));
+// A load that places no code: the log's error name, the diagnostic on stderr and in the window.
+static void ReportLoadError(const char* name) {
+  LogPrint("err = %s\n", name);
+  PrintAssemblyDiagnostic(programFilePath, name, lastAssemblyDiagnostic);
+  ShowWindowNotice(AssemblyNotice(name, lastAssemblyDiagnostic));
 }
 
 LoadOutcome LoadProgram(const FileStamp* settled) {
@@ -82,8 +81,9 @@ LoadOutcome LoadProgram(const FileStamp* settled) {
   LogPrint("============\n");
   LogPrint("%s\n", source);
   LogPrint("============\n");
-  if (read == TextTooLong) {
-    RefuseTooLong(length);
+  if (read == TextTooLong) {  // shown as far as it was read, and refused
+    lastAssemblyDiagnostic = TooLongDiagnostic(length);
+    ReportLoadError(TooLongErrorName);
     return ProgramLoaded;
   }
   WarnLoneCarriageReturns(programFilePath, source);
@@ -91,9 +91,7 @@ LoadOutcome LoadProgram(const FileStamp* settled) {
   KeepProvenProgram();
   const char* error = AssembleSource(TextAfterByteOrderMark(source), size);
   if (error) {
-    LogPrint("err = %s\n", error);
-    PrintAssemblyDiagnostic(programFilePath, error, lastAssemblyDiagnostic);
-    ShowWindowNotice(AssemblyNotice(error, lastAssemblyDiagnostic));
+    ReportLoadError(error);
     return ProgramLoaded;
   }
   NoteNewProgram(size);

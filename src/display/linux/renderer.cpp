@@ -31,9 +31,7 @@ bool UploadPicture(const uint8_t* picture) {
   return true;
 }
 
-// The band texture holds the notice of this version, laid out for this many texels across.
-static uint32_t bandVersion;
-static int32_t bandTexelWidth;
+// Whether the band texture holds the band now shown: not after it was lost with the renderer.
 static bool bandDrawn;
 
 static bool UploadBand(const NoticeBand& band) {
@@ -51,16 +49,13 @@ static bool UploadBand(const NoticeBand& band) {
 
 // Where the notice goes this frame, its texture brought up to date; false when none is shown.
 static bool PlaceBand(BandPlacement* placement) {
-  if (!windowNoticeEnabled || windowNotice.empty()) return false;
+  bool changed;
+  const NoticeBand* band = ShownNoticeBand(screenLayout, &changed);
+  if (!band) return false;
+  if (changed || !bandDrawn) bandDrawn = UploadBand(*band);
+  if (!bandDrawn) return false;
   const ScreenLayout& l = screenLayout;
-  NoticeBand band = LayoutNoticeBand(l, windowNotice);
-  if (!bandDrawn || bandVersion != windowNoticeVersion || bandTexelWidth != band.texelWidth) {
-    bandDrawn = UploadBand(band);
-    bandVersion = windowNoticeVersion;
-    bandTexelWidth = band.texelWidth;
-    if (!bandDrawn) return false;
-  }
-  *placement = {l.viewX + band.x, l.viewY + band.y, band.width, band.height, band.texelWidth, band.rows};
+  *placement = {l.viewX + band->x, l.viewY + band->y, band->width, band->height, band->texelWidth, band->rows};
   return true;
 }
 

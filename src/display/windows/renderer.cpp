@@ -29,8 +29,6 @@ static ID3D11ShaderResourceView* screenTextureView;
 // Made again, at the band's size, whenever the notice or its layout changes.
 static ID3D11Texture2D* bandTexture;
 static ID3D11ShaderResourceView* bandTextureView;
-static uint32_t bandVersion;
-static int32_t bandTexelWidth, bandRows;
 
 // Screen as of the last blit: what a new device gets back after the old one was lost.
 static uint8_t lastPicture[ScreenSize];
@@ -173,25 +171,20 @@ static bool MakeBandTexture(const NoticeBand& band) {
     ReleaseBand();
     return false;
   }
-  bandVersion = windowNoticeVersion;
-  bandTexelWidth = band.texelWidth;
-  bandRows = band.rows;
   return true;
 }
 
-// The notice over the bottom of the picture, when one is shown; the viewport is the view's again
-// afterwards.
+// The notice over the bottom of the picture, when one is shown (DrawScreen sets the view's own
+// viewport again for the next frame).
 static void DrawBandOverPicture() {
-  if (!windowNoticeEnabled || windowNotice.empty()) return;
-  NoticeBand band = LayoutNoticeBand(screenLayout, windowNotice);
-  bool current = bandTextureView && bandVersion == windowNoticeVersion &&
-                 bandTexelWidth == band.texelWidth && bandRows == band.rows;
-  if (!current && !MakeBandTexture(band)) return;
-  D3D11_VIEWPORT viewport = {float(band.x), float(band.y), float(band.width), float(band.height), 0, 1};
+  bool changed;
+  const NoticeBand* band = ShownNoticeBand(screenLayout, &changed);
+  if (!band) return;
+  if ((changed || !bandTextureView) && !MakeBandTexture(*band)) return;
+  D3D11_VIEWPORT viewport = {float(band->x), float(band->y), float(band->width), float(band->height), 0, 1};
   context->RSSetViewports(1, &viewport);
   context->PSSetShaderResources(0, 1, &bandTextureView);
   context->Draw(4, 0);
-  SetViewport();
 }
 
 // The picture over the whole back buffer. Every state it needs is set on every frame: a resize
