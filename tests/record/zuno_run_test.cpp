@@ -165,6 +165,7 @@ TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
   }
   EXPECT_EQ(ReadWholeFile(gifPath), "an earlier picture") << "a program that did not assemble touched the GIF";
   EXPECT_EQ(Run({"--help"}).out.rfind("Usage: zuno-run [OPTIONS] [--] FILE\n", 0), 0u);
+  EXPECT_EQ(Run({"-h"}).out, Run({"--help"}).out);
   EXPECT_EQ(Run({"--version"}).out.rfind("zuno-run (ZUNO) ", 0), 0u);
 }
 
