@@ -229,7 +229,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
     return 2;
   }
-  guestStopOutcome = "zuno: the run ends here; the pictures hold what the program showed until then.";
+  guestStopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
+  guestReportTool = "zuno-run";
+  codeFileName = options.file;
   StartHeadlessProgram(size);
   std::printf("size = %llu\n", (unsigned long long)size);
   std::fflush(stdout);
