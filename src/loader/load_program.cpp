@@ -6,8 +6,8 @@
 
 #include "loader/assemble.h"
 #include "loader/last_good_program.h"
+#include "loader/load_steps.h"
 #include "loader/log_print.h"
-#include "loader/program_file.h"
 #include "loader/program_text.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
@@ -41,27 +41,46 @@ bool CodeLineText(int line, char* text, size_t capacity) {
 }
 
 // Reads the file into SourceArea; false, with SourceArea as it was, when there is nothing to load.
-static bool ReadSource(char* source, ProgramRead* read, uint64_t* length, FileStamp* stamp) {
+static bool ReadSource(const std::string& path, char* source, ProgramRead* read, uint64_t* length,
+                       FileStamp* stamp) {
   std::string error;
-  if (programFilePath.empty()) {
+  if (path.empty()) {
     ErrorPrint("zuno: there is no program file to load\n");
     return false;
   }
-  *read = ReadProgramText(programFilePath, source, length, &error, stamp);
+  *read = ReadProgramText(path, source, length, &error, stamp);
   if (*read != TextNotRead) return true;
-  ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n",
-               programFilePath.c_str(), error.c_str());
+  ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n", path.c_str(),
+             error.c_str());
   return false;
 }
 
-// A load that places no code: the log's error name, the diagnostic on stderr and in the window.
-static void ReportLoadError(const char* name) {
-  LogPrint("err = %s\n", name);
-  PrintAssemblyDiagnostic(programFilePath, name, lastAssemblyDiagnostic);
-  ShowWindowNotice(AssemblyNotice(name, lastAssemblyDiagnostic));
+// The window's part of the steps: the last good program kept before CodeArea changes, the notice
+// of a text that placed no code, and the new code made ready for its EventLoad.
+static const char* AssembleIntoCodeArea(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic) {
+  *size = CodeAreaSize;
+  KeepProvenProgram();
+  const char* error = AssembleSource(text, *size);
+  *diagnostic = lastAssemblyDiagnostic;
+  return error;
 }
 
-LoadOutcome LoadProgram(const FileStamp* settled) {
+static void ShowLoadError(const char* name, const AssemblyDiagnostic& diagnostic) {
+  lastAssemblyDiagnostic = diagnostic;
+  ShowWindowNotice(AssemblyNotice(name, diagnostic));
+}
+
+static void GreetNewProgram(uint64_t size) {
+  NoteNewProgram(size);
+  ClearWindowNotice();  // before EventLoad: a fault there puts up its own
+  StoreHostCallAddresses();
+  if (size > 0) ReleaseGuestHold();
+  GuestEventThunks[SlotLoad](0, 0);
+}
+
+static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, nullptr, GreetNewProgram};
+
+LoadOutcome LoadProgram(const std::string& path, const FileStamp* settled) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
   rollBackAfterStop = RollBackToGoodProgram;
@@ -72,34 +91,13 @@ LoadOutcome LoadProgram(const FileStamp* settled) {
   // read is not a load, so that SourceArea stays as it was.
   char first = source[0];
   FileStamp stamp;
-  if (!ReadSource(source, &read, &length, &stamp)) return ProgramNotRead;
+  if (!ReadSource(path, source, &read, &length, &stamp)) return ProgramNotRead;
   // Changed since it settled: a save has emptied it and is still at work.
   if (length == 0 && settled && !SameStamp(stamp, *settled)) {
     source[0] = first;
     return ProgramLeftEmpty;
   }
-  LogPrint("============\n");
-  LogPrint("%s\n", source);
-  LogPrint("============\n");
-  if (read == TextTooLong) {  // shown as far as it was read, and refused
-    lastAssemblyDiagnostic = TooLongDiagnostic(length);
-    ReportLoadError(TooLongErrorName);
-    return ProgramLoaded;
-  }
-  WarnLoneCarriageReturns(programFilePath, source);
-  uint64_t size = CodeAreaSize;
-  KeepProvenProgram();
-  const char* error = AssembleSource(TextAfterByteOrderMark(source), size);
-  if (error) {
-    ReportLoadError(error);
-    return ProgramLoaded;
-  }
-  NoteNewProgram(size);
-  ClearWindowNotice();  // before EventLoad: a fault there puts up its own
-  StoreHostCallAddresses();
-  if (size > 0) ReleaseGuestHold();
-  OweSizeLine(size);
-  GuestEventThunks[SlotLoad](0, 0);
-  PrintOwedSizeLine();
+  uint64_t size = 0;
+  RunLoadSteps(windowLoad, {path.c_str(), source, read, length}, &size);
   return ProgramLoaded;
 }

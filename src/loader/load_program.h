@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/files.h"
 
@@ -10,12 +11,12 @@ enum LoadOutcome {
   ProgramLeftEmpty,  // the file was empty while its writer may still be at it: nothing changed
 };
 
-// Reads the program file into SourceArea, prints the reload log, assembles into CodeArea and,
-// on success, delivers EventLoad. A file that cannot be read changes nothing (a message on
-// stderr). With `settled`, so does an empty one unless the read finds it as `settled` describes
-// it: as it was when its writer had left it alone for a while. Without, an empty file loads
-// (at start-up, nobody is saving).
-LoadOutcome LoadProgram(const FileStamp* settled = nullptr);
+// Reads the program file at `path` into SourceArea and runs the load steps: the reload log, the
+// assembly into CodeArea and, on success, EventLoad. A file that cannot be read changes nothing
+// (a message on stderr). With `settled`, so does an empty one unless the read finds it as
+// `settled` describes it: as it was when its writer had left it alone for a while. Without, an
+// empty file loads (at start-up, nobody is saving).
+LoadOutcome LoadProgram(const std::string& path, const FileStamp* settled = nullptr);
 
 // The source line (and column) of the statement whose code covers `offset` of CodeArea, from
 // the last assembly into it; 0 when none does. What the fault report names.

@@ -17,7 +17,13 @@ enum ReloadOutcome {
 // The main thread has finished the reload that the watcher asked for; the watcher goes on.
 void FinishReloadRequest(ReloadOutcome outcome = ReloadLogged);
 
-// For the reload now running: the program file's stamp when it had been left alone for the
-// settle time, taken as the watcher asked for the reload; unknown when it had not. An empty
-// file that still has this stamp is what its writer meant.
-FileStamp SettledStamp();
+// What the watcher asks the main thread to load.
+struct ReloadRequest {
+  std::string path;  // the program file
+  // Its stamp when it had been left alone for the settle time, taken as the watcher asked for
+  // the reload; unknown when it had not. An empty file that still has it is what its writer meant.
+  FileStamp settled;
+};
+
+// The request of the reload now running: as the watcher made it, until FinishReloadRequest.
+ReloadRequest CurrentReloadRequest();

@@ -12,6 +12,7 @@
 #include "loader/load_program.h"
 #include "loader/log_print.h"
 #include "loader/program_file.h"
+#include "loader/reload.h"
 #include "machine/events.h"
 #include "machine/guest_memory.h"
 #include "loader/watcher.h"
@@ -54,7 +55,7 @@ int main() {
   SetWindowProc(HostWindowProc);
   if (const char* path = std::getenv("LOADER_TEST_PROGRAM_FILE")) OpenGivenProgramFile(path);
   else OpenProgramFile();
-  LoadProgram();
+  LoadProgram(programFilePath);
   for (;;) {
     WaitMessage(ClockNanoseconds(), 50000000);  // 50 ms
     if (!PumpMessages()) return 0;
