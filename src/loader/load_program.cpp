@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "loader/assemble.h"
 #include "loader/last_good_program.h"
@@ -40,21 +41,6 @@ bool CodeLineText(int line, char* text, size_t capacity) {
   return true;
 }
 
-// Reads the file into SourceArea; false, with SourceArea as it was, when there is nothing to load.
-static bool ReadSource(const std::string& path, char* source, ProgramRead* read, uint64_t* length,
-                       FileStamp* stamp) {
-  std::string error;
-  if (path.empty()) {
-    ErrorPrint("zuno: there is no program file to load\n");
-    return false;
-  }
-  *read = ReadProgramText(path, source, length, &error, stamp);
-  if (*read != TextNotRead) return true;
-  ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n", path.c_str(),
-             error.c_str());
-  return false;
-}
-
 // The window's part of the steps: the last good program kept before CodeArea changes, the notice
 // of a text that placed no code, and the new code made ready for its EventLoad.
 static const char* AssembleIntoCodeArea(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic) {
@@ -80,24 +66,31 @@ static void GreetNewProgram(uint64_t size) {
 
 static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, nullptr, GreetNewProgram};
 
-LoadOutcome LoadProgram(const std::string& path, const FileStamp* settled) {
+LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file,
+                            const FileStamp* settled) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
   rollBackAfterStop = RollBackToGoodProgram;
-  char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
-  ProgramRead read = TextNotRead;
-  uint64_t length = 0;
-  // An empty read writes only the terminating zero: the byte it replaced is put back when that
-  // read is not a load, so that SourceArea stays as it was.
-  char first = source[0];
-  FileStamp stamp;
-  if (!ReadSource(path, source, &read, &length, &stamp)) return ProgramNotRead;
-  // Changed since it settled: a save has emptied it and is still at work.
-  if (length == 0 && settled && !SameStamp(stamp, *settled)) {
-    source[0] = first;
-    return ProgramLeftEmpty;
+  if (file.read == TextNotRead) {
+    ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n", path.c_str(),
+               file.error.c_str());
+    return ProgramNotRead;
   }
+  // Changed since it settled: a save has emptied it and is still at work.
+  if (file.length == 0 && settled && !SameStamp(file.stamp, *settled)) return ProgramLeftEmpty;
+  char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
+  std::memcpy(source, file.text, std::min<uint64_t>(file.length, ProgramTextLimit) + 1);
   uint64_t size = 0;
-  RunLoadSteps(windowLoad, {path.c_str(), source, read, length}, &size);
+  RunLoadSteps(windowLoad, {path.c_str(), source, file.read, file.length}, &size);
   return ProgramLoaded;
+}
+
+LoadOutcome LoadProgram(const std::string& path) {
+  if (path.empty()) {
+    ErrorPrint("zuno: there is no program file to load\n");
+    return ProgramNotRead;
+  }
+  static ProgramFileRead file;
+  ReadProgramFile(path, &file);
+  return LoadProgramRead(path, file, nullptr);
 }

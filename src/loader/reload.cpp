@@ -4,8 +4,8 @@
 #include "loader/watcher.h"
 
 void HandleProgramChanged() {
-  ReloadRequest request = CurrentReloadRequest();
-  switch (LoadProgram(request.path, &request.settled)) {
+  const ReloadRequest& request = CurrentReloadRequest();
+  switch (LoadProgramRead(request.path, request.file, &request.settled)) {
     case ProgramLoaded: return FinishReloadRequest(ReloadLogged);
     case ProgramNotRead: return FinishReloadRequest(ReloadNotRead);
     case ProgramLeftEmpty: return FinishReloadRequest(ReloadFoundEmpty);

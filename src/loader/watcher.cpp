@@ -26,7 +26,9 @@ void FinishReloadRequest(ReloadOutcome outcome) {
   reloadFinished.notify_all();
 }
 
-ReloadRequest CurrentReloadRequest() {
+void (*beforeReloadRead)();
+
+const ReloadRequest& CurrentReloadRequest() {
   std::lock_guard<std::mutex> hold(reloadLock);
   return request;
 }
@@ -40,6 +42,10 @@ static ReloadOutcome RequestReload(bool afterQuiet) {
     request.path = watchedFile;
     request.settled = afterQuiet ? ReadFileStamp(watchedFile.c_str()) : FileStamp{};
   }
+  // Read here, off the main thread and outside the lock: a slow or hung mount holds back only
+  // this thread, which has nothing else to do until the load is over.
+  if (beforeReloadRead) beforeReloadRead();
+  ReadProgramFile(watchedFile, &request.file);
   if (!PostProgramChanged()) {
     FinishReloadRequest(ReloadLogged);
     ErrorPrint("zuno: could not queue a reload of the program\n");

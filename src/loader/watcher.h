@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "loader/program_text.h"
 #include "platform/files.h"
 
 // Watches the program file at `file` and starts the detached watcher thread. False, reported on
@@ -23,7 +24,12 @@ struct ReloadRequest {
   // Its stamp when it had been left alone for the settle time, taken as the watcher asked for
   // the reload; unknown when it had not. An empty file that still has it is what its writer meant.
   FileStamp settled;
+  ProgramFileRead file;  // the program file as the watcher read it, after taking `settled`
 };
 
 // The request of the reload now running: as the watcher made it, until FinishReloadRequest.
-ReloadRequest CurrentReloadRequest();
+const ReloadRequest& CurrentReloadRequest();
+
+// Runs on the watcher's thread between a request's stamp and its read. Null but in tests that
+// hold a reload back.
+extern void (*beforeReloadRead)();
