@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "loader/last_good_program.h"
 #include "loader/load_steps.h"
 #include "loader/log_print.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "loader/program_text.h"
 
 struct LoadHooks {

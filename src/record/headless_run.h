@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "machine/guest_map.h"
 #include "record/input_script.h"
 
