@@ -25,6 +25,15 @@ int CodeLineAt(uint32_t offset, int* column) {
   return 0;
 }
 
+uint32_t CodeEndAt(int* line, int* column) {
+  const CodeSpan* last = nullptr;
+  for (const CodeSpan& span : codeSpans)
+    if (span.end > span.begin && (!last || span.end >= last->end)) last = &span;
+  *line = last ? last->line : 0;
+  *column = last ? last->column : 0;
+  return last ? last->end : 0;
+}
+
 bool CodeLineText(int line, char* text, size_t capacity) {
   if (line < 1 || capacity == 0) return false;
   size_t begin = 0;
@@ -70,6 +79,11 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
                             const FileStamp* settled) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
+  codeEndLookup = CodeEndAt;
+  // The name the fault report gives: kept here, as the request's path is the watcher's.
+  static std::string codeFile;
+  codeFile = path;
+  codeFileName = codeFile.c_str();
   rollBackAfterStop = RollBackToGoodProgram;
   if (file.read == TextNotRead) {
     ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n", path.c_str(),

@@ -10,6 +10,7 @@
 #include "loader/command_line.h"
 #include "loader/load_steps.h"
 #include "loader/program_text.h"
+#include "loader/tool_outputs.h"
 #include "machine/guest_map.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -140,6 +141,7 @@ static ProgramRead ReadStandardInput(char* text, uint64_t* length, std::string* 
 // What the load steps need of the options and give back, for zuno-as's hooks.
 static struct {
   const Options* options;
+  ToolOutput* outputs;
   uint8_t code[CodeAreaSize];
   std::vector<CodeSpan> spans;
   std::vector<CodeLabel> labels;
@@ -157,9 +159,12 @@ static const char* AssembleToBuffer(const char* text, uint64_t* size, AssemblyDi
                       Listing() ? &run.spans : nullptr, Listing() ? &run.labels : nullptr);
 }
 
-// The error name reaches standard output before its position reaches standard error, as a reader
-// of both streams expects.
-static void Refused(const char*, const AssemblyDiagnostic&) { run.status = FinishOutput(1); }
+// The output files are written only when FILE assembles; the error name reaches standard output
+// before its position reaches standard error, as a reader of both streams expects.
+static void Refused(const char*, const AssemblyDiagnostic&) {
+  RemoveCreatedOutputs(run.outputs, 2);
+  run.status = FinishOutput(1);
+}
 
 // The listing, in place of the text, before the size line.
 static bool Placed(uint64_t size) {
@@ -189,7 +194,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zuno-as: cannot read %s: %s\n", name, error.c_str());
     return 2;
   }
+  // Before anything is printed: a wrong path must not follow a "size = N" that looks like success.
+  ToolOutput outputs[] = {{"-l", options.listFile, false}, {"-o", options.codeFile, false}};
+  if (!CheckToolOutputs("zuno-as", outputs, 2)) return 2;
   run.options = &options;
+  run.outputs = outputs;
   LoadHooks steps = {!options.quiet && !options.list, AssembleToBuffer, Refused, Placed, nullptr};
   uint64_t size = 0;
   if (RunLoadSteps(steps, {name, text, read, length}, &size) == LoadRefused) return run.status;

@@ -34,6 +34,7 @@ void PrepareHeadlessRun() {
 const char* AssembleHeadlessProgram(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
+  codeEndLookup = CodeEndAt;
   *size = CodeAreaSize;
   const char* error = AssembleSource(text, *size);
   *diagnostic = lastAssemblyDiagnostic;
