@@ -12,6 +12,8 @@ ZUNO_HOST_CALLS(ZUNO_HOST_CALL_FUNCTION)
 #undef ZUNO_HOST_CALL_FUNCTION
 int (*codeLineLookup)(uint32_t offset, int* column);
 bool (*codeLineText)(int line, char* text, size_t capacity);
+uint32_t (*codeEndLookup)(int* line, int* column);
+const char* codeFileName;
 bool (*rollBackAfterStop)();
 
 void FillGuestEventThunks() {
