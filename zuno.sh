@@ -23,8 +23,8 @@ if [ "$mode" = test ]; then
   packages="$packages file unzip $windows_packages googletest fonts-wine libxcomposite1 libgl1-mesa-dri"
   # python3-fusepy: the slow mount that the watcher is tested over.
   packages="$packages python3-fusepy"
-  # vim: the test that its default errorformat reads the fault report.
-  packages="$packages vim"
+  # vim: the test that its default errorformat reads the fault report; lintian: the .deb's check.
+  packages="$packages vim lintian"
 elif [ "$mode" = windows ]; then
   packages="$packages $windows_packages"
 fi
