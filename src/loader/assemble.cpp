@@ -123,7 +123,7 @@ void CollectLabels(CodeHolder& code, std::vector<CodeLabel>& labels) {
   labels.clear();
   for (const LabelEntry* entry : code.labelEntries()) {
     if (!entry->isBound()) continue;
-    labels.push_back({LabelFullName(code, entry->id()), uint32_t(code.labelOffsetFromBase(entry->id()))});
+    labels.push_back({LabelFullName(code, entry->id()), uint32_t(code.labelOffsetFromBase(entry->id())), entry->hasParent()});
   }
   std::stable_sort(labels.begin(), labels.end(),
                    [](const CodeLabel& a, const CodeLabel& b) { return a.offset < b.offset; });

@@ -24,6 +24,7 @@ struct CodeSpan {
 struct CodeLabel {
   std::string name;
   uint32_t offset;
+  bool local = false;  // under a global label
 };
 
 // Assembles `text` (zero-terminated) for `base`, copies the code to `destination` (capacity bytes),

@@ -8,6 +8,7 @@
 #include "loader/assemble.h"
 #include "loader/code_listing.h"
 #include "loader/command_line.h"
+#include "loader/debug_object.h"
 #include "loader/program_text.h"
 #include "machine/guest_map.h"
 #include "platform/files.h"
@@ -26,6 +27,8 @@ static const char usageText[] =
     "               address and bytes of its code, then the labels and the size\n"
     "  -l LISTFILE  write that listing to LISTFILE\n"
     "  -o CODEFILE  write the code bytes, as they land at 0x34000, to CODEFILE\n"
+    "  --elf        write CODEFILE as an ELF object for objdump and gdb: the code at\n"
+    "               0x34000 with its labels, source lines and stack frames\n"
     "  -h, --help   display this help and exit\n"
     "  --version    output version information and exit\n"
     "\n"
@@ -41,6 +44,7 @@ struct Options {
   bool list = false;                  // the listing on standard output
   const char* listFile = nullptr;     // -l
   const char* codeFile = nullptr;     // -o
+  bool elf = false;                   // -o writes an object, not the bare bytes
   const char* file = nullptr;
 };
 
@@ -67,6 +71,7 @@ static int ParseOptions(int argc, char** argv, Options* options) {
     if (!std::strcmp(argument, "--quiet")) options->quiet = true;
     else if (!std::strcmp(argument, "--hex")) options->hex = true;
     else if (!std::strcmp(argument, "--list")) options->list = true;
+    else if (!std::strcmp(argument, "--elf")) options->elf = true;
     else if (!std::strcmp(argument, "-l")) options->listFile = argv[++*i];
     else if (!std::strcmp(argument, "-o")) options->codeFile = argv[++*i];
     else if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) return PrintAndSucceed(usageText);
@@ -83,6 +88,7 @@ static int ParseOptions(int argc, char** argv, Options* options) {
   }
   if (options->codeFile && !std::strcmp(options->codeFile, "-"))
     return ToolUsageError("zuno-as", "the code bytes cannot go to standard output, which carries the log");
+  if (options->elf && !options->codeFile) return ToolUsageError("zuno-as", "option '--elf' needs -o CODEFILE");
   return -1;
 }
 
@@ -160,6 +166,7 @@ int main(int argc, char** argv) {
   std::vector<CodeSpan> spans;
   std::vector<CodeLabel> labels;
   bool listing = options.list || options.listFile;
+  bool described = listing || options.elf;  // spans and labels wanted
   const char* assembled = TextAfterByteOrderMark(text);
   const char* errorName = nullptr;
   if (read == TextTooLong) {
@@ -168,7 +175,7 @@ int main(int argc, char** argv) {
   } else {
     WarnLoneCarriageReturns(name, text);
     errorName = AssembleText(assembled, CodeArea, code, sizeof code, size, &diagnostic,
-                             listing ? &spans : nullptr, listing ? &labels : nullptr);
+                             described ? &spans : nullptr, described ? &labels : nullptr);
   }
   if (errorName) {
     std::printf("err = %s\n", errorName);
@@ -183,6 +190,12 @@ int main(int argc, char** argv) {
   if (options.hex) PrintHex(code, size);
   status = FinishOutput(0);
   if (options.listFile && !WriteOutputFile(options.listFile, listed.data(), listed.size())) status = 2;
-  if (options.codeFile && !WriteOutputFile(options.codeFile, code, size_t(size))) status = 2;
+  if (options.codeFile && options.elf) {
+    std::vector<uint8_t> object =
+        BuildDebugObject({code, size, CodeArea, &spans, &labels, SourcePathForDebugger(name)}, true);
+    if (!WriteOutputFile(options.codeFile, object.data(), object.size())) status = 2;
+  } else if (options.codeFile && !WriteOutputFile(options.codeFile, code, size_t(size))) {
+    status = 2;
+  }
   return status;
 }
