@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "loader/log_print.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "loader/last_good_program.h"
 #include "loader/log_print.h"
 #include "loader/program_file.h"

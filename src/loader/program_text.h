@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "platform/files.h"
 
 constexpr size_t ProgramTextLimit = 8191;  // SourceArea keeps one byte for the terminating zero

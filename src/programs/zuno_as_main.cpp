@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "loader/assemble.h"
-#include "loader/code_listing.h"
+#include "assembler/assemble.h"
+#include "assembler/code_listing.h"
 #include "loader/command_line.h"
 #include "loader/debug_object.h"
 #include "loader/program_text.h"

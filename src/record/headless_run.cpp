@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "loader/load_program.h"
 #include "loader/program_text.h"
 #include "machine/events.h"

@@ -1,6 +1,6 @@
 // Instruction operands: registers, immediates, labels, memory, and AVX-512 `{...}` decorations.
-#include "loader/asm_memory.h"
-#include "loader/asm_registers.h"
+#include "assembler/asm_memory.h"
+#include "assembler/asm_registers.h"
 
 using namespace asmjit;
 

@@ -1,7 +1,7 @@
 // Memory operands: `[abs|rel terms]` with base, index*scale, displacement sums and a label.
-#include "loader/asm_memory.h"
+#include "assembler/asm_memory.h"
 
-#include "loader/asm_registers.h"
+#include "assembler/asm_registers.h"
 
 using namespace asmjit;
 

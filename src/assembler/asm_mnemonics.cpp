@@ -1,5 +1,5 @@
 // Mnemonics: asmjit's names plus sal, jrcxz and the size-suffixed string instructions.
-#include "loader/asm_mnemonics.h"
+#include "assembler/asm_mnemonics.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 // Register names, size keywords and prefix words, all case-insensitive. A word is packed into one
 // integer and found with a single probe of a hash table built on first use: no string compares.
-#include "loader/asm_registers.h"
+#include "assembler/asm_registers.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 // Why an instruction was refused: the validator is asked again with one operand changed, and a
 // change that it accepts tells which operand is at fault and what it should be.
-#include "loader/asm_explain.h"
+#include "assembler/asm_explain.h"
 
 #include <string>
 

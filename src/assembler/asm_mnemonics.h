@@ -2,7 +2,7 @@
 #pragma once
 #include <asmjit/x86.h>
 
-#include "loader/asm_parse.h"
+#include "assembler/asm_parse.h"
 
 // The string-instruction family a mnemonic belongs to; decides the implicit operands.
 enum class StringKind : uint8_t { None, Movs, Cmps, Lods, Scas, Stos, Ins, Outs };

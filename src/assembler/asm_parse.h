@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "loader/asm_tokens.h"
-#include "loader/assemble.h"
+#include "assembler/asm_tokens.h"
+#include "assembler/assemble.h"
 
 // Why the first failing statement failed: where, the error, and what was expected or found.
 struct ParseFailure {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "loader/asm_parse.h"
+#include "assembler/asm_parse.h"
 
 using namespace asmjit;
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <asmjit/x86.h>
 
-#include "loader/asm_tokens.h"
+#include "assembler/asm_tokens.h"
 
 enum class WordKind : uint8_t { None, Register, Size, Prefix };
 

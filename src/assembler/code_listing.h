@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 
 constexpr int ListingBytesPerRow = 8;  // longer data goes on continuation rows
 

@@ -1,5 +1,5 @@
 // The tokenizer: blanks, comments, names, punctuation. Numbers are in asm_numbers.cpp.
-#include "loader/asm_tokens.h"
+#include "assembler/asm_tokens.h"
 
 #include <array>
 #include <cstring>

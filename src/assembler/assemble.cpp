@@ -1,10 +1,10 @@
 // Assembling guest source text: parse into an asmjit assembler, flatten, copy out.
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "loader/asm_parse.h"
+#include "assembler/asm_parse.h"
 #include "machine/guest_map.h"
 
 using namespace asmjit;

@@ -1,7 +1,7 @@
 // Diagnostics that say why: what to change in an instruction the validator refused, and hints
 // for the habits of other assemblers.
 #pragma once
-#include "loader/asm_parse.h"
+#include "assembler/asm_parse.h"
 
 // After `error` for instruction `id`: a detail naming the operand at fault (sizes that differ, the
 // size a memory operand needs, a label where a number or register belongs) with the failure's

@@ -1,9 +1,9 @@
 // Statements: label definitions, directives and instructions, one line at a time.
 #include <cstring>
 
-#include "loader/asm_explain.h"
-#include "loader/asm_mnemonics.h"
-#include "loader/asm_registers.h"
+#include "assembler/asm_explain.h"
+#include "assembler/asm_mnemonics.h"
+#include "assembler/asm_registers.h"
 
 using namespace asmjit;
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 
-#include "loader/asm_tokens.h"
+#include "assembler/asm_tokens.h"
 
 namespace {
 

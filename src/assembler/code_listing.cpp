@@ -1,5 +1,5 @@
 // The listing zuno-as prints: columns of line, address, bytes and source, then the labels.
-#include "loader/code_listing.h"
+#include "assembler/code_listing.h"
 
 #include <cstdio>
 #include <cstring>
