@@ -89,7 +89,7 @@ LoadOutcome LoadProgram(const FileStamp* settled) {
   WarnLoneCarriageReturns(programFilePath, source);
   uint64_t size = CodeAreaSize;
   KeepProvenProgram();
-  const char* error = AssembleSource(TextAfterByteOrderMark(source), size);
+  const char* error = AssembleSource(TextAfterByteOrderMark(source), size, programFilePath);
   if (error) {
     ReportLoadError(error);
     return ProgramLoaded;

@@ -8,7 +8,7 @@
 #include "assembler/assemble.h"
 #include "assembler/code_listing.h"
 #include "loader/command_line.h"
-#include "loader/debug_object.h"
+#include "assembler/debug_object.h"
 #include "loader/program_text.h"
 #include "machine/guest_map.h"
 #include "platform/files.h"

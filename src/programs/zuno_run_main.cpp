@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
   PrepareHeadlessRun();
   if ((status = ReadProgram(options.file)) >= 0) return status;
   uint64_t size = 0;
-  if (const char* name = AssembleHeadlessProgram(&size)) {
+  if (const char* name = AssembleHeadlessProgram(&size, options.file)) {
     std::printf("err = %s\n", name);
     std::fflush(stdout);
     PrintAssemblyDiagnostic(options.file, name, lastAssemblyDiagnostic);

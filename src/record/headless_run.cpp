@@ -32,12 +32,12 @@ void PrepareHeadlessRun() {
   blitFunction = HeadlessBlit;
 }
 
-const char* AssembleHeadlessProgram(uint64_t* size) {
+const char* AssembleHeadlessProgram(uint64_t* size, const std::string& fileName) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
   *size = CodeAreaSize;
   return AssembleSource(TextAfterByteOrderMark(reinterpret_cast<const char*>(GuestBytes(SourceArea))),
-                        *size);
+                        *size, fileName);
 }
 
 void StartHeadlessProgram(uint64_t size) {

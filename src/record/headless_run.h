@@ -2,6 +2,7 @@
 // the picture (and adds it to the GIF when one is open); ticks come from a simulated clock that
 // starts at 0 and advances 30 ms per tick, so every run of a program shows the same pictures.
 #pragma once
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -12,8 +13,8 @@
 void PrepareHeadlessRun();
 
 // Assembles the text in SourceArea into CodeArea as a load does. The error name, or nullptr with
-// the code size in `size`.
-const char* AssembleHeadlessProgram(uint64_t* size);
+// the code size in `size`. `fileName` names the program for a debugger.
+const char* AssembleHeadlessProgram(uint64_t* size, const std::string& fileName);
 
 // Delivers EventLoad to the assembled code, at clock 0.
 void StartHeadlessProgram(uint64_t size);

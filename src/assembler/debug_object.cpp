@@ -1,7 +1,7 @@
 // The debugger's object of a program: ELF64, ET_REL, with .text at the program's own address (a
 // debugger never relocates an object it is handed at run time), .symtab, DWARF 4 line and unit
 // entries and a .debug_frame whose rows follow rsp through each function.
-#include "loader/debug_object.h"
+#include "assembler/debug_object.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Windows debuggers read no objects handed over at run time: the code is only placed.
 #include <cstring>
 
-#include "loader/debugger_link.h"
+#include "assembler/code_placement.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 

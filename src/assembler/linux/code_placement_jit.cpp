@@ -2,15 +2,18 @@
 // made at run time: a list of in-memory objects and a function on which the debugger keeps a
 // breakpoint of its own. Nothing here waits for a debugger: with none attached a registration is
 // a few stores and an empty call.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "loader/debug_object.h"
-#include "loader/debugger_link.h"
+#include "assembler/debug_object.h"
+#include "assembler/code_placement.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 
@@ -41,7 +44,7 @@ namespace {
 constexpr uint64_t ScratchBase = 0x10034000;
 constexpr uint8_t BreakpointByte = 0xcc;
 
-struct Link {
+struct DebuggerView {
   jit_code_entry entry{};
   std::vector<uint8_t> object;
   bool registered = false;
@@ -53,7 +56,7 @@ struct Link {
   unsigned loads = 0;
   bool folderFailed = false;
 };
-Link link;
+DebuggerView debugger;
 
 void Tell(jit_code_entry* entry, uint32_t action) {
   __jit_debug_descriptor.relevant_entry = entry;
@@ -79,19 +82,51 @@ void Unregister(jit_code_entry* entry) {
   Tell(entry, 2);
 }
 
-// A folder of the user's own for the copies: the runtime folder, else the temporary one.
+// Removes the copies of processes that ended without removing theirs (killed, or ended by a
+// path that runs nothing on its way out): folders "zuno-debug-PID-*" of the user's own whose
+// process is gone, each holding numbered folders of one file.
+void RemoveStaleCopies(const char* base) {
+  DIR* folder = opendir(base);
+  if (!folder) return;
+  std::string prefix = "zuno-debug-";
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    long pid = strtol(name.c_str() + prefix.size(), nullptr, 10);
+    struct stat info;
+    std::string path = std::string(base) + "/" + name;
+    if (pid <= 0 || kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
+    DIR* loads = opendir(path.c_str());
+    while (dirent* load = loads ? readdir(loads) : nullptr) {
+      if (load->d_name[0] == '.') continue;
+      std::string loadPath = path + "/" + load->d_name;
+      DIR* files = opendir(loadPath.c_str());
+      while (dirent* file = files ? readdir(files) : nullptr)
+        if (file->d_name[0] != '.') unlink((loadPath + "/" + file->d_name).c_str());
+      if (files) closedir(files);
+      rmdir(loadPath.c_str());
+    }
+    if (loads) closedir(loads);
+    rmdir(path.c_str());
+  }
+  closedir(folder);
+}
+
+// A folder of the user's own for the copies: in the runtime folder, else the temporary one.
 bool MakeFolder() {
-  if (!link.folder.empty()) return true;
-  if (link.folderFailed) return false;
+  if (!debugger.folder.empty()) return true;
+  if (debugger.folderFailed) return false;
   const char* base = getenv("XDG_RUNTIME_DIR");
   if (!base || base[0] != '/') base = getenv("TMPDIR");
   if (!base || base[0] != '/') base = "/tmp";
-  std::string pattern = std::string(base) + "/zuno-debug-XXXXXX";
+  RemoveStaleCopies(base);
+  std::string pattern = std::string(base) + "/zuno-debug-" + std::to_string(getpid()) + "-XXXXXX";
   if (mkdtemp(pattern.data())) {
-    link.folder = pattern;
+    debugger.folder = pattern;
     return true;
   }
-  link.folderFailed = true;
+  debugger.folderFailed = true;
   fprintf(stderr, "zuno: cannot make a folder in %s for the debugger's copies of the program: %s\n", base,
           strerror(errno));
   return false;
@@ -107,7 +142,7 @@ std::string BaseName(const std::string& path) {
 // text per path, so a path reused across loads would show the old program's lines.
 std::string CopyText(const PlacedProgram& program) {
   if (!MakeFolder()) return program.fileName;
-  std::string folder = link.folder + "/" + std::to_string(++link.loads);
+  std::string folder = debugger.folder + "/" + std::to_string(++debugger.loads);
   std::string path = folder + "/" + BaseName(program.fileName);
   if (mkdir(folder.c_str(), 0700) != 0) return program.fileName;
   int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -119,7 +154,7 @@ std::string CopyText(const PlacedProgram& program) {
 }
 
 void RemoveCopy(const std::string& path) {
-  if (link.folder.empty() || path.compare(0, link.folder.size(), link.folder) != 0) return;
+  if (debugger.folder.empty() || path.compare(0, debugger.folder.size(), debugger.folder) != 0) return;
   unlink(path.c_str());
   rmdir(path.substr(0, path.find_last_of('/')).c_str());
 }
@@ -146,39 +181,39 @@ int64_t FirstChange(const uint8_t* expected, uint64_t size) {
 void PlaceProgram(const PlacedProgram& program) {
   std::string copy = CopyText(program);
   DebugObjectProgram described{program.code, program.size, ScratchBase, program.spans, program.labels, copy};
-  if (link.registered) Unregister(&link.entry);
-  link.scratchObject = BuildDebugObject(described, false);
-  Register(&link.scratchEntry, link.scratchObject);
-  Unregister(&link.scratchEntry);
+  if (debugger.registered) Unregister(&debugger.entry);
+  debugger.scratchObject = BuildDebugObject(described, false);
+  Register(&debugger.scratchEntry, debugger.scratchObject);
+  Unregister(&debugger.scratchEntry);
   // Only a breakpoint on a raw address is still in the old code now: its saved byte would come
   // back into the new program when the debugger removes it.
-  int64_t stuck = FirstBreakpoint(link.placed.data(), link.placed.size());
+  int64_t stuck = FirstBreakpoint(debugger.placed.data(), debugger.placed.size());
   if (stuck >= 0)
     fprintf(stderr,
             "zuno: a debugger breakpoint at 0x%llx stays where it is across this load and may put an old "
             "byte into the new code: delete breakpoints set on addresses (break *ADDRESS) before saving\n",
             (unsigned long long)(CodeArea + stuck));
   std::memcpy(GuestBytes(CodeArea), program.code, size_t(program.size));
-  link.placed.assign(program.code, program.code + program.size);
+  debugger.placed.assign(program.code, program.code + program.size);
   described.base = CodeArea;
-  link.object = BuildDebugObject(described, false);
-  Register(&link.entry, link.object);
-  link.registered = true;
+  debugger.object = BuildDebugObject(described, false);
+  Register(&debugger.entry, debugger.object);
+  debugger.registered = true;
   int64_t changed = FirstChange(program.code, program.size);
   if (changed >= 0)
     fprintf(stderr, "zuno: a debugger changed the new program's code at 0x%llx: it no longer runs as assembled\n",
             (unsigned long long)(CodeArea + changed));
-  RemoveCopy(link.copy);
-  link.copy = copy;
+  RemoveCopy(debugger.copy);
+  debugger.copy = copy;
 }
 
 const uint8_t* PlacedCode(uint64_t* size) {
-  *size = link.placed.size();
-  return link.placed.data();
+  *size = debugger.placed.size();
+  return debugger.placed.data();
 }
 
 void ForgetPlacedPrograms() {
-  if (link.folder.empty()) return;
-  RemoveCopy(link.copy);
-  rmdir(link.folder.c_str());
+  if (debugger.folder.empty()) return;
+  RemoveCopy(debugger.copy);
+  rmdir(debugger.folder.c_str());
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 
 struct PlacedProgram {
   const uint8_t* code;  // the assembled bytes, not yet in CodeArea

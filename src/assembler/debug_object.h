@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 
 struct DebugObjectProgram {
   const uint8_t* code;                   // the `size` bytes assembled for `base`
