@@ -214,7 +214,10 @@ void ExplainOperandKind(ParseState& state, const InstructionParts& parts, Error 
     note = "' is out of reach of this jump's short form";
   }
   if (index < 0) return;
-  Explain(state, parts, uint32_t(index), "'" + OperandText(parts.operandAt[index]) + note);
+  // Appended, not "'" + text: g++ 12 at -O3 warns wrongly (-Wrestrict) on that insert.
+  std::string text(1, '\'');
+  text += OperandText(parts.operandAt[index]);
+  Explain(state, parts, uint32_t(index), text + note);
 }
 
 const char preprocessorHint[] =

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assembler/asm_tokens.h"
-#include "assembler/assemble.h"
+#include "assembler/code_span.h"
 
 // Why the first failing statement failed: where, the error, and what was expected or found.
 struct ParseFailure {

@@ -5,19 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "assembler/code_span.h"
+
 // Where and why the failing statement failed (for FILE:LINE:COLUMN diagnostics).
 struct AssemblyDiagnostic {
   int line = 0;
   int column = 0;
   std::string detail;
-};
-
-// The code bytes [begin, end) that one source statement produced.
-struct CodeSpan {
-  uint32_t begin;
-  uint32_t end;
-  int line;
-  int column;
 };
 
 // A label bound in the code: its full name ("g.x" for a local one) and its offset from the base.

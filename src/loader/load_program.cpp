@@ -24,6 +24,15 @@ int CodeLineAt(uint32_t offset, int* column) {
   return 0;
 }
 
+uint32_t CodeEndAt(int* line, int* column) {
+  const CodeSpan* last = nullptr;
+  for (const CodeSpan& span : codeSpans)
+    if (span.end > span.begin && (!last || span.end >= last->end)) last = &span;
+  *line = last ? last->line : 0;
+  *column = last ? last->column : 0;
+  return last ? last->end : 0;
+}
+
 bool CodeLineText(int line, char* text, size_t capacity) {
   if (line < 1 || capacity == 0) return false;
   size_t begin = 0;
@@ -64,6 +73,8 @@ static void ReportLoadError(const char* name) {
 LoadOutcome LoadProgram(const FileStamp* settled) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
+  codeEndLookup = CodeEndAt;
+  codeFileName = programFilePath.c_str();
   rollBackAfterStop = RollBackToGoodProgram;
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
   ProgramRead read = TextNotRead;

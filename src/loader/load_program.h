@@ -21,6 +21,11 @@ LoadOutcome LoadProgram(const FileStamp* settled = nullptr);
 // the last assembly into it; 0 when none does. What the fault report names.
 int CodeLineAt(uint32_t offset, int* column);
 
+// The end of the code in CodeArea (its size), and the line and column of the statement whose
+// code ends there; 0 when there is no code. What the fault report of a program that ran off its
+// end names.
+uint32_t CodeEndAt(int* line, int* column);
+
 // The text of source line `line` (from 1) of the program whose code is in CodeArea, cut to
 // `capacity` - 1 bytes and zero-terminated; false when there is no such line. What the fault
 // report quotes.

@@ -42,6 +42,12 @@ extern int (*codeLineLookup)(uint32_t offset, int* column);
 // CodeArea into `text` (at most `capacity` bytes with the terminating zero); false when unknown.
 extern bool (*codeLineText)(int line, char* text, size_t capacity);
 
+// Set by the loader: the size of the code now in CodeArea, with the source line and column of
+// the statement that ends it (0 when none). Tells a program that ran off its end.
+extern uint32_t (*codeEndLookup)(int* line, int* column);
+// Set by the loader: the program file as a fault report names it for editors; null when unknown.
+extern const char* codeFileName;
+
 // Set by the loader: called after an ended guest call has been reported. Puts the last good
 // program back into CodeArea, says so on standard output and releases the hold when the program
 // that stopped was not that one; true when it did.
@@ -50,3 +56,5 @@ extern bool (*rollBackAfterStop)();
 // The last line of a stopped guest's report on standard error when nothing was rolled back:
 // what happens next. zuno holds events until the next load; a run without a window sets its own.
 extern const char* guestStopOutcome;
+// What starts each line of the report on standard error: "zuno", or the tool that runs the guest.
+extern const char* guestReportTool;

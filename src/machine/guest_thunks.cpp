@@ -11,6 +11,8 @@ int (*blitFunction)() = DoNothing;
 int (*toggleFullscreenFunction)() = DoNothing;
 int (*codeLineLookup)(uint32_t offset, int* column);
 bool (*codeLineText)(int line, char* text, size_t capacity);
+uint32_t (*codeEndLookup)(int* line, int* column);
+const char* codeFileName;
 bool (*rollBackAfterStop)();
 
 void FillGuestEventThunks() {

@@ -10,6 +10,7 @@
 #include "loader/command_line.h"
 #include "assembler/debug_object.h"
 #include "loader/program_text.h"
+#include "loader/tool_outputs.h"
 #include "machine/guest_map.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -159,6 +160,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zuno-as: cannot read %s: %s\n", name, error.c_str());
     return 2;
   }
+  // Before anything is printed: a wrong path must not follow a "size = N" that looks like success.
+  ToolOutput outputs[] = {{"-l", options.listFile, false}, {"-o", options.codeFile, false}};
+  if (!CheckToolOutputs("zuno-as", outputs, 2)) return 2;
   if (!options.quiet && !options.list) std::printf("============\n%s\n============\n", text);
   static uint8_t code[CodeAreaSize];
   uint64_t size = CodeAreaSize;
@@ -178,6 +182,7 @@ int main(int argc, char** argv) {
                              described ? &spans : nullptr, described ? &labels : nullptr);
   }
   if (errorName) {
+    RemoveCreatedOutputs(outputs, 2);  // written only when FILE assembles
     std::printf("err = %s\n", errorName);
     status = FinishOutput(1);  // the name before its position, as a reader of both streams expects
     PrintAssemblyDiagnostic(name, errorName, diagnostic);

@@ -7,6 +7,7 @@
 
 #include "loader/command_line.h"
 #include "loader/program_text.h"
+#include "loader/tool_outputs.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/main_loop.h"
@@ -30,7 +31,7 @@ static const char usageText[] =
     "  --scale K      K x K picture pixels per screen pixel, 1-64 (default 4)\n"
     "  --input FILE   give the events in FILE (mouse, buttons, wheel, keys) at their ticks\n"
     "                 (a script of at most 1 MiB)\n"
-    "  --help         display this help and exit\n"
+    "  -h, --help     display this help and exit\n"
     "  --version      output version information and exit\n"
     "\n"
     "Every output is checked before the run: it must be writable, and --png and --gif must\n"
@@ -115,7 +116,7 @@ static int ParseValueOption(int argc, char** argv, int* i, Options* options) {
 // -1 when the options are good; otherwise the exit status to end with.
 static int ParseOptions(int argc, char** argv, Options* options) {
   auto option = [&](int* i) {
-    if (!std::strcmp(argv[*i], "--help")) return PrintAndSucceed(usageText);
+    if (!std::strcmp(argv[*i], "--help") || !std::strcmp(argv[*i], "-h")) return PrintAndSucceed(usageText);
     if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed(versionText);
     return ParseValueOption(argc, argv, i, options);
   };
@@ -153,34 +154,6 @@ static int ReadProgram(const char* path) {
   }
   WarnLoneCarriageReturns(path, source);
   return -1;
-}
-
-// Every output can be written, and the two are not one file: found before the run, so that a
-// long run is not lost to a wrong path. A file made only to find that out is removed again when
-// the run does not go ahead; an existing one is left as it was.
-static bool CheckOutputs(const Options& options) {
-  const char* outputs[] = {options.png, options.gif};
-  bool created[2] = {};
-  auto refuse = [&]() {
-    for (int i = 0; i < 2; i++)
-      if (created[i]) RemoveFile(outputs[i]);
-    return false;
-  };
-  for (int i = 0; i < 2; i++) {
-    std::string error;
-    OutputCheck check = outputs[i] ? ProbeOutputFile(outputs[i], &error) : OutputWritable;
-    if (check == OutputRefused) {
-      std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", outputs[i], error.c_str());
-      return refuse();
-    }
-    created[i] = check == OutputCreated;
-  }
-  if (options.png && options.gif && SameFile(options.png, options.gif)) {
-    std::fprintf(stderr, "zuno-run: --png %s and --gif %s are the same file; give each its own\n",
-                 options.png, options.gif);
-    return refuse();
-  }
-  return true;
 }
 
 static uint32_t progressTicks;
@@ -248,13 +221,17 @@ int main(int argc, char** argv) {
     PrintAssemblyDiagnostic(options.file, name, lastAssemblyDiagnostic);
     return 1;  // no picture file touched
   }
-  if (!CheckOutputs(options)) return 2;
+  // Found before the run, so that a long run is not lost to a wrong path.
+  ToolOutput outputs[] = {{"--png", options.png, false}, {"--gif", options.gif, false}};
+  if (!CheckToolOutputs("zuno-run", outputs, 2)) return 2;
   std::string error;
   if (options.gif && !BeginGif(options.gif, options.scale, &error)) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
     return 2;
   }
-  guestStopOutcome = "zuno: the run ends here; the pictures hold what the program showed until then.";
+  guestStopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
+  guestReportTool = "zuno-run";
+  codeFileName = options.file;
   StartHeadlessProgram(size);
   std::printf("size = %llu\n", (unsigned long long)size);
   std::fflush(stdout);

@@ -35,6 +35,7 @@ void PrepareHeadlessRun() {
 const char* AssembleHeadlessProgram(uint64_t* size, const std::string& fileName) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
+  codeEndLookup = CodeEndAt;
   *size = CodeAreaSize;
   return AssembleSource(TextAfterByteOrderMark(reinterpret_cast<const char*>(GuestBytes(SourceArea))),
                         *size, fileName);

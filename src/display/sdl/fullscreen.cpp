@@ -1,7 +1,7 @@
 #include "display/fullscreen.h"
 
 #include "display/size_handling.h"
-#include "platform/linux/fullscreen_sdl.h"
+#include "platform/sdl/fullscreen_sdl.h"
 
 // Where the framed window stood before the last switch to fullscreen.
 static WindowPlacement savedPlacement;

@@ -1,9 +1,9 @@
-#include "platform/linux/fullscreen_sdl.h"
+#include "platform/sdl/fullscreen_sdl.h"
 
 #include <SDL.h>
 
-#include "platform/linux/window_sdl.h"
-#include "platform/linux/x11_fullscreen_support.h"
+#include "platform/sdl/window_sdl.h"
+#include "platform/sdl/window_manager_sdl.h"
 
 // Fullscreen is SDL's fullscreen-desktop, or, where no window manager would answer that, a
 // borderless window that the host has laid over the display itself. Nothing else takes the

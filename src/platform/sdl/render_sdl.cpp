@@ -1,8 +1,8 @@
-#include "platform/linux/render_sdl.h"
+#include "platform/sdl/render_sdl.h"
 
 #include <SDL.h>
 
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/window_sdl.h"
 
 static SDL_Renderer* screenRenderer;
 static SDL_Texture* screenTexture;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/linux/input_sdl.h"
+#include "platform/sdl/input_sdl.h"
 #include "platform/messages.h"
 #include "platform/linux/x11_wait.h"
 

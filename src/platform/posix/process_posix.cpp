@@ -1,5 +1,4 @@
-// The end of the process, and the fatal message that precedes an unsurvivable start-up failure.
-#include <SDL.h>
+// The end of the process and its standard streams.
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,14 +16,6 @@ void ExitProcess(int code) {
   FlushLog(LogFlushLimitMs);
   std::fflush(stdout);
   _exit(code);
-}
-
-void FailFatally(const char* text) {
-  // Standard error first: there may be no display for the message box.
-  ErrorPrint("Fatal error: %s\n", text);
-  FlushLog(LogFlushLimitMs);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", text, nullptr);
-  ExitProcess(1);
 }
 
 void SetStandardStreamsBinary() {}

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/posix/rename_without_replacing.h"
 
 static bool Fail(std::string* error, int code) {
   *error = strerror(code);
@@ -109,15 +110,6 @@ static bool WriteAndClose(int fd, const char* data, size_t size, std::string* er
   return written || Fail(error, code);
 }
 
-// Gives the temporary file its name unless something has that name already.
-static int MoveIntoPlace(const std::string& temp, const char* path) {
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system that cannot rename without replacing: a link fails the same way.
-  if (link(temp.c_str(), path) == 0) return 0;
-  return errno;
-}
-
 CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size, std::string* error) {
   error->clear();
   struct stat info;
@@ -133,7 +125,7 @@ CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size,
     unlink(temp.c_str());
     return FileNotWritten;
   }
-  int code = MoveIntoPlace(temp, path);
+  int code = RenameWithoutReplacing(temp.c_str(), path);
   unlink(temp.c_str());
   if (code == 0) return FileCreated;
   if (code == EEXIST) return FileExisted;

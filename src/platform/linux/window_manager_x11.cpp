@@ -1,9 +1,9 @@
-#include "platform/linux/x11_fullscreen_support.h"
+#include "platform/sdl/window_manager_sdl.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/window_sdl.h"
 
 // SDL has loaded libX11 already; borrowing its functions spares the host a link to it.
 struct X11Functions {

@@ -1,8 +1,8 @@
 // SDL's window and input events as the messages of the window procedure.
-#include "platform/linux/input_sdl.h"
+#include "platform/sdl/input_sdl.h"
 
-#include "platform/linux/virtual_keys_sdl.h"
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/virtual_keys_sdl.h"
+#include "platform/sdl/window_sdl.h"
 
 // Alt itself, F10 and keys that go down or up while Alt is held take the system-key path,
 // the only one on which Enter toggles fullscreen.

@@ -1,4 +1,4 @@
-#include "platform/linux/virtual_keys_sdl.h"
+#include "platform/sdl/virtual_keys_sdl.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #include "display/mouse_input.h"
 #include "display/renderer.h"
 #include "display/screen_layout.h"
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/window_sdl.h"
 
 void HandleSize(int clientWidth, int clientHeight) {
   screenLayout.clientWidth = clientWidth;

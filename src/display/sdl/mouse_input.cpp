@@ -2,7 +2,7 @@
 
 #include "display/screen_layout.h"
 #include "machine/events.h"
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/window_sdl.h"
 
 int32_t lastMouseX, lastMouseY;
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/window_sdl.h"
 #include "platform/log_queue.h"
 
 static std::string Environment(const char* name) {

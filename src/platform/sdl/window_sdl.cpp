@@ -1,4 +1,4 @@
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/window_sdl.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,3 +1,4 @@
+// What the SDL code asks of the window system under it, implemented by each SDL host.
 // Whether a fullscreen request of SDL's gets an answer: on X11 it is a request to the window
 // manager (_NET_WM_STATE_FULLSCREEN), and with none that supports it, nothing happens to the
 // window while SDL already takes the screen's size as the window's.

@@ -9,7 +9,7 @@
 #include "machine/guest_map.h"
 #include "platform/messages.h"
 #include "platform/process.h"
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/window_sdl.h"
 
 int SetupWindow() {
   screenLayout.clientWidth = screenWidth * InitialScale;

@@ -8,8 +8,8 @@
 #include "machine/guest_map.h"
 #include "machine/window_notice.h"
 #include "platform/process.h"
-#include "platform/linux/render_sdl.h"
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/render_sdl.h"
+#include "platform/sdl/window_sdl.h"
 
 // Screen as of the last blit: what a resize shows and what a lost device gets back.
 static uint8_t lastPicture[ScreenSize];
