@@ -167,3 +167,66 @@ TEST(GdbHeadless, ZunoRunStopsAtAPendingBreakpoint) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// What the listing says of a program: the lines that produced code, and the labels ("34020  Tick").
+void ReadListing(const std::string& listing, std::vector<int>* codeLines, std::vector<std::string>* labels) {
+  std::istringstream rows(listing);
+  std::string row;
+  bool inLabels = false;
+  while (std::getline(rows, row)) {
+    if (row == "labels:") inLabels = true;
+    else if (inLabels && row.size() > 9 && row.compare(0, 2, "  ") == 0) labels->push_back(row.substr(2));
+    else if (!inLabels && row.size() > 14 && row[4] != ' ' && row[11] != ' ') codeLines->push_back(std::stoi(row.substr(0, 5)));
+  }
+}
+
+class ObjectFile : public ::testing::TestWithParam<const char*> {};
+
+// objdump shows every label of each example and the source line of every line that made code,
+// as the listing has them.
+TEST_P(ObjectFile, ObjdumpShowsTheListingsLabelsAndLines) {
+  std::string source = std::string(EXAMPLES_DIR "/") + GetParam();
+  std::string object = "/tmp/zuno-object-" + std::to_string(getpid()) + ".o";
+  std::vector<int> codeLines;
+  std::vector<std::string> labels;
+  ReadListing(Output(std::string(ZUNO_AS_BINARY) + " --list " + source), &codeLines, &labels);
+  ASSERT_FALSE(codeLines.empty());
+  ASSERT_EQ(Output(std::string(ZUNO_AS_BINARY) + " --quiet --elf -o " + object + " " + source),
+            Output(std::string(ZUNO_AS_BINARY) + " --quiet " + source));
+  std::string dump = Output("objdump -d -l " + object);
+  unlink(object.c_str());
+  // One heading per address, named by one of the labels there.
+  for (size_t i = 0; i < labels.size(); i++) {
+    std::string address = labels[i].substr(0, 5), heading = "00000000000" + address + " <";
+    if (i > 0 && labels[i - 1].compare(0, 5, address) == 0) continue;
+    bool named = false;
+    for (size_t j = i; j < labels.size() && labels[j].compare(0, 5, address) == 0; j++)
+      named |= Contains(dump, heading + labels[j].substr(7) + ">:\n");
+    EXPECT_TRUE(named) << labels[i] << "\n" << dump;
+  }
+  for (int line : codeLines)
+    EXPECT_TRUE(Contains(dump, std::string(GetParam()) + ":" + std::to_string(line) + "\n")) << "line " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ObjectFile,
+                         ::testing::Values("bounce.s", "colours.s", "fullscreen.s", "hello.s", "keys.s", "paint.s",
+                                           "zoom.s"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
