@@ -19,7 +19,9 @@ constexpr uint8_t BindLocal = 0, BindGlobal = 1, TypeNone = 0, TypeFunction = 2;
 using Bytes = std::vector<uint8_t>;
 
 void Put(Bytes& out, uint64_t value, int size) {
-  for (int i = 0; i < size; i++) out.push_back(uint8_t(value >> (8 * i)));
+  size_t at = out.size();
+  out.resize(at + size);
+  for (int i = 0; i < size; i++) out[at + i] = uint8_t(value >> (8 * i));
 }
 
 void PutUleb(Bytes& out, uint64_t value) {
@@ -58,32 +60,51 @@ uint32_t AddName(Bytes& table, const std::string& name) {
 
 bool IsLocal(const CodeLabel& label) { return label.local; }
 
-// Symbols: the null one, the local labels, then the global labels as functions that reach to the
-// next global label (ELF wants every local symbol before the first global one).
-Bytes SymbolTable(const DebugObjectProgram& program, Bytes& names, uint32_t* firstGlobal) {
-  Bytes table(SymbolSize, 0);
-  names.assign(1, 0);
-  std::vector<const CodeLabel*> ordered;
-  for (const CodeLabel& label : *program.labels)
-    if (IsLocal(label)) ordered.push_back(&label);
-  *firstGlobal = uint32_t(ordered.size() + 1);
-  for (const CodeLabel& label : *program.labels)
-    if (!IsLocal(label)) ordered.push_back(&label);
-  for (size_t i = 0; i < ordered.size(); i++) {
-    const CodeLabel& label = *ordered[i];
-    // A global label reaches to the next global one; a local one to the next label of any kind
-    // (a debugger names an address by the sized symbol that covers it, so the innermost wins).
-    uint64_t end = program.size;
-    for (const CodeLabel& other : *program.labels)
-      if (other.offset > label.offset && other.offset < end && (IsLocal(label) || !IsLocal(other))) end = other.offset;
-    uint64_t size = end > label.offset ? end - label.offset : 0;
-    Put(table, AddName(names, label.name), 4);
-    table.push_back(IsLocal(label) ? (BindLocal << 4 | TypeNone) : (BindGlobal << 4 | TypeFunction));
-    table.push_back(0);     // default visibility
-    Put(table, 1, 2);       // .text
-    Put(table, label.offset, 8);  // in an ET_REL object: from the section's start
-    Put(table, size, 8);
+// Where each label's symbol ends: a global label reaches to the next global one, a local one to
+// the next label of any kind (a debugger names an address by the sized symbol that covers it, so
+// the innermost wins). The labels come in address order.
+std::vector<uint64_t> SymbolEnds(const DebugObjectProgram& program) {
+  const std::vector<CodeLabel>& labels = *program.labels;
+  std::vector<uint64_t> ends(labels.size());
+  uint64_t nextAny = program.size, nextGlobal = program.size;
+  for (size_t i = labels.size(); i-- > 0;) {
+    ends[i] = IsLocal(labels[i]) ? nextAny : nextGlobal;
+    if (i > 0 && labels[i - 1].offset == labels[i].offset) continue;  // the same address ends nothing
+    size_t first = i;
+    while (first > 0 && labels[first - 1].offset == labels[i].offset) first--;
+    for (size_t j = first; j < labels.size() && labels[j].offset == labels[i].offset; j++)
+      if (!IsLocal(labels[j])) nextGlobal = labels[i].offset;
+    nextAny = labels[i].offset;
   }
+  return ends;
+}
+
+void PutSymbol(Bytes& table, Bytes& names, const CodeLabel& label, uint64_t end) {
+  Put(table, AddName(names, label.name), 4);
+  table.push_back(IsLocal(label) ? (BindLocal << 4 | TypeNone) : (BindGlobal << 4 | TypeFunction));
+  table.push_back(0);           // default visibility
+  Put(table, 1, 2);             // .text
+  Put(table, label.offset, 8);  // in an ET_REL object: from the section's start
+  Put(table, end > label.offset ? end - label.offset : 0, 8);
+}
+
+// Symbols: the null one, the local labels, then the global labels (ELF wants every local symbol
+// before the first global one).
+Bytes SymbolTable(const DebugObjectProgram& program, Bytes& names, uint32_t* firstGlobal) {
+  const std::vector<CodeLabel>& labels = *program.labels;
+  std::vector<uint64_t> ends = SymbolEnds(program);
+  Bytes table(SymbolSize, 0);
+  table.reserve(SymbolSize * (labels.size() + 1));
+  names.assign(1, 0);
+  uint32_t count = 1;
+  for (size_t i = 0; i < labels.size(); i++)
+    if (IsLocal(labels[i])) {
+      PutSymbol(table, names, labels[i], ends[i]);
+      count++;
+    }
+  *firstGlobal = count;
+  for (size_t i = 0; i < labels.size(); i++)
+    if (!IsLocal(labels[i])) PutSymbol(table, names, labels[i], ends[i]);
   return table;
 }
 
@@ -134,13 +155,15 @@ Bytes UnitEntries(const DebugObjectProgram& program) {
 // Statements that produced bytes, in address order.
 std::vector<CodeSpan> CodeStatements(const DebugObjectProgram& program) {
   std::vector<CodeSpan> spans;
+  spans.reserve(program.spans->size());
   for (const CodeSpan& span : *program.spans)
     if (span.end > span.begin && span.end <= program.size) spans.push_back(span);
-  std::stable_sort(spans.begin(), spans.end(), [](const CodeSpan& a, const CodeSpan& b) { return a.begin < b.begin; });
+  auto earlier = [](const CodeSpan& a, const CodeSpan& b) { return a.begin < b.begin; };
+  if (!std::is_sorted(spans.begin(), spans.end(), earlier)) std::stable_sort(spans.begin(), spans.end(), earlier);
   return spans;
 }
 
-Bytes LineTable(const DebugObjectProgram& program) {
+Bytes LineTable(const DebugObjectProgram& program, const std::vector<CodeSpan>& statements) {
   constexpr int lineBase = -5, lineRange = 14, opcodeBase = 13;
   Bytes header;
   header.push_back(1);  // minimum instruction length
@@ -165,7 +188,7 @@ Bytes LineTable(const DebugObjectProgram& program) {
   Put(rows, program.base, 8);
   uint64_t address = 0;
   int64_t line = 1;
-  for (const CodeSpan& span : CodeStatements(program)) {
+  for (const CodeSpan& span : statements) {
     if (span.begin > address) {
       rows.push_back(2);  // DW_LNS_advance_pc
       PutUleb(rows, span.begin - address);
@@ -326,7 +349,7 @@ void FollowStep(FrameRows& rows, const StackStep& step, uint64_t after) {
 
 // .debug_frame: one CIE (CFA = rsp + 8, the return address at CFA - 8) and an FDE per function,
 // a function being the code from one global label (or the entry) to the next.
-Bytes FrameTable(const DebugObjectProgram& program) {
+Bytes FrameTable(const DebugObjectProgram& program, const std::vector<CodeSpan>& statements) {
   Bytes cie;
   Put(cie, 0xffffffff, 4);  // a CIE
   cie.push_back(1);         // version
@@ -349,25 +372,27 @@ Bytes FrameTable(const DebugObjectProgram& program) {
     if (!IsLocal(label) && label.offset > 0 && label.offset < program.size) starts.push_back(label.offset);
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  std::vector<CodeSpan> statements = CodeStatements(program);
   size_t next = 0;
+  FrameRows rows;
   for (size_t i = 0; i < starts.size() && program.size > 0; i++) {
     uint64_t begin = starts[i], end = i + 1 < starts.size() ? starts[i + 1] : program.size;
-    FrameRows rows;
+    rows = FrameRows();
+    rows.instructions.swap(out);  // written in place after the FDE's fixed part
+    size_t at = rows.instructions.size();
+    Put(rows.instructions, 0, 4);  // the length, set below
+    Put(rows.instructions, 0, 4);  // the CIE at offset 0
+    Put(rows.instructions, program.base + begin, 8);
+    Put(rows.instructions, end - begin, 8);
     for (; next < statements.size() && statements[next].begin < end; next++) {
       const CodeSpan& span = statements[next];
       if (span.begin < begin) continue;
       StackStep step = ReadStackStep(program.code + span.begin, span.end - span.begin);
       if (span.end < end) FollowStep(rows, step, span.end - begin);
     }
-    Bytes fde;
-    Put(fde, 0, 4);  // the CIE at offset 0
-    Put(fde, program.base + begin, 8);
-    Put(fde, end - begin, 8);
-    fde.insert(fde.end(), rows.instructions.begin(), rows.instructions.end());
-    while ((fde.size() + 4) % 8) fde.push_back(0);
-    Put(out, fde.size(), 4);
-    out.insert(out.end(), fde.begin(), fde.end());
+    rows.instructions.swap(out);
+    while ((out.size() - at) % 8) out.push_back(0);
+    uint32_t length = uint32_t(out.size() - at - 4);
+    std::memcpy(out.data() + at, &length, 4);
   }
   return out;
 }
@@ -405,8 +430,9 @@ std::vector<uint8_t> BuildDebugObject(const DebugObjectProgram& program, bool wi
   sections.push_back({".strtab", SectionStrings, 0, names});
   sections.push_back({".debug_abbrev", SectionBits, 0, AbbreviationTable()});
   sections.push_back({".debug_info", SectionBits, 0, UnitEntries(program)});
-  sections.push_back({".debug_line", SectionBits, 0, LineTable(program)});
-  Section frame{".debug_frame", SectionBits, 0, FrameTable(program)};
+  std::vector<CodeSpan> statements = CodeStatements(program);
+  sections.push_back({".debug_line", SectionBits, 0, LineTable(program, statements)});
+  Section frame{".debug_frame", SectionBits, 0, FrameTable(program, statements)};
   frame.alignment = 8;
   sections.push_back(frame);
   Section sectionNames{".shstrtab", SectionStrings, 0, {}};

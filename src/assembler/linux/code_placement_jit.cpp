@@ -176,12 +176,17 @@ int64_t FirstChange(const uint8_t* expected, uint64_t size) {
   return -1;
 }
 
-}  // namespace
+// A debugger that reads these objects keeps a breakpoint on the registration function while
+// the process runs: its first byte is then the breakpoint's.
+bool DebuggerWatches() {
+  return *reinterpret_cast<const volatile uint8_t*>(&__jit_debug_register_code) == BreakpointByte;
+}
 
-void PlaceProgram(const PlacedProgram& program) {
-  std::string copy = CopyText(program);
-  DebugObjectProgram described{program.code, program.size, ScratchBase, program.spans, program.labels, copy};
-  if (debugger.registered) Unregister(&debugger.entry);
+// With a debugger watching, its breakpoints are moved off the old code (by the new program's
+// object shown at a scratch address) before the new bytes are written, and put into the new code
+// by the object registered after: none puts a saved old byte back into new code.
+void MoveBreakpointsAway(DebugObjectProgram described) {
+  described.base = ScratchBase;
   debugger.scratchObject = BuildDebugObject(described, false);
   Register(&debugger.scratchEntry, debugger.scratchObject);
   Unregister(&debugger.scratchEntry);
@@ -193,18 +198,29 @@ void PlaceProgram(const PlacedProgram& program) {
             "zuno: a debugger breakpoint at 0x%llx stays where it is across this load and may put an old "
             "byte into the new code: delete breakpoints set on addresses (break *ADDRESS) before saving\n",
             (unsigned long long)(CodeArea + stuck));
+}
+
+}  // namespace
+
+void PlaceProgram(const PlacedProgram& program) {
+  // Without a debugger the object names the program file itself, which holds what was assembled
+  // (a debugger attached later reads it); with one, a copy that stays as it is.
+  bool watched = DebuggerWatches();
+  std::string source = watched ? CopyText(program) : SourcePathForDebugger(program.fileName.c_str());
+  DebugObjectProgram described{program.code, program.size, CodeArea, program.spans, program.labels, source};
+  if (debugger.registered) Unregister(&debugger.entry);
+  if (watched) MoveBreakpointsAway(described);
   std::memcpy(GuestBytes(CodeArea), program.code, size_t(program.size));
   debugger.placed.assign(program.code, program.code + program.size);
-  described.base = CodeArea;
   debugger.object = BuildDebugObject(described, false);
   Register(&debugger.entry, debugger.object);
   debugger.registered = true;
-  int64_t changed = FirstChange(program.code, program.size);
+  int64_t changed = watched ? FirstChange(program.code, program.size) : -1;
   if (changed >= 0)
     fprintf(stderr, "zuno: a debugger changed the new program's code at 0x%llx: it no longer runs as assembled\n",
             (unsigned long long)(CodeArea + changed));
   RemoveCopy(debugger.copy);
-  debugger.copy = copy;
+  debugger.copy = watched ? source : std::string();
 }
 
 const uint8_t* PlacedCode(uint64_t* size) {
