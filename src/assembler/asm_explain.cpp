@@ -259,6 +259,9 @@ const Hint hints[] = {
     {"bits", "there is no 'bits': the code is always 64-bit; see \"What is not there\" in syntax.md"},
     {"use64", "there is no 'use64': the code is always 64-bit; see \"What is not there\" in syntax.md"},
     {".code64", "there is no '.code64': the code is always 64-bit; see \"What is not there\" in syntax.md"},
+    {".ascii", "there are no strings: write the character codes with .db (.db 72, 73 for HI); see \"Data and alignment\" in syntax.md"},
+    {".asciz", "there are no strings: write the character codes with .db, with a 0 at the end (.db 72, 73, 0 for HI); see \"Data and alignment\" in syntax.md"},
+    {".string", "there are no strings: write the character codes with .db, with a 0 at the end (.db 72, 73, 0 for HI); see \"Data and alignment\" in syntax.md"},
     {".intel_syntax", "there is no '.intel_syntax': the syntax is always Intel without prefixes; see \"What is not there\" in syntax.md"},
     {"default", "there is no 'default rel': absolute addresses are already RIP-relative; see \"What is not there\" in syntax.md"},
     {"org", "there is no 'org': the code is always at 0x34000; see \"What is not there\" in syntax.md"},
@@ -271,13 +274,31 @@ const Hint hints[] = {
     {"include", "there is no 'include': the program is one file; see \"What is not there\" in syntax.md"},
 };
 
+// Letters in any case; other bytes as they are (an OR with 0x20 would make '_' of '.intel_syntax'
+// into DEL).
 bool SameWord(const Token& token, const char* word) {
   size_t size = std::char_traits<char>::length(word);
   if (token.size != size) return false;
-  for (size_t i = 0; i < size; i++)
-    if (char(token.text[i] | 0x20) != word[i]) return false;
+  for (size_t i = 0; i < size; i++) {
+    char c = token.text[i];
+    if (c >= 'A' && c <= 'Z') c = char(c | 0x20);
+    if (c != word[i]) return false;
+  }
   return true;
 }
+
+const char dollarHint[] =
+    "there is no '$' for the current address: put a label on the line and use it (Here: jmp Here); "
+    "see \"What is not there\" in syntax.md";
+const char literalHint[] =
+    "there are no character or string literals: write the character's code (65 for 'A') with the "
+    "character in a comment, text as .db 72, 73, 0; see \"Numbers\" in syntax.md";
+const char parenthesisHint[] =
+    "there are no parentheses: write the number itself, or an address in square brackets; see "
+    "\"Numbers\" in syntax.md";
+const char arithmeticHint[] =
+    "there is no arithmetic outside brackets: write the result (16 for 4*4) with the sum in a "
+    "comment; for a label's address plus a number, lea rax, [l+1]; see \"Numbers\" in syntax.md";
 
 }  // namespace
 
@@ -301,5 +322,17 @@ const char* OtherAssemblerHint(const Token& word) {
   if (word.text[0] == '%') return preprocessorHint;
   for (const Hint& hint : hints)
     if (SameWord(word, hint.word)) return hint.text;
+  return nullptr;
+}
+
+const char* OtherAssemblerTokenHint(const char* text, const Token& at) {
+  char c = at.size ? at.text[0] : 0;
+  // `$` before punctuation vanishes as the lexer reads it: `jmp $+2` fails at the `+`.
+  if (c == '$' || (at.text > text && at.text[-1] == '$')) return dollarHint;
+  if (c == '\'' || c == '"') return literalHint;
+  if (c == '(') return parenthesisHint;
+  if (at.kind == TokenKind::Plus || at.kind == TokenKind::Minus || at.kind == TokenKind::Star ||
+      c == '/')
+    return arithmeticHint;
   return nullptr;
 }

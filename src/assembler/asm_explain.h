@@ -12,3 +12,9 @@ void ExplainInstructionError(ParseState& state, asmjit::InstId id, const Instruc
 // What to write instead of a word that other assemblers know (db, equ, section, %define, .byte,
 // ...), or nullptr. `word` is a name, or the `%` that starts a preprocessor line.
 const char* OtherAssemblerHint(const Token& word);
+
+// What to write instead of a token that another assembler's habit put where it fails: `$` for the
+// current address (also where it vanished before punctuation), a character or string literal,
+// a parenthesis, arithmetic after an operand outside brackets; or nullptr. `text` is the start of
+// the whole source, for the byte before `at`.
+const char* OtherAssemblerTokenHint(const char* text, const Token& at);

@@ -209,6 +209,8 @@ Error Fail(ParseState& state, Error error, const Token& at, const char* what) {
     // A malformed number or a stray byte says so, whatever was expected in its place.
     if (at.kind == TokenKind::Invalid) what = at.text[0] >= '0' && at.text[0] <= '9' ? "malformed number" : "invalid character";
     state.failure = {error, at.text, what, at.text, at.size, Globals::kInvalidId};
+    if (error == kErrorInvalidState && state.failureNote.empty())
+      if (const char* hint = OtherAssemblerTokenHint(state.text, at)) state.failureNote = hint;
   }
   return error;
 }

@@ -185,7 +185,7 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
   return error ? DebugUtils::errorAsString(error) : nullptr;
 }
 
-const char* AssembleSource(const char* text, uint64_t& size, const std::string& fileName) {
+const char* AssembleSource(const char* text, uint64_t& size) {
   // Never more than CodeArea, whatever capacity the caller passes.
   size_t capacity = size_t(std::min<uint64_t>(size, CodeAreaSize));
   static uint8_t assembled[CodeAreaSize];  // placed only once the whole text assembled
@@ -195,7 +195,7 @@ const char* AssembleSource(const char* text, uint64_t& size, const std::string& 
     codeSpans.swap(pendingSpans);
     codeLabels.swap(pendingLabels);
     codeText = text;  // SourceArea is the guest's to overwrite; fault reports quote this copy
-    PlaceProgram({assembled, size, &codeSpans, &codeLabels, codeText.c_str(), fileName.empty() ? "program.s" : fileName});
+    PlaceProgram({assembled, size, &codeSpans, &codeLabels, codeText.c_str(), CodeFileNameForDebugger()});
   }
   return error;
 }

@@ -30,9 +30,9 @@ const char* AssembleText(const char* text, uint64_t base, uint8_t* destination, 
                          std::vector<CodeLabel>* labels = nullptr);
 
 // The host's assembly into CodeArea at guestEntry; `size` in: capacity, out: code size.
-// Keeps lastAssemblyDiagnostic, codeSpans and codeLabels up to date. `fileName` is the program
-// file's name as a debugger's line breakpoints give it.
-const char* AssembleSource(const char* text, uint64_t& size, const std::string& fileName = std::string());
+// Keeps lastAssemblyDiagnostic, codeSpans and codeLabels up to date, and places the code as a
+// debugger should see it, named after codeFileName.
+const char* AssembleSource(const char* text, uint64_t& size);
 extern AssemblyDiagnostic lastAssemblyDiagnostic;
 extern std::vector<CodeSpan> codeSpans;  // of the code now in CodeArea
 extern std::vector<CodeLabel> codeLabels;

@@ -6,8 +6,7 @@
 
 #include "assembler/assemble.h"
 #include "assembler/code_placement.h"
-#include "loader/program_file.h"
-#include "loader/log_print.h"
+#include "loader/reload_log.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
@@ -36,7 +35,7 @@ void OweSizeLine(uint64_t size) {
 void PrintOwedSizeLine() {
   if (!sizeLineOwed) return;
   sizeLineOwed = false;
-  LogPrint("size = %llu\n", (unsigned long long)owedSize);
+  LogCodeSize(owedSize);
 }
 
 static bool CurrentProven() {
@@ -71,12 +70,12 @@ bool RollBackToGoodProgram() {
   codeSpans = goodSpans;
   codeLabels = goodLabels;
   codeText = goodText;
-  PlaceProgram({goodCode, CodeAreaSize, &codeSpans, &codeLabels, codeText.c_str(), programFilePath});
+  PlaceProgram({goodCode, CodeAreaSize, &codeSpans, &codeLabels, codeText.c_str(), CodeFileNameForDebugger()});
   StoreHostCallAddresses();
   currentStopped = false;
   currentGood = true;
   ReleaseGuestHold();
   PrintOwedSizeLine();
-  LogPrint("rollback = previous program\n");
+  LogRollback();
   return true;
 }

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "loader/command_line.h"
+#include "loader/load_steps.h"
 #include "loader/program_text.h"
 #include "loader/tool_outputs.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
+#include "machine/guest_memory.h"
 #include "machine/main_loop.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -136,23 +138,43 @@ static bool ReadScript(const char* path, std::vector<InputEvent>* events) {
   return false;
 }
 
-// The program file into SourceArea; the exit status when it cannot be run, else -1.
-static int ReadProgram(const char* path) {
+static const Options* runOptions;
+
+// Between the assembly and EventLoad: the outputs checked (before the run, so that a long run is
+// not lost to a wrong path) and the GIF begun.
+static bool PrepareOutputs(uint64_t) {
+  const Options& options = *runOptions;
+  ToolOutput outputs[] = {{"--png", options.png, false}, {"--gif", options.gif, false}};
+  if (!CheckToolOutputs("zuno-run", outputs, 2)) return false;
   std::string error;
-  uint64_t length = 0;
+  if (options.gif && !BeginGif(options.gif, options.scale, &error)) {
+    std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
+    return false;
+  }
+  guestStopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
+  guestReportTool = "zuno-run";
+  codeFileName = options.file;
+  return true;
+}
+
+// The program file into SourceArea and through the load steps, as the window loads it but
+// without echoing its text. The exit status when it cannot be run, else -1.
+static int LoadForRun(const Options& options) {
+  std::string error;
+  uint64_t length = 0, size = 0;
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
-  ProgramRead read = ReadProgramText(path, source, &length, &error);
+  ProgramRead read = ReadProgramText(options.file, source, &length, &error);
   if (read == TextNotRead) {
-    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", path, error.c_str());
+    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", options.file, error.c_str());
     return 2;
   }
-  if (read == TextTooLong) {
-    std::printf("err = %s\n", TooLongErrorName);
-    std::fflush(stdout);
-    PrintAssemblyDiagnostic(path, TooLongErrorName, TooLongDiagnostic(length));
-    return 1;
+  runOptions = &options;
+  static const LoadHooks steps = {false, AssembleHeadlessProgram, nullptr, PrepareOutputs, StartHeadlessProgram};
+  switch (RunLoadSteps(steps, {options.file, source, read, length}, &size)) {
+    case LoadRefused: return 1;  // no picture file touched
+    case LoadHeld: return 2;
+    case LoadRan: break;
   }
-  WarnLoneCarriageReturns(path, source);
   return -1;
 }
 
@@ -213,28 +235,7 @@ int main(int argc, char** argv) {
   std::vector<InputEvent> events;
   if (options.input && !ReadScript(options.input, &events)) return 2;
   PrepareHeadlessRun();
-  if ((status = ReadProgram(options.file)) >= 0) return status;
-  uint64_t size = 0;
-  if (const char* name = AssembleHeadlessProgram(&size, options.file)) {
-    std::printf("err = %s\n", name);
-    std::fflush(stdout);
-    PrintAssemblyDiagnostic(options.file, name, lastAssemblyDiagnostic);
-    return 1;  // no picture file touched
-  }
-  // Found before the run, so that a long run is not lost to a wrong path.
-  ToolOutput outputs[] = {{"--png", options.png, false}, {"--gif", options.gif, false}};
-  if (!CheckToolOutputs("zuno-run", outputs, 2)) return 2;
-  std::string error;
-  if (options.gif && !BeginGif(options.gif, options.scale, &error)) {
-    std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
-    return 2;
-  }
-  guestStopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
-  guestReportTool = "zuno-run";
-  codeFileName = options.file;
-  StartHeadlessProgram(size);
-  std::printf("size = %llu\n", (unsigned long long)size);
-  std::fflush(stdout);
+  if ((status = LoadForRun(options)) >= 0) return status;
   if (!options.png && !options.gif)
     std::fprintf(stderr, "zuno-run: no --png or --gif given: no picture is written, the run only shows "
                          "whether the program faults or hangs\n");

@@ -2,19 +2,19 @@
 // the picture (and adds it to the GIF when one is open); ticks come from a simulated clock that
 // starts at 0 and advances 30 ms per tick, so every run of a program shows the same pictures.
 #pragma once
-#include <string>
 #include <cstdint>
 #include <vector>
 
+#include "assembler/assemble.h"
 #include "machine/guest_map.h"
 #include "record/input_script.h"
 
 // Once, before anything else: InitGuestMemory, the event tables, the headless blit.
 void PrepareHeadlessRun();
 
-// Assembles the text in SourceArea into CodeArea as a load does. The error name, or nullptr with
-// the code size in `size`. `fileName` names the program for a debugger.
-const char* AssembleHeadlessProgram(uint64_t* size, const std::string& fileName);
+// Assembles `text` into CodeArea as a load does. The error name, or nullptr with the code size in
+// `size`; `diagnostic` says where it failed.
+const char* AssembleHeadlessProgram(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic);
 
 // Delivers EventLoad to the assembled code, at clock 0.
 void StartHeadlessProgram(uint64_t size);

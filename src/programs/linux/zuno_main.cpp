@@ -82,6 +82,6 @@ int main(int argc, char** argv) {
   OpenProgramFile();
   SetupWindow();
   RecordBlits();
-  LoadProgram();
+  LoadProgram(programFilePath);
   RunMainLoop();
 }

@@ -96,6 +96,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   QuitOnInterrupt();   // Ctrl+C in the console closes ZUNO as closing the window does
   OpenProgramFile();
   SetupWindow();
-  LoadProgram();
+  LoadProgram(programFilePath);
   RunMainLoop();
 }
