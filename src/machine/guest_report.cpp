@@ -44,10 +44,13 @@ void WriteLine(ReportLine& line) {
 }
 
 const char* EventName(uint32_t code) {
-  static const char* const names[] = {"EventLoad",      "EventTick",      "EventMouseMove",
-                                      "EventMouseWheel", "EventMouseDown", "EventMouseUp",
-                                      "EventKeyDown",    "EventKeyUp"};
-  return code < 8 ? names[code] : "an unknown event";
+  switch (code) {
+#define ZUNO_EVENT_NAME(Name, code, ...) \
+  case code: return "Event" #Name;
+    ZUNO_EVENTS(ZUNO_EVENT_NAME)
+#undef ZUNO_EVENT_NAME
+  }
+  return "an unknown event";
 }
 
 void AddMeaning(ReportLine& line, const GuestStop& stop) {
