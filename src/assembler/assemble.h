@@ -14,13 +14,6 @@ struct AssemblyDiagnostic {
   std::string detail;
 };
 
-// A label bound in the code: its full name ("g.x" for a local one) and its offset from the base.
-struct CodeLabel {
-  std::string name;
-  uint32_t offset;
-  bool local = false;  // under a global label
-};
-
 // Assembles `text` (zero-terminated) for `base`, copies the code to `destination` (capacity bytes),
 // sets `size`. Returns nullptr on success or the asmjit error name; on error `size` is unchanged
 // and nothing is written to `destination`. `diagnostic`, `spans` and `labels` may be null;

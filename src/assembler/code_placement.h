@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler/assemble.h"
+#include "assembler/code_span.h"
 
 struct PlacedProgram {
   const uint8_t* code;  // the assembled bytes, not yet in CodeArea

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler/assemble.h"
+#include "assembler/code_span.h"
 
 struct DebugObjectProgram {
   const uint8_t* code;                   // the `size` bytes assembled for `base`
