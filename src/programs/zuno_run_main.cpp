@@ -151,7 +151,6 @@ static bool PrepareOutputs(uint64_t) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
     return false;
   }
-  codeFileName = options.file;
   return true;
 }
 
@@ -167,6 +166,7 @@ static int LoadForRun(const Options& options) {
     return 2;
   }
   runOptions = &options;
+  codeFileName = options.file;  // before the assembly: a debugger's line table names it too
   static const LoadHooks steps = {false, AssembleHeadlessProgram, nullptr, PrepareOutputs, StartHeadlessProgram};
   switch (RunLoadSteps(steps, {options.file, source, read, length}, &size)) {
     case LoadRefused: return 1;  // no picture file touched
