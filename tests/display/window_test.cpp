@@ -155,6 +155,28 @@ TEST_F(WindowTest, AFailedSaveOrAFaultShowsANoticeBandOverThePictureUntilTheNext
   ExpectNoticesOverThePicture(run, 3000);
 }
 
+// Fullscreen reads the notice at least as fully as the window as it opens: no fewer columns, no
+// smaller glyphs; both read back from the window by the band's colours.
+TEST_F(WindowTest, TheNoticeBandHoldsNoFewerColumnsInFullscreenThanAt640x360) {
+  Start("every_byte_once.s");
+  ASSERT_EQ(GetClientArea(run.window).width, 640);
+  WriteProgram(run, "times 4 nop\n");
+  ShownBand small, large;
+  ASSERT_TRUE(WaitUntil([&] { return FindNoticeBand(ReadPicture(run.window), &small) && small.inkPixels > 100; }, 3000))
+      << ReadFile(run.errorPath);
+  EXPECT_EQ(small.width, 640);
+  FocusWindow(run.window);
+  PressAltEnter();
+  ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, 1280, 800}); }, 3000));
+  // At the bottom of the 1280 x 720 view, between grey bands of 40 pixels.
+  ASSERT_TRUE(WaitUntil([&] { return FindNoticeBand(ReadPicture(run.window), &large) && large.y + large.height == 760; }, 3000))
+      << "band at " << large.x << "," << large.y << " " << large.width << " x " << large.height;
+  EXPECT_GE(large.columns, small.columns) << "texel " << small.texel << " at 640 x 360, " << large.texel
+                                          << " in fullscreen";
+  EXPECT_GE(small.columns, 79);
+  EXPECT_GT(large.texel, small.texel) << "the glyphs grow with the window";
+}
+
 TEST_F(WindowTest, NoOverlayShowsNoNoticeBand) {
   ASSERT_TRUE(StartZunoWithArguments(Guest("every_byte_once.s"), {"--no-overlay"}, &run))
       << ReadFile(run.errorPath);

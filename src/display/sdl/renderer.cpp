@@ -42,7 +42,7 @@ static bool UploadBand(const NoticeBand& band) {
   if (!pixels) return false;
   for (int y = 0; y < band.rows; y++)
     for (int x = 0; x < band.texelWidth; x++)
-      pixels[y * pitch + x] = PixelColours[bytes[y * band.texelWidth + x]];
+      pixels[y * pitch + x] = NoticeColour(bytes[y * band.texelWidth + x]);
   UnlockBandTexture();
   return true;
 }
