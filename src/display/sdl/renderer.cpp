@@ -5,6 +5,7 @@
 #include "display/notice_band.h"
 #include "display/pixel_colours.h"
 #include "display/screen_layout.h"
+#include "machine/blit_watch.h"
 #include "machine/guest_map.h"
 #include "machine/window_notice.h"
 #include "platform/process.h"
@@ -79,6 +80,7 @@ int RenderFrame() {
 void ResizeRenderer() { RenderFrame(); }
 
 int blit() {
+  NoteBlit();  // before the frame: a hint that no blit came goes with this one
   std::memcpy(lastPicture, GuestBytes(Screen), ScreenSize);
   if (!UploadPicture(lastPicture)) return -1;
   return RenderFrame();

@@ -8,6 +8,7 @@
 #include "display/notice_band.h"
 #include "display/renderer.h"
 #include "display/screen_layout.h"
+#include "machine/blit_watch.h"
 #include "band_pixel_shader.h"     // written at build time from shaders/
 #include "screen_pixel_shader.h"
 #include "screen_vertex_shader.h"
@@ -245,6 +246,7 @@ bool UploadPicture(const uint8_t* picture) {
 }
 
 int blit() {
+  NoteBlit();  // before the frame: a hint that no blit came goes with this one
   std::memcpy(lastPicture, GuestBytes(Screen), ScreenSize);
   UploadPicture(lastPicture);
   return RenderFrame();
