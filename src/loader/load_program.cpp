@@ -9,6 +9,7 @@
 #include "loader/log_print.h"
 #include "loader/program_file.h"
 #include "loader/program_text.h"
+#include "loader/program_trust.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
@@ -43,14 +44,12 @@ bool CodeLineText(int line, char* text, size_t capacity) {
 // Reads the file into SourceArea; false, with SourceArea as it was, when there is nothing to load.
 static bool ReadSource(char* source, ProgramRead* read, uint64_t* length, FileStamp* stamp) {
   std::string error;
-  if (programFilePath.empty()) {
-    ErrorPrint("zuno: there is no program file to load\n");
-    return false;
-  }
-  *read = ReadProgramText(programFilePath, source, length, &error, stamp);
+  if (programFilePath.empty()) return false;  // start-up has said why
+  *read = ReadTrustedProgramText(programFilePath, source, length, &error, stamp);
+  if (*read == TextRefused) return false;  // said why already
   if (*read != TextNotRead) return true;
-  ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n",
-               programFilePath.c_str(), error.c_str());
+  ErrorPrint("zuno: cannot read %s: %s%s\n", programFilePath.c_str(), error.c_str(),
+             ProgramPlaced() ? "; the program keeps running as it is" : "");
   return false;
 }
 

@@ -4,17 +4,21 @@
 #include <cstring>
 
 #include "loader/log_print.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
-                            FileStamp* stamp) {
+                            FileStamp* stamp, ProgramFileCheck mayRun) {
   // Read aside first: a failed read must leave the text (SourceArea, for a load) as it was.
   char read[ProgramTextLimit + 1];
   size_t count = 0;
   bool longer = false;
   *length = 0;
-  if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length, stamp))
+  FileAccess access;
+  if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length, stamp,
+                     mayRun ? &access : nullptr))
     return TextNotRead;
+  if (mayRun && !mayRun(path, access)) return TextRefused;
   read[count] = 0;
   std::memcpy(text, read, count + 1);
   if (!longer) *length = count;

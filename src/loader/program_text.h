@@ -13,15 +13,21 @@ enum ProgramRead {
   TextRead,     // the whole file is in the text
   TextTooLong,  // the file holds more than ProgramTextLimit bytes: its first ones are in the text
   TextNotRead,  // it could not be read: the text is as it was
+  TextRefused,  // its `mayRun` said no: the text is as it was
 };
+
+struct FileAccess;
+// Whether code read from the file at `path`, which `access` describes, may run; says why not.
+using ProgramFileCheck = bool (*)(const std::string& path, const FileAccess& access);
 
 // Reads the file at `path` into `text` (room for ProgramTextLimit + 1 bytes) and zero-terminates
 // it; the text then ends at its first zero byte. `length` receives the file's length in bytes
 // (for a file that is too long, at least ProgramTextLimit + 1), `error` the reason it could not
-// be read, `stamp` (when given) the stamp of the file read. Nothing is written into `text` unless
-// the read succeeds.
+// be read, `stamp` (when given) the stamp of the file read. With `mayRun`, the file as it was
+// opened and read is put to it first. Nothing is written into `text` unless the read succeeds
+// (and `mayRun` agrees).
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
-                            FileStamp* stamp = nullptr);
+                            FileStamp* stamp = nullptr, ProgramFileCheck mayRun = nullptr);
 
 // What the assembler takes of a text: everything after a byte-order mark (EF BB BF) at its very
 // start, which several editors write and none shows.
