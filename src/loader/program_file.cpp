@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "loader/example_program.h"
-#include "loader/load_program.h"
 #include "loader/program_text.h"
 #include "loader/program_trust.h"
 #include "loader/watcher.h"
@@ -53,22 +52,14 @@ void OpenProgramFile() {
 }
 
 bool NameProgramFile(const char* path) {
-  char text[ProgramTextLimit + 1];
-  uint64_t length = 0;
-  std::string error;
-  ProgramRead read = ReadTrustedProgramText(path, text, &length, &error);
-  if (read == TextNotRead) ErrorPrint("zuno: cannot read %s: %s\n", path, error.c_str());
-  if (read == TextNotRead || read == TextRefused) return false;
+  static ProgramFileRead file;
+  ReadProgramFile(path, &file);
+  if (!AcceptTrustVerdict(file.trust)) return false;
+  if (file.read == TextNotRead) {
+    ErrorPrint("zuno: cannot read %s: %s\n", path, file.error.c_str());
+    return false;
+  }
   programFilePath = path;
   programFolderPath = FolderOfFile(programFilePath);
   return true;
-}
-
-void HandleProgramChanged() {
-  FileStamp settled = SettledStamp();
-  switch (LoadProgram(&settled)) {
-    case ProgramLoaded: return FinishReloadRequest(ReloadLogged);
-    case ProgramNotRead: return FinishReloadRequest(ReloadNotRead);
-    case ProgramLeftEmpty: return FinishReloadRequest(ReloadFoundEmpty);
-  }
 }

@@ -6,13 +6,10 @@
 
 bool programTrustForced;
 
-static struct {
-  bool warned;        // --trust has said once what it lets run
-  FileAccess folder;  // of the folder of the file being read
-} trust;
+static bool trustWarned;  // --trust has said once what it lets run
 
-// A root keeps its separator: "/" for "/kelp.s", "C:\\" for "C:\\kelp.s" ("C:" alone is a
-// folder of its own, the drive's current one).
+// A root keeps its separator: "/" for "/kelp.s", "C:\" for "C:\kelp.s" ("C:" alone names
+// the drive's current folder).
 std::string FolderOfFile(const std::string& path) {
   size_t separator = path.find_last_of("/\\");
   if (separator == std::string::npos) return ".";
@@ -63,32 +60,16 @@ TrustVerdict JudgeProgramTrust(const std::string& path, const FileAccess& access
   return folder ? JudgeFolder(NameOfFile(path), access) : JudgeFile(NameOfFile(path), access);
 }
 
-// Tells a refusal; under --trust lets it pass, saying so the first time only.
-static bool Allowed(const TrustVerdict& verdict) {
+bool AcceptTrustVerdict(const TrustVerdict& verdict) {
   if (!verdict.refused) return true;
   if (programTrustForced) {
-    if (!trust.warned) ErrorPrint("zuno: warning: %s\n", verdict.warning.c_str());
-    trust.warned = true;
+    if (!trustWarned) ErrorPrint("zuno: warning: %s\n", verdict.warning.c_str());
+    trustWarned = true;
     return true;
   }
   ErrorPrint("zuno: %s\n", verdict.line.c_str());
   ShowWindowNotice(verdict.line);
   return false;
-}
-
-// A folder that could not be looked at is judged only once the file in it has been read: when it
-// is not there, neither is the file, and the read says so in its own words.
-static bool FileMayRun(const std::string& path, const FileAccess& access) {
-  if (!trust.folder.known && !Allowed(JudgeProgramTrust(path, trust.folder, true))) return false;
-  return Allowed(JudgeProgramTrust(path, access, false));
-}
-
-// The folder first, so that a folder that is refused is named even when the file is not there.
-ProgramRead ReadTrustedProgramText(const std::string& path, char* text, uint64_t* length,
-                                   std::string* error, FileStamp* stamp) {
-  trust.folder = FolderAccess(FolderOfFile(path));
-  if (trust.folder.known && !Allowed(JudgeProgramTrust(path, trust.folder, true))) return TextRefused;
-  return ReadProgramText(path, text, length, error, stamp, FileMayRun);
 }
 
 bool ProgramFolderTrusted(const std::string& folder) {

@@ -4,7 +4,6 @@
 #pragma once
 #include <string>
 
-#include "loader/program_text.h"
 #include "platform/file_access.h"
 
 struct TrustVerdict {
@@ -20,14 +19,12 @@ TrustVerdict JudgeProgramTrust(const std::string& path, const FileAccess& access
 // Set by --trust: what the rule refuses runs all the same, after one warning.
 extern bool programTrustForced;
 
-// ReadProgramText for a file whose code is to run: its folder is looked at first, then the file
-// as it was opened. A refusal (TextRefused) is told on stderr and in the window; an unreadable
-// file is left to the caller to report, as before.
-ProgramRead ReadTrustedProgramText(const std::string& path, char* text, uint64_t* length,
-                                   std::string* error, FileStamp* stamp = nullptr);
+// Tells what a read's verdict found, on the main thread: a refusal on stderr and in the window
+// (false: nothing loads), or under --trust its warning, the first time only.
+bool AcceptTrustVerdict(const TrustVerdict& verdict);
 
-// Whether the rule lets the program file's folder at `folder` hold the program, as a load would
-// find it; nothing is said. The example program is not written into a folder it refuses.
+// Whether the rule lets the program folder at `folder` hold the program, as a load would find
+// it; nothing is told. The example program is not written into a folder it refuses.
 bool ProgramFolderTrusted(const std::string& folder);
 
 // The folder part of `path` ("." for a bare name), with either separator, as Windows takes both.

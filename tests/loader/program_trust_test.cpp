@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "loader/program_trust.h"
-#include "platform/linux/file_access_posix.h"
+#include "platform/posix/file_access_posix.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ static const char usageText[] =
     "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
     "  --trust            run the program file even though other users can change it (or\n"
     "                     its folder), as on a FAT or network mount; ZUNO warns once\n"
-    "  --help             display this help and exit\n"
+    "  -h, --help         display this help and exit\n"
     "  --version          output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
@@ -48,7 +48,7 @@ static int PrintAndSucceed(const char* text) {
 // One option; -1 to go on, else the status to exit with. A desktop launcher passes none.
 static int TakeOption(int argc, char** argv, int* i, Options* options) {
   const char* argument = argv[*i];
-  if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
+  if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argument, "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
   if (!std::strcmp(argument, "--trust")) {
     programTrustForced = true;
@@ -89,6 +89,6 @@ int main(int argc, char** argv) {
   OpenProgramFile();
   SetupWindow();
   RecordBlits();
-  LoadProgram();
+  LoadProgram(programFilePath);
   RunMainLoop();
 }

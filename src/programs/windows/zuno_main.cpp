@@ -32,7 +32,7 @@ static const char usageText[] =
     "                (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
     "  --trust       run the program file even though other users can change it (or its\n"
     "                folder), as on a FAT or network drive; ZUNO warns once\n"
-    "  --help        display this help and exit\n"
+    "  -h, --help    display this help and exit\n"
     "  --version     output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
@@ -60,7 +60,7 @@ static int PrintAndSucceed(const char* text) {
 
 // One option; -1 to go on, else the status to exit with.
 static int TakeOption(char** argv, int* i) {
-  if (!std::strcmp(argv[*i], "--help")) return PrintAndSucceed(usageText);
+  if (!std::strcmp(argv[*i], "--help") || !std::strcmp(argv[*i], "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
   if (!std::strcmp(argv[*i], "--trust")) {
     programTrustForced = true;
@@ -103,6 +103,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   QuitOnInterrupt();   // Ctrl+C in the console closes ZUNO as closing the window does
   OpenProgramFile();
   SetupWindow();
-  LoadProgram();
+  LoadProgram(programFilePath);
   RunMainLoop();
 }
