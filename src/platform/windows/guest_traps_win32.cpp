@@ -193,3 +193,16 @@ bool InterruptMainThread(uint64_t value) {
 uint64_t MainThreadFsBase() { return 0; }
 
 bool UserFsBaseWritable() { return false; }
+
+// Windows has no per-thread signal mask or handler table that guest code could leave changed: the
+// vectored handler stays installed (guest code would need its handle to remove it), and there is
+// no fork. The bridge never marks a call, so this never runs.
+extern "C" {
+uint8_t zunoSyscallGate;
+uint8_t zunoGuestSyscalled;
+}
+
+bool RepairTrapHandling() {
+  zunoGuestSyscalled = 0;
+  return true;
+}
