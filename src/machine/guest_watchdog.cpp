@@ -9,8 +9,12 @@
 // first sees it, so for idle passes the main loop keeps the timer far ahead and sets it again only
 // once in a long while, not in every pass.
 //
-// A pause of the whole process (SIGSTOP, Ctrl+Z, a debugger) is not time the call ran: the timer
-// then goes off far later than it was due, and the deadline starts again.
+// Time in which the process is stopped (SIGSTOP, Ctrl+Z, a debugger) is not time the call ran,
+// however short or long the stops: the deadline counts the call's run time, sample by sample.
+// Between two samples that come on time it counts the wall time (or the main thread's processor
+// time, when that is more: a busy machine delays the watchdog); a stop holds the watchdog too,
+// so the sample after it comes late, and for that one only the processor time counts. A guest
+// waiting in a system call of its own uses none, but its samples come on time.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -18,6 +22,7 @@
 
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
+#include "platform/guest_signals.h"
 #include "platform/log_queue.h"
 #include "platform/process.h"
 #include "platform/wake_timer.h"
@@ -37,15 +42,17 @@ static uint32_t IdleLead(uint32_t deadline) { return std::clamp(deadline / 2, Si
 // of a pass (one tick interval) and the pass's own work.
 constexpr uint64_t ShortLeadNs = 60 * Millisecond;
 
-// A timer that goes off this much later than it was due means that the process did not run.
-constexpr uint64_t PauseNs = 250 * Millisecond;
+// A sample this much later than it was due is on time: a timer's usual lateness.
+constexpr uint64_t OnTimeNs = 5 * Millisecond;
 
 // When the wake timer was last set to go off (a reading taken before it was set, plus its time).
 static std::atomic<uint64_t> wakeDue;
 
-// The noted start of the tick's call: the call with serial tickCallSerial (0: none noted).
+// The noted start of the tick's call: the call with serial tickCallSerial (0: none noted), and
+// the main thread's processor time then.
 static std::atomic<uint32_t> tickCallSerial;
 static std::atomic<uint64_t> tickCallStart;
+static std::atomic<uint64_t> tickCallProcessorStart;
 
 static void SetWakeTimerFrom(uint64_t now, uint32_t milliseconds) {
   wakeDue.store(now + milliseconds * Millisecond, std::memory_order_relaxed);
@@ -70,18 +77,31 @@ void PushBackGuestWatch(uint64_t now, bool closely) {
 
 void NoteTickCallStart(uint64_t callStart) {
   tickCallStart.store(callStart, std::memory_order_relaxed);
+  tickCallProcessorStart.store(MainThreadProcessorNanoseconds(), std::memory_order_relaxed);
   uint32_t serial = __atomic_load_n(&guestControl.serial, __ATOMIC_RELAXED) + 1;
   tickCallSerial.store(serial ? serial : 1, std::memory_order_release);
 }
 
 void NoteTickCallEnd() { tickCallSerial.store(0, std::memory_order_release); }
 
-// When the call `serial`, running at `now`, began at the latest: the tick's noted start when it
-// is that call, otherwise now.
-static uint64_t CallStart(uint32_t serial, uint64_t now) {
-  if (tickCallSerial.load(std::memory_order_acquire) != serial) return now;
-  uint64_t start = tickCallStart.load(std::memory_order_relaxed);
-  return (int64_t)(now - start) > 0 ? start : now;
+// How long the call `serial`, first seen at `now` with the main thread's processor time at
+// `processor`, has run so far: for the tick, whose start is noted, the processor time since then
+// (the wall time since may hold a stop); for any other call, seen within a sight period of its
+// start, nothing yet.
+static uint64_t RunBeforeSight(uint32_t serial, uint64_t processor) {
+  if (tickCallSerial.load(std::memory_order_acquire) != serial) return 0;
+  uint64_t start = tickCallProcessorStart.load(std::memory_order_relaxed);
+  return (int64_t)(processor - start) > 0 ? processor - start : 0;
+}
+
+// One sample's share of the call's run time, since the last sample at `last` (wall) and
+// `lastProcessor`: a sample that comes late may have been held by a stop anywhere since the
+// last, so only the main thread's processor time counts for it.
+static uint64_t RunSince(uint64_t last, uint64_t lastProcessor, uint64_t now, uint64_t processor, uint64_t due) {
+  uint64_t ran = (int64_t)(processor - lastProcessor) > 0 ? processor - lastProcessor : 0;
+  if ((int64_t)(now - due) > (int64_t)OnTimeNs) return ran;
+  uint64_t wall = (int64_t)(now - last) > 0 ? now - last : 0;
+  return std::max(wall, ran);
 }
 
 // Guest code ended the main thread by a system call of its own: the call never returns, and
@@ -113,11 +133,11 @@ constexpr uint32_t UndeliveredStopMinimumMs = 2000;
 static void WatchGuest() {
   bool seen = false;
   uint32_t seenSerial = 0, stopTries = 0;
-  uint64_t seenAt = 0, stopAt = 0;
+  uint64_t ran = 0, tried = 0, last = 0, lastProcessor = 0;
   for (;;) {
     WaitWakeTimer();
     uint64_t now = ClockNanoseconds();
-    bool paused = (int64_t)(now - wakeDue.load(std::memory_order_relaxed)) > (int64_t)PauseNs;
+    uint64_t due = wakeDue.load(std::memory_order_relaxed);
     uint32_t deadline = GuestDeadline();
     uint32_t period = SightPeriod(deadline);
     uint8_t state = __atomic_load_n(&guestControl.state, __ATOMIC_ACQUIRE);
@@ -127,22 +147,28 @@ static void WatchGuest() {
       SetWakeTimerFrom(now, period);
       continue;
     }
-    if (!seen || serial != seenSerial || paused) {
-      // First sight of this call, or the first since a pause: never stopped early.
+    uint64_t processor = MainThreadProcessorNanoseconds();
+    if (!seen || serial != seenSerial) {
       seen = true;
       stopTries = 0;
       seenSerial = serial;
-      seenAt = paused ? now : CallStart(serial, now);
+      ran = RunBeforeSight(serial, processor);
+      tried = 0;
+    } else {
+      uint64_t share = RunSince(last, lastProcessor, now, processor, due);
+      ran += share;
+      if (stopTries) tried += share;
     }
+    last = now;
+    lastProcessor = processor;
     // The deadline and one more millisecond: the noted start is read just before the call.
-    uint64_t ran = now - seenAt, limit = (deadline + 1) * Millisecond;
+    uint64_t limit = (deadline + 1) * Millisecond;
     if (ran >= limit) {
-      // Again every period until the call has ended. Given up after enough tries and time since
-      // the first, so that a pause of the whole process never counts; a call inside a host
+      // Again every period until the call has ended. Given up after enough tries and run time
+      // since the first, so that a stop of the whole process never counts; a call inside a host
       // function ends when that returns.
-      if (stopTries++ == 0) stopAt = now;
+      ++stopTries;
       uint32_t giveUp = std::max(UndeliveredStopDeadlines * deadline, UndeliveredStopMinimumMs);
-      uint64_t tried = now - stopAt;
       if (state == GUEST_RUNNING && stopTries > giveUp / period && tried > giveUp * Millisecond) {
         EndWithStuckCall((uint32_t)(tried / Millisecond));
       }

@@ -61,6 +61,11 @@ extern "C" uint8_t zunoGuestSyscalled;
 // code made (fork), which must end at once: it shares the window, timers and files with ZUNO.
 bool RepairTrapHandling();
 
+// The processor time the main thread (the one that installed the handler) has used, in
+// nanoseconds, read from any thread: it does not grow while the thread waits or the process is
+// stopped. 0 before InstallTrapHandler.
+uint64_t MainThreadProcessorNanoseconds();
+
 // The FS base (thread-local storage) of the thread that installed the handler, and whether user
 // code can change it with a single instruction (wrfsbase), so that the host must put it back.
 uint64_t MainThreadFsBase();

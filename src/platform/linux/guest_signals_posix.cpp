@@ -8,6 +8,7 @@
 #include <sys/auxv.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ static struct {
   struct sigaction faultAction;  // the handler of the fault signals and SIGSYS
   struct sigaction interruptAction;
   bool syscallsTrap;             // the system traps the main thread's system calls at the gate
+  clockid_t processorClock;      // the main thread's processor-time clock
+  bool processorClockKnown;
 } trapSetup;
 
 static int InterruptSignal() { return SIGRTMIN + 2; }
@@ -183,6 +186,7 @@ bool InstallTrapHandler(TrapTaker taker) {
   trapTaker = taker;
   mainThreadId = gettid();
   mainThread = pthread_self();
+  trapSetup.processorClockKnown = pthread_getcpuclockid(mainThread, &trapSetup.processorClock) == 0;
   zunoTrapFsBase = ReadFsBase();
   zunoTrapFsRepair = UserFsBaseWritable();
   struct sigaction action = {};
@@ -238,6 +242,12 @@ bool RepairTrapHandling() {
     zunoGuestSyscalled = 0;
   }
   return true;
+}
+
+uint64_t MainThreadProcessorNanoseconds() {
+  timespec time;
+  if (!trapSetup.processorClockKnown || clock_gettime(trapSetup.processorClock, &time) != 0) return 0;
+  return (uint64_t)time.tv_sec * 1000000000u + (uint64_t)time.tv_nsec;
 }
 
 bool InterruptMainThread(uint64_t value) {

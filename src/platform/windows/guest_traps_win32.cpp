@@ -147,7 +147,8 @@ static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
 bool InstallTrapHandler(TrapTaker taker) {
   trapTaker = taker;
   mainThreadId = GetCurrentThreadId();
-  // Stopping the thread needs the first three rights; seeing it gone, the last two.
+  // Stopping the thread needs the first three rights; its processor time and seeing it gone, the
+  // last two.
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread,
                        THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT |
                            THREAD_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
@@ -205,4 +206,12 @@ uint8_t zunoGuestSyscalled;
 bool RepairTrapHandling() {
   zunoGuestSyscalled = 0;
   return true;
+}
+
+// Kernel and user time together, in 100 ns units that the system adds up at its clock's ticks.
+uint64_t MainThreadProcessorNanoseconds() {
+  FILETIME created, ended, kernel, user;
+  if (!mainThread || !GetThreadTimes(mainThread, &created, &ended, &kernel, &user)) return 0;
+  auto units = [](const FILETIME& time) { return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime; };
+  return (units(kernel) + units(user)) * 100;
 }
