@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "machine/events.h"
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "platform/guest_signals.h"
@@ -107,9 +108,9 @@ static uint64_t RunSince(uint64_t last, uint64_t lastProcessor, uint64_t now, ui
 // Guest code ended the main thread by a system call of its own: the call never returns, and
 // without that thread nothing draws, loads or handles the window. End the process, with a word.
 [[noreturn]] static void EndWithoutMainThread() {
-  ErrorPrint(
-               "zuno: the program ended ZUNO's main thread (an exit system call in guest code); "
-               "ZUNO cannot go on without it and ends.\n");
+  ErrorPrint("%s: the program ended ZUNO's main thread (an exit system call in guest code); "
+             "ZUNO cannot go on without it and ends.\n",
+             guestReportTool);
   ExitProcess(1);
 }
 
@@ -123,10 +124,10 @@ constexpr uint32_t UndeliveredStopMinimumMs = 2000;
 
 [[noreturn]] static void EndWithStuckCall(uint32_t tried) {
   ErrorPrint(
-      "zuno: the program is stuck where ZUNO cannot stop it (a system call made by guest code, "
+      "%s: the program is stuck where ZUNO cannot stop it (a system call made by guest code, "
       "or its own code outside guest memory) and still runs %u ms after it was first stopped; "
       "ZUNO cannot go on without its main thread and ends.\n",
-      tried);
+      guestReportTool, tried);
   ExitProcess(1);
 }
 
