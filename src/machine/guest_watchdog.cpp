@@ -12,9 +12,14 @@
 // Time in which the process is stopped (SIGSTOP, Ctrl+Z, a debugger) is not time the call ran,
 // however short or long the stops: the deadline counts the call's run time, sample by sample.
 // Between two samples that come on time it counts the wall time (or the main thread's processor
-// time, when that is more: a busy machine delays the watchdog); a stop holds the watchdog too,
-// so the sample after it comes late, and for that one only the processor time counts. A guest
-// waiting in a system call of its own uses none, but its samples come on time.
+// time, when that is more), unless the process was continued (SIGCONT) in between, which only a
+// stop explains: then the processor time. A stop holds the watchdog too, so a sample due during
+// it comes late;
+// for a late sample only the processor time counts at once, and the rest of its wall time only
+// when the next sample shows that no continue (SIGCONT) came meanwhile, so that it was a busy
+// machine that delayed the sample, not a stop. A sample later than a stop that short (a debugger
+// held the process) counts its processor time only. A guest waiting in a system call of its own
+// uses no processor time, but its samples come on time.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -45,6 +50,8 @@ constexpr uint64_t ShortLeadNs = 60 * Millisecond;
 
 // A sample this much later than it was due is on time: a timer's usual lateness.
 constexpr uint64_t OnTimeNs = 5 * Millisecond;
+// A sample this much later than it was due followed a stop, whatever else it shows.
+constexpr uint64_t StoppedNs = 250 * Millisecond;
 
 // When the wake timer was last set to go off (a reading taken before it was set, plus its time).
 static std::atomic<uint64_t> wakeDue;
@@ -54,6 +61,7 @@ static std::atomic<uint64_t> wakeDue;
 static std::atomic<uint32_t> tickCallSerial;
 static std::atomic<uint64_t> tickCallStart;
 static std::atomic<uint64_t> tickCallProcessorStart;
+static std::atomic<uint64_t> tickCallContinues;
 
 static void SetWakeTimerFrom(uint64_t now, uint32_t milliseconds) {
   wakeDue.store(now + milliseconds * Millisecond, std::memory_order_relaxed);
@@ -79,30 +87,59 @@ void PushBackGuestWatch(uint64_t now, bool closely) {
 void NoteTickCallStart(uint64_t callStart) {
   tickCallStart.store(callStart, std::memory_order_relaxed);
   tickCallProcessorStart.store(MainThreadProcessorNanoseconds(), std::memory_order_relaxed);
+  tickCallContinues.store(ProcessContinueCount(), std::memory_order_relaxed);
   uint32_t serial = __atomic_load_n(&guestControl.serial, __ATOMIC_RELAXED) + 1;
   tickCallSerial.store(serial ? serial : 1, std::memory_order_release);
 }
 
 void NoteTickCallEnd() { tickCallSerial.store(0, std::memory_order_release); }
 
-// How long the call `serial`, first seen at `now` with the main thread's processor time at
-// `processor`, has run so far: for the tick, whose start is noted, the processor time since then
-// (the wall time since may hold a stop); for any other call, seen within a sight period of its
-// start, nothing yet.
-static uint64_t RunBeforeSight(uint32_t serial, uint64_t processor) {
-  if (tickCallSerial.load(std::memory_order_acquire) != serial) return 0;
-  uint64_t start = tickCallProcessorStart.load(std::memory_order_relaxed);
-  return (int64_t)(processor - start) > 0 ? processor - start : 0;
+
+// The samples of one call, and its run time so far.
+struct CallWatch {
+  uint64_t ran;            // the run time counted
+  uint64_t last, lastProcessor;  // the last sample: wall clock, main thread's processor time
+  uint64_t lastContinues;  // and the count of continues then
+  uint64_t held;           // the wall time of a late sample beyond its processor time, not counted yet
+  uint64_t heldContinues;  // the count of continues before that sample
+};
+
+// Takes the sample at `now`, due at `due`, and returns its share of the run time.
+static uint64_t TakeSample(CallWatch& watch, uint64_t now, uint64_t processor, uint64_t continues, uint64_t due) {
+  uint64_t share = 0;
+  if (watch.held && continues == watch.heldContinues) share += watch.held;  // no stop: count it
+  watch.held = 0;
+  uint64_t ran = (int64_t)(processor - watch.lastProcessor) > 0 ? processor - watch.lastProcessor : 0;
+  uint64_t wall = (int64_t)(now - watch.last) > 0 ? now - watch.last : 0;
+  int64_t late = (int64_t)(now - due);
+  if (continues != watch.lastContinues) {
+    share += ran;  // stopped and continued in between: a stop that ended before the sample was due
+  } else if (late <= (int64_t)OnTimeNs) {
+    share += std::max(wall, ran);
+  } else {
+    share += ran;
+    if (late < (int64_t)StoppedNs && wall > ran) {
+      watch.held = wall - ran;
+      watch.heldContinues = watch.lastContinues;
+    }
+  }
+  watch.last = now;
+  watch.lastProcessor = processor;
+  watch.lastContinues = continues;
+  return share;
 }
 
-// One sample's share of the call's run time, since the last sample at `last` (wall) and
-// `lastProcessor`: a sample that comes late may have been held by a stop anywhere since the
-// last, so only the main thread's processor time counts for it.
-static uint64_t RunSince(uint64_t last, uint64_t lastProcessor, uint64_t now, uint64_t processor, uint64_t due) {
-  uint64_t ran = (int64_t)(processor - lastProcessor) > 0 ? processor - lastProcessor : 0;
-  if ((int64_t)(now - due) > (int64_t)OnTimeNs) return ran;
-  uint64_t wall = (int64_t)(now - last) > 0 ? now - last : 0;
-  return std::max(wall, ran);
+// The watch of the call `serial`, first seen at `now`: the tick's noted start is its first
+// sample, so that it counts from there; any other call is seen within a sight period of its
+// start, and counts from now.
+static CallWatch FirstSight(uint32_t serial, uint64_t now, uint64_t processor, uint64_t continues, uint64_t due) {
+  CallWatch watch = {0, now, processor, continues, 0, 0};
+  if (tickCallSerial.load(std::memory_order_acquire) != serial) return watch;
+  CallWatch fromStart = {0, tickCallStart.load(std::memory_order_relaxed),
+                         tickCallProcessorStart.load(std::memory_order_relaxed),
+                         tickCallContinues.load(std::memory_order_relaxed), 0, 0};
+  fromStart.ran = TakeSample(fromStart, now, processor, continues, due);
+  return fromStart;
 }
 
 // Guest code ended the main thread by a system call of its own: the call never returns, and
@@ -134,7 +171,8 @@ constexpr uint32_t UndeliveredStopMinimumMs = 2000;
 static void WatchGuest() {
   bool seen = false;
   uint32_t seenSerial = 0, stopTries = 0;
-  uint64_t ran = 0, tried = 0, last = 0, lastProcessor = 0;
+  uint64_t tried = 0;
+  CallWatch watch = {};
   for (;;) {
     WaitWakeTimer();
     uint64_t now = ClockNanoseconds();
@@ -149,19 +187,19 @@ static void WatchGuest() {
       continue;
     }
     uint64_t processor = MainThreadProcessorNanoseconds();
+    uint64_t continues = ProcessContinueCount();
     if (!seen || serial != seenSerial) {
       seen = true;
       stopTries = 0;
       seenSerial = serial;
-      ran = RunBeforeSight(serial, processor);
       tried = 0;
+      watch = FirstSight(serial, now, processor, continues, due);
     } else {
-      uint64_t share = RunSince(last, lastProcessor, now, processor, due);
-      ran += share;
+      uint64_t share = TakeSample(watch, now, processor, continues, due);
+      watch.ran += share;
       if (stopTries) tried += share;
     }
-    last = now;
-    lastProcessor = processor;
+    uint64_t ran = watch.ran;
     // The deadline and one more millisecond: the noted start is read just before the call.
     uint64_t limit = (deadline + 1) * Millisecond;
     if (ran >= limit) {

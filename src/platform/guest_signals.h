@@ -66,6 +66,10 @@ bool RepairTrapHandling();
 // stopped. 0 before InstallTrapHandler.
 uint64_t MainThreadProcessorNanoseconds();
 
+// How often the process has been continued after a stop (SIGCONT) since InstallTrapHandler;
+// read from any thread. Windows, where nothing stops a process but a debugger: always 0.
+uint64_t ProcessContinueCount();
+
 // The FS base (thread-local storage) of the thread that installed the handler, and whether user
 // code can change it with a single instruction (wrfsbase), so that the host must put it back.
 uint64_t MainThreadFsBase();

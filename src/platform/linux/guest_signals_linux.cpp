@@ -12,6 +12,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/memory.h"
 
 #ifndef HWCAP2_FSGSBASE
@@ -58,6 +60,7 @@ static struct {
   stack_t stack;                 // the alternate signal stack
   struct sigaction faultAction;  // the handler of the fault signals and SIGSYS
   struct sigaction interruptAction;
+  struct sigaction continueAction;  // counts the continues, for the watchdog
   bool syscallsTrap;             // the system traps the main thread's system calls at the gate
   clockid_t processorClock;      // the main thread's processor-time clock
   bool processorClockKnown;
@@ -181,6 +184,10 @@ static uint64_t ReadFsBase() {
   return base;
 }
 
+static std::atomic<uint64_t> processContinues;
+
+static void CountContinue(int) { processContinues.fetch_add(1, std::memory_order_relaxed); }
+
 bool InstallTrapHandler(TrapTaker taker) {
   if (!InstallTrapStack()) return false;
   trapTaker = taker;
@@ -200,6 +207,12 @@ bool InstallTrapHandler(TrapTaker taker) {
   action.sa_flags |= SA_RESTART;
   sigaction(InterruptSignal(), &action, nullptr);
   trapSetup.interruptAction = action;
+  struct sigaction continued = {};
+  continued.sa_handler = CountContinue;
+  continued.sa_flags = SA_RESTART;
+  sigemptyset(&continued.sa_mask);
+  sigaction(SIGCONT, &continued, nullptr);
+  trapSetup.continueAction = continued;
   trapSetup.process = getpid();
   pthread_sigmask(SIG_SETMASK, nullptr, &trapSetup.mask);
   trapSetup.syscallsTrap =
@@ -230,6 +243,7 @@ bool RepairTrapHandling() {
   for (int signal : FaultSignals) KeepAction(signal, trapSetup.faultAction);
   KeepAction(SIGSYS, trapSetup.faultAction);
   KeepAction(InterruptSignal(), trapSetup.interruptAction);
+  KeepAction(SIGCONT, trapSetup.continueAction);
   if (brokenPipesIgnored) {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -243,6 +257,8 @@ bool RepairTrapHandling() {
   }
   return true;
 }
+
+uint64_t ProcessContinueCount() { return processContinues.load(std::memory_order_relaxed); }
 
 uint64_t MainThreadProcessorNanoseconds() {
   timespec time;

@@ -215,3 +215,5 @@ uint64_t MainThreadProcessorNanoseconds() {
   auto units = [](const FILETIME& time) { return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime; };
   return (units(kernel) + units(user)) * 100;
 }
+
+uint64_t ProcessContinueCount() { return 0; }
