@@ -28,6 +28,7 @@
 #include "machine/events.h"
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
+#include "machine/machine_hooks.h"
 #include "platform/guest_signals.h"
 #include "platform/log_queue.h"
 #include "platform/process.h"
@@ -147,7 +148,7 @@ static CallWatch FirstSight(uint32_t serial, uint64_t now, uint64_t processor, u
 [[noreturn]] static void EndWithoutMainThread() {
   ErrorPrint("%s: the program ended ZUNO's main thread (an exit system call in guest code); "
              "ZUNO cannot go on without it and ends.\n",
-             guestReportTool);
+             machineHooks.reportTool);
   ExitProcess(1);
 }
 
@@ -164,7 +165,7 @@ constexpr uint32_t UndeliveredStopMinimumMs = 2000;
       "%s: the program is stuck where ZUNO cannot stop it (a system call made by guest code, "
       "or its own code outside guest memory) and still runs %u ms after it was first stopped; "
       "ZUNO cannot go on without its main thread and ends.\n",
-      guestReportTool, tried);
+      machineHooks.reportTool, tried);
   ExitProcess(1);
 }
 
