@@ -384,7 +384,7 @@ TEST_F(GuestFaultTest, RepeatedShortStopsOfTheProcessNeverCount) {
   SetGuestDeadline(deadline);
   for (int stopMs : {15, 90}) {
     SCOPED_TRACE(testing::Message() << stopMs << " ms stops");
-    blitFunction = SpinningBlit;
+    ChangeHooks([](MachineHooks& hooks) { hooks.blit = SpinningBlit; });
     spinningBlitMs = deadline / 2;
     PlaceGuest([](x86::Assembler& a, Label) {
       a.sub(x86::rsp, 8);

@@ -123,7 +123,7 @@ int BlitThatLooksAtTheMask() {
 TEST(GuestSabotageTest, BlitRunsWithTheHostsSignalMask) {
   ResetGuestWorld();
   PlaceSabotageData();
-  blitFunction = BlitThatLooksAtTheMask;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = BlitThatLooksAtTheMask; });
   PlaceGuest([](x86::Assembler& a, Label) {
     sabotages[0].emit(a);
     a.sub(x86::rsp, 8);
@@ -151,7 +151,7 @@ int BlitOfTheHostOnly() {
   alarm(20);
   SetGuestDeadline(100);
   hostProcess = getpid();
-  blitFunction = BlitOfTheHostOnly;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = BlitOfTheHostOnly; });
   PlaceGuest([viaBlit](x86::Assembler& a, Label) {
     a.mov(x86::eax, SYS_fork);
     a.syscall();
