@@ -11,15 +11,13 @@
 //
 // Time in which the process is stopped (SIGSTOP, Ctrl+Z, a debugger) is not time the call ran,
 // however short or long the stops: the deadline counts the call's run time, sample by sample.
-// Between two samples that come on time it counts the wall time (or the main thread's processor
-// time, when that is more), unless the process was continued (SIGCONT) in between, which only a
-// stop explains: then the processor time. A stop holds the watchdog too, so a sample due during
-// it comes late;
-// for a late sample only the processor time counts at once, and the rest of its wall time only
-// when the next sample shows that no continue (SIGCONT) came meanwhile, so that it was a busy
-// machine that delayed the sample, not a stop. A sample later than a stop that short (a debugger
-// held the process) counts its processor time only. A guest waiting in a system call of its own
-// uses no processor time, but its samples come on time.
+// Between two samples that come on time it counts the wall time, unless the process was
+// continued (SIGCONT) in between, which only a stop explains: then the main thread's processor
+// time. A stop holds the watchdog too, so a sample due during it comes late; for a late sample
+// only the processor time counts at once, and the rest of its wall time only when the next
+// sample shows that no continue came meanwhile (a busy machine delayed it, not a stop). A sample
+// later than any such delay (a debugger held the process) counts its processor time only. A
+// guest waiting in a system call of its own uses no processor time, but its samples come on time.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -110,13 +108,15 @@ static uint64_t TakeSample(CallWatch& watch, uint64_t now, uint64_t processor, u
   uint64_t share = 0;
   if (watch.held && continues == watch.heldContinues) share += watch.held;  // no stop: count it
   watch.held = 0;
-  uint64_t ran = (int64_t)(processor - watch.lastProcessor) > 0 ? processor - watch.lastProcessor : 0;
   uint64_t wall = (int64_t)(now - watch.last) > 0 ? now - watch.last : 0;
+  // Never more than the wall time: Windows adds processor time up in steps of a clock tick.
+  uint64_t ran = (int64_t)(processor - watch.lastProcessor) > 0 ? processor - watch.lastProcessor : 0;
+  ran = std::min(ran, wall);
   int64_t late = (int64_t)(now - due);
   if (continues != watch.lastContinues) {
     share += ran;  // stopped and continued in between: a stop that ended before the sample was due
   } else if (late <= (int64_t)OnTimeNs) {
-    share += std::max(wall, ran);
+    share += wall;
   } else {
     share += ran;
     if (late < (int64_t)StoppedNs && wall > ran) {
