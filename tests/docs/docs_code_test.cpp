@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "example_run.h"
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "machine/guest_map.h"
 
 static std::string DocText(const std::string& path) {

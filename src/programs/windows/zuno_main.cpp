@@ -29,7 +29,7 @@ static const char usageText[] =
     "\n"
     "  --no-overlay  show load errors and faults in the log only, not over the picture\n"
     "                (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
-    "  --help        display this help and exit\n"
+    "  -h, --help    display this help and exit\n"
     "  --version     output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
@@ -57,7 +57,7 @@ static int PrintAndSucceed(const char* text) {
 
 // One option; -1 to go on, else the status to exit with.
 static int TakeOption(char** argv, int* i) {
-  if (!std::strcmp(argv[*i], "--help")) return PrintAndSucceed(usageText);
+  if (!std::strcmp(argv[*i], "--help") || !std::strcmp(argv[*i], "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
   return ToolUsageError("zuno", std::string("unrecognized option '") + argv[*i] + "'");
 }
@@ -96,6 +96,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   QuitOnInterrupt();   // Ctrl+C in the console closes ZUNO as closing the window does
   OpenProgramFile();
   SetupWindow();
-  LoadProgram();
+  LoadProgram(programFilePath);
   RunMainLoop();
 }
