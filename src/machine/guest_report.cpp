@@ -206,6 +206,7 @@ void AddShortMeaning(ReportLine& line, const GuestStop& stop) {
     case TrapArithmetic: Add(line, "division by zero or overflow"); break;
     case TrapBreakpoint: Add(line, stop.trapFlagLeft || stop.trapNumber != 3 ? "single-step trap" : "breakpoint"); break;
     case TrapInterrupt: Add(line, "still running after %u ms", GuestDeadline()); break;
+    case TrapException: Add(line, "an exception in a system function"); break;
   }
 }
 
