@@ -7,13 +7,13 @@
 #include "platform/files.h"
 
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
-                            FileStamp* stamp) {
+                            FileStamp* stamp, bool* held) {
   // Read aside first: a failed read must leave the text (SourceArea, for a load) as it was.
   char read[ProgramTextLimit + 1];
   size_t count = 0;
   bool longer = false;
   *length = 0;
-  if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length, stamp))
+  if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length, stamp, held))
     return TextNotRead;
   read[count] = 0;
   std::memcpy(text, read, count + 1);
@@ -24,7 +24,7 @@ ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* lengt
 void ReadProgramFile(const std::string& path, ProgramFileRead* file) {
   file->error.clear();
   file->stamp = FileStamp{};
-  file->read = ReadProgramText(path, file->text, &file->length, &file->error, &file->stamp);
+  file->read = ReadProgramText(path, file->text, &file->length, &file->error, &file->stamp, &file->held);
 }
 
 const char* TextAfterByteOrderMark(const char* text) {

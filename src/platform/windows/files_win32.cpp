@@ -99,12 +99,14 @@ FileStamp ReadFileStamp(const char* path) {
 }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length, FileStamp* stamp) {
+                   std::string* error, uint64_t* length, FileStamp* stamp, bool* held) {
   *count = 0;
   *longer = false;
+  if (held) *held = false;
   HANDLE file = OpenForReading(WidePath(path));
   if (file == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
+    if (held) *held = IsSharingConflict(code);
     if (code == ERROR_ACCESS_DENIED && IsFolder(WidePath(path))) {
       *error = std::strerror(EISDIR);
       return false;
@@ -127,6 +129,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
   LARGE_INTEGER size{};
   if (read && more > 0 && length) *length = GetFileSizeEx(file, &size) ? (uint64_t)size.QuadPart : 0;
   CloseHandle(file);
+  if (!read && held) *held = IsSharingConflict(code);
   if (!read) return Fail(error, code);
   *count = got;
   *longer = more > 0;
