@@ -153,7 +153,6 @@ static bool PrepareOutputs(uint64_t) {
   }
   guestStopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
   guestReportTool = "zuno-run";
-  codeFileName = options.file;
   return true;
 }
 
@@ -169,6 +168,7 @@ static int LoadForRun(const Options& options) {
     return 2;
   }
   runOptions = &options;
+  codeFileName = options.file;  // before the assembly: a debugger's line table names it too
   static const LoadHooks steps = {false, AssembleHeadlessProgram, nullptr, PrepareOutputs, StartHeadlessProgram};
   switch (RunLoadSteps(steps, {options.file, source, read, length}, &size)) {
     case LoadRefused: return 1;  // no picture file touched

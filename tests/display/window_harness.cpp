@@ -175,7 +175,11 @@ void StopXServer() {
 
 bool windowsHost;
 
-std::string ZunoBinary() { return windowsHost ? std::string(getenv("ZUNO_EXE")) : ZUNO_BINARY; }
+std::string ZunoBinary() {
+  if (windowsHost) return getenv("ZUNO_EXE");
+  const char* chosen = getenv("ZUNO_TEST_BINARY");  // another build of zuno, such as the installed one
+  return chosen && *chosen ? chosen : ZUNO_BINARY;
+}
 
 static std::string WineProgramPath() {
   const char* roaming = getenv("ZUNO_WINE_ROAMING");

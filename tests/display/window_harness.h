@@ -59,7 +59,7 @@ struct ZunoRun {
   XWindowId window = 0;
 };
 
-// The zuno binary, set by the build.
+// The zuno binary, set by the build (or by ZUNO_TEST_BINARY in the environment).
 std::string ZunoBinary();
 std::string ReadFile(const std::string& path);
 
