@@ -161,8 +161,11 @@ CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size,
   if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) return FileExisted;
   // Written under a temporary name first, so that a full disk leaves no empty or short file.
   std::wstring temp = FolderOf(target) + L"\\.zuno-new-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Only a new file: whatever is at the temporary name already (left by an earlier run, or a link
+  // planted there) is removed, never written through.
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(temp.c_str()))
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     Fail(error, GetLastError());
     return FileNotCreated;

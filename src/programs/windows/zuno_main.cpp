@@ -19,6 +19,7 @@
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/messages.h"
+#include "platform/windows/system_library_win32.h"
 #include "platform/windows/text_win32.h"
 
 static const char usageText[] =
@@ -74,6 +75,7 @@ static std::vector<std::string> ArgumentTexts() {
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  SearchSystemFolderOnly();
   ConnectStandardStreams();
   std::vector<std::string> texts = ArgumentTexts();
   std::vector<char*> argv;
