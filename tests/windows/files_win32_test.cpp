@@ -76,7 +76,7 @@ TEST(WindowsFiles, ReadFileStartRefusesAFileHeldWithoutSharing) {
   EXPECT_EQ(error, "another program holds it open without sharing it");
   bool byHolder = false;
   EXPECT_FALSE(ReadFileStart((folder / "kelp.s").c_str(), buffer, sizeof buffer, &count, &longer, &error, nullptr,
-                             nullptr, &byHolder));
+                             nullptr, nullptr, &byHolder));
   EXPECT_TRUE(byHolder);
   CloseHandle(held);
   EXPECT_TRUE(ReadFileStart((folder / "kelp.s").c_str(), buffer, sizeof buffer, &count, &longer, &error));

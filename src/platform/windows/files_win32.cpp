@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/windows/file_access_win32.h"
 #include "platform/windows/path_root_win32.h"
 #include "platform/windows/text_win32.h"
 
@@ -99,7 +100,8 @@ FileStamp ReadFileStamp(const char* path) {
 }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length, FileStamp* stamp, bool* held) {
+                   std::string* error, uint64_t* length, FileStamp* stamp, FileAccess* access,
+                   bool* held) {
   *count = 0;
   *longer = false;
   if (held) *held = false;
@@ -119,6 +121,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
     return false;
   }
   if (stamp) *stamp = StampOf(file);
+  if (access) *access = AccessOfHandle(file, false);
   size_t got = 0, more = 0;
   char extra;
   // Only a full buffer asks whether there is more: a file that grew after a short read is a
