@@ -14,8 +14,7 @@
 #include "platform/files.h"
 #include "platform/windows/file_access_win32.h"
 #include "platform/windows/text_win32.h"
-#include "temp_folder.h"
-#include "test_folder.h"
+#include "file_steps.h"
 
 namespace {
 
