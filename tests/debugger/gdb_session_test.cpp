@@ -157,6 +157,25 @@ TEST_F(GdbSession, TheInstalledStrippedZunoIsDebuggableToo) {
   EXPECT_TRUE(Contains(out, "Line 19 of \"")) << out;
 }
 
+// A debugger killed with its breakpoints inserted leaves int3 bytes in the code: with no
+// debugger attached, zuno puts the code back and the program runs on, told once.
+TEST_F(GdbSession, BreakpointsLeftByADebuggerThatDiedAreUndone) {
+  Start("calls.s");
+  std::vector<uint8_t> expected = Assembled(ProgramText("calls.s"));
+  int memory = open(("/proc/" + std::to_string(run.pid) + "/mem").c_str(), O_RDWR);
+  ASSERT_GE(memory, 0);
+  const uint8_t breakpoint = 0xcc;
+  for (uint64_t at : {0x34029, 0x3402f}) {  // helper's first two instructions, one after the other
+    ASSERT_EQ(pwrite(memory, &breakpoint, 1, off_t(at)), 1);
+    EXPECT_TRUE(WaitUntil([&] { return ReadGuest(run.pid, CodeArea, expected.size()) == expected; }, 3000));
+  }
+  close(memory);
+  std::string errors = ReadFile(run.errorPath), note = "that a debugger left behind";
+  EXPECT_TRUE(Contains(errors, "zuno: the program met a breakpoint at 0x34029 " + note)) << errors;
+  EXPECT_EQ(errors.find(note), errors.rfind(note)) << "told once: " << errors;
+  ExpectRunningOn();
+}
+
 TEST(GdbHeadless, ZunoRunStopsAtAPendingBreakpoint) {
   std::string out = RunGdb(std::string("--args ") + ZUNO_RUN_BINARY + " --ticks 3 " DEBUGGER_PROGRAMS_DIR "/calls.s",
                            Session({"break helper", "run", "info line *$pc", "bt 2", "kill"}));

@@ -16,6 +16,7 @@
 #include "assembler/code_placement.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
+#include "machine/placed_code.h"
 
 // The names and layout the debuggers look for (exported from the executables by the build).
 extern "C" {
@@ -50,7 +51,6 @@ struct DebuggerView {
   bool registered = false;
   jit_code_entry scratchEntry{};
   std::vector<uint8_t> scratchObject;
-  std::vector<uint8_t> placed;  // the code as assembled
   std::string folder;           // per-load copies of the text; empty until the first load
   std::string copy;             // the copy the registered object names
   unsigned loads = 0;
@@ -192,7 +192,9 @@ void MoveBreakpointsAway(DebugObjectProgram described) {
   Unregister(&debugger.scratchEntry);
   // Only a breakpoint on a raw address is still in the old code now: its saved byte would come
   // back into the new program when the debugger removes it.
-  int64_t stuck = FirstBreakpoint(debugger.placed.data(), debugger.placed.size());
+  uint64_t placedSize = 0;
+  const uint8_t* placed = PlacedCode(&placedSize);
+  int64_t stuck = FirstBreakpoint(placed, placedSize);
   if (stuck >= 0)
     fprintf(stderr,
             "zuno: a debugger breakpoint at 0x%llx stays where it is across this load and may put an old "
@@ -211,7 +213,7 @@ void PlaceProgram(const PlacedProgram& program) {
   if (debugger.registered) Unregister(&debugger.entry);
   if (watched) MoveBreakpointsAway(described);
   std::memcpy(GuestBytes(CodeArea), program.code, size_t(program.size));
-  debugger.placed.assign(program.code, program.code + program.size);
+  NotePlacedCode(program.code, program.size);
   debugger.object = BuildDebugObject(described, false);
   Register(&debugger.entry, debugger.object);
   debugger.registered = true;
@@ -221,15 +223,4 @@ void PlaceProgram(const PlacedProgram& program) {
             (unsigned long long)(CodeArea + changed));
   RemoveCopy(debugger.copy);
   debugger.copy = watched ? source : std::string();
-}
-
-const uint8_t* PlacedCode(uint64_t* size) {
-  *size = debugger.placed.size();
-  return debugger.placed.data();
-}
-
-void ForgetPlacedPrograms() {
-  if (debugger.folder.empty()) return;
-  RemoveCopy(debugger.copy);
-  rmdir(debugger.folder.c_str());
 }
