@@ -77,14 +77,10 @@ static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, 
 
 LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file,
                             const FileStamp* settled) {
-  codeLineLookup = CodeLineAt;
-  codeLineText = CodeLineText;
-  codeEndLookup = CodeEndAt;
   // The name the fault report gives: kept here, as the request's path is the watcher's.
   static std::string codeFile;
   codeFile = path;
   codeFileName = codeFile.c_str();
-  rollBackAfterStop = RollBackToGoodProgram;
   if (file.read == TextNotRead) {
     ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n", path.c_str(),
                file.error.c_str());
@@ -107,4 +103,11 @@ LoadOutcome LoadProgram(const std::string& path) {
   static ProgramFileRead file;
   ReadProgramFile(path, &file);
   return LoadProgramRead(path, file, nullptr);
+}
+
+void AddLoaderHooks(MachineHooks* hooks) {
+  hooks->codeLineLookup = CodeLineAt;
+  hooks->codeLineText = CodeLineText;
+  hooks->codeEndLookup = CodeEndAt;
+  hooks->rollBackAfterStop = RollBackToGoodProgram;
 }

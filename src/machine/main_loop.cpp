@@ -3,18 +3,18 @@
 
 #include "machine/events.h"
 #include "machine/guest_guard.h"
+#include "machine/machine_hooks.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 
 uint64_t ticksDelivered;
 
-void (*beforeProcessEnd)();
 
 // The reading of the pass that delivered the last tick: 0, the system's start, before the first.
 static uint64_t lastTick;
 
 static void EndProcess() {
-  if (beforeProcessEnd) beforeProcessEnd();
+  if (machineHooks.beforeProcessEnd) machineHooks.beforeProcessEnd();
   ExitProcess(0);
 }
 

@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/machine_hooks.h"
+
 std::string windowNotice;
 uint32_t windowNoticeVersion;
 bool windowNoticeEnabled = true;
-void (*windowNoticeChanged)();
 
 static void NoticeChanged() {
   ++windowNoticeVersion;
-  if (windowNoticeChanged) windowNoticeChanged();
+  if (machineHooks.noticeChanged) machineHooks.noticeChanged();
 }
 
 void ChooseWindowNotices(int* argc, char** argv) {

@@ -189,6 +189,26 @@ TEST(GdbHeadless, ZunoRunStopsAtAPendingBreakpoint) {
 
 namespace {
 
+// LLDB reads the same objects once its loader for them is on; its name breakpoints land one
+// line row past the label.
+TEST(LldbHeadless, ZunoRunStopsInTheProgramWithItsLines) {
+  if (system("command -v lldb >/dev/null") != 0) GTEST_SKIP() << "lldb is not installed";
+  std::string command = "timeout 60 lldb -b -o 'settings set plugin.jit-loader.gdb.enable on' -o 'breakpoint set -n helper' "
+                        "-o run -o bt -o 'image lookup -v -a 0x34029' -o kill -- " ZUNO_RUN_BINARY
+                        " --ticks 3 " DEBUGGER_PROGRAMS_DIR "/calls.s 2>&1";
+  std::string out;
+  if (FILE* lldb = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, lldb)) > 0) out.append(buffer, got);
+    pclose(lldb);
+  }
+  EXPECT_TRUE(Contains(out, "`helper at calls.s:20")) << out;
+  EXPECT_TRUE(Contains(out, "`tick at calls.s:11")) << out;
+  EXPECT_TRUE(Contains(out, "calls.s:19")) << out;
+  EXPECT_TRUE(Contains(out, "name=\"helper\"")) << out;
+}
+
 std::string Output(const std::string& command) {
   std::string output;
   if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {

@@ -59,10 +59,7 @@ static bool PlaceBand(BandPlacement* placement) {
   return true;
 }
 
-static void PresentNotice() { RenderFrame(); }
-
 void CreateRenderer() {
-  windowNoticeChanged = PresentNotice;
   if (!CreateScreenRenderer(screenWidth, screenHeight) || !UploadPicture(lastPicture)) {
     ReportWindowFailure();
     FailFatally("Could not setup window.");

@@ -129,10 +129,7 @@ static void CreateRendererFrom(const uint8_t* picture) {
   CreateScreenTexture(picture);
 }
 
-static void PresentNotice() { RenderFrame(); }
-
 void CreateRenderer() {
-  windowNoticeChanged = PresentNotice;
   CreateRendererFrom(lastPicture);
 }
 
