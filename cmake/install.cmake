@@ -25,6 +25,8 @@ include(\"${ZUNO_TOP}/cmake/install_man_page.cmake\")")
 endforeach()
 
 # The desktop program: its entry and its icon in the hicolor theme.
+# What a gdb session with the live program starts with (the manual's "Debugging with gdb").
+install(FILES ${ZUNO_TOP}/data/zuno.gdb DESTINATION ${CMAKE_INSTALL_DATADIR}/zuno)
 install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 256)

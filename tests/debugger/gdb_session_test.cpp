@@ -157,6 +157,70 @@ TEST_F(GdbSession, TheInstalledStrippedZunoIsDebuggableToo) {
   EXPECT_TRUE(Contains(out, "Line 19 of \"")) << out;
 }
 
+// The manual's session: its program, its commands, and every line it shows, in order ("…" stands
+// for any text).
+struct ManualSession {
+  std::string program;
+  std::vector<std::string> commands, shown;
+};
+
+ManualSession ReadManualSession() {
+  std::string manual = ReadFile(ZUNO_SOURCE_DIR "/docs/guest.md");
+  ManualSession session;
+  std::istringstream lines(manual.substr(manual.find("## Debugging with gdb")));
+  std::string line, block;
+  bool inside = false, transcript = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind("```", 0) == 0) {
+      inside = !inside;
+      if (inside) block = line.substr(3);
+      else if (transcript) break;
+      continue;
+    }
+    if (!inside) continue;
+    if (block == "asm" && session.commands.empty()) session.program += line + "\n";
+    if (block == "text" && line.rfind("(gdb) ", 0) == 0) {
+      session.commands.push_back(line.substr(6));
+      transcript = true;
+    } else if (block == "text" && transcript && line != "…") {
+      session.shown.push_back(line);
+    }
+  }
+  return session;
+}
+
+// Whether `line` is `pattern`, each "…" in it standing for any text.
+bool Matches(const std::string& line, const std::string& pattern) {
+  const std::string any = "…";
+  size_t at = 0, from = 0;
+  for (size_t gap; (gap = pattern.find(any, from)) != std::string::npos; from = gap + any.size()) {
+    std::string part = pattern.substr(from, gap - from);
+    if (from == 0 ? line.compare(0, part.size(), part) != 0 : (at = line.find(part, at)) == std::string::npos)
+      return false;
+    at += part.size();
+  }
+  std::string last = pattern.substr(from);
+  return from == 0 ? line == last : line.size() >= at + last.size() && line.compare(line.size() - last.size(), last.size(), last) == 0;
+}
+
+TEST_F(GdbSession, TheManualsSessionShowsWhatItSays) {
+  ManualSession manual = ReadManualSession();
+  ASSERT_FALSE(manual.program.empty());
+  ASSERT_FALSE(manual.commands.empty());
+  ASSERT_TRUE(StartZuno(manual.program, &run));
+  std::vector<std::string> commands = {"source " ZUNO_SOURCE_DIR "/data/zuno.gdb"};
+  commands.insert(commands.end(), manual.commands.begin(), manual.commands.end());
+  std::string out = RunGdb("-p " + std::to_string(run.pid), commands);
+  std::istringstream printed(out);
+  std::string line;
+  size_t next = 0;
+  while (next < manual.shown.size() && std::getline(printed, line))
+    if (Matches(line, manual.shown[next])) next++;
+  EXPECT_EQ(next, manual.shown.size()) << "docs/guest.md shows a line gdb did not print: "
+                                      << (next < manual.shown.size() ? manual.shown[next] : "") << "\n" << out;
+  ExpectRunningOn();
+}
+
 // A debugger killed with its breakpoints inserted leaves int3 bytes in the code: with no
 // debugger attached, zuno puts the code back and the program runs on, told once.
 TEST_F(GdbSession, BreakpointsLeftByADebuggerThatDiedAreUndone) {
