@@ -10,10 +10,12 @@
 #include "loader/load_steps.h"
 #include "loader/log_print.h"
 #include "loader/program_text.h"
+#include "machine/blit_watch.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 #include "machine/window_notice.h"
+#include "platform/process.h"
 
 int CodeLineAt(uint32_t offset, int* column) {
   for (const CodeSpan& span : codeSpans) {
@@ -68,6 +70,7 @@ static void ShowLoadError(const char* name, const AssemblyDiagnostic& diagnostic
 static void GreetNewProgram(uint64_t size) {
   NoteNewProgram(size);
   ClearWindowNotice();  // before EventLoad: a fault there puts up its own
+  if (size > 0) WatchForFirstBlit(ClockNanoseconds());  // a blit in EventLoad counts
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
   GuestEventThunks[SlotLoad](0, 0);
