@@ -1,6 +1,7 @@
 #include "machine/blit_watch.h"
 
 #include "machine/events.h"
+#include "machine/machine_hooks.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 
@@ -37,7 +38,7 @@ void CheckForMissingBlit(uint64_t now) {
   if (!windowNotice.empty()) return;  // an error or a fault says more
   ErrorPrint("%s: the program has not called blit within a second of its load, so the window shows nothing; "
              "it shows Screen once the program calls blit (call [0x30030], or jmp [0x30030] at its end)\n",
-             guestReportTool);
+             machineHooks.reportTool);
   blitWatch.hinted = true;
   ShowWindowNotice(noBlitNotice);
 }
