@@ -1,6 +1,5 @@
 #include "machine/blit_watch.h"
 
-#include "machine/events.h"
 #include "machine/machine_hooks.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"

@@ -7,7 +7,7 @@
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 #include "platform/log_queue.h"
-#include "platform/process.h"
+#include "platform/debugger_presence.h"
 
 namespace {
 

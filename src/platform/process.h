@@ -36,6 +36,3 @@ void SetStandardStreamsBinary();
 // Whether standard error is a terminal that shows a line written over in place ("\r" and the
 // erase-to-end-of-line sequence ESC [ K). On Windows: a console, made to take the sequence.
 bool ErrorStreamIsTerminal();
-
-// Whether a debugger is attached to the process now (Linux: a tracer; Windows: a debugger port).
-bool DebuggerAttached();

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/process.h"
+#include "platform/debugger_presence.h"
 
 bool DebuggerAttached() {
   int status = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
