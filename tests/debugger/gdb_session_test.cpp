@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -237,6 +238,28 @@ TEST_F(GdbSession, BreakpointsLeftByADebuggerThatDiedAreUndone) {
   std::string errors = ReadFile(run.errorPath), note = "that a debugger left behind";
   EXPECT_TRUE(Contains(errors, "zuno: the program met a breakpoint at 0x34029 " + note)) << errors;
   EXPECT_EQ(errors.find(note), errors.rfind(note)) << "told once: " << errors;
+  ExpectRunningOn();
+}
+
+// A debugger killed while ZUNO runs with its breakpoints in (the program's and the one on the
+// registration function) leaves nothing that stops the next loads or the program.
+TEST_F(GdbSession, ADebuggerKilledWithItsBreakpointsInLeavesZunoWorking) {
+  Start("calls.s");
+  pid_t gdb = fork();
+  if (gdb == 0) {
+    std::string pid = std::to_string(run.pid);
+    execlp("gdb", "gdb", "-q", "-nx", "-batch", "-ex", "break rare", "-ex", "break helper", "-ex", "disable 2",
+           "-ex", "continue", "-p", pid.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadFile("/proc/" + std::to_string(run.pid) + "/status"), "TracerPid:\t" + std::to_string(gdb)); }, 20000));
+  usleep(1500000);  // breakpoints inserted, the process running
+  kill(gdb, SIGKILL);
+  waitpid(gdb, nullptr, 0);
+  std::string renamed = ProgramText("calls_renamed.s");
+  WriteProgram(run, renamed);
+  ASSERT_TRUE(WaitUntil([&] { return ReadGuest(run.pid, CodeArea, Assembled(renamed).size()) == Assembled(renamed); }, 5000))
+      << ReadLog(run) << ReadFile(run.errorPath);
   ExpectRunningOn();
 }
 

@@ -17,6 +17,7 @@
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 #include "machine/placed_code.h"
+#include "platform/debugger_presence.h"
 
 // The names and layout the debuggers look for (exported from the executables by the build).
 extern "C" {
@@ -33,8 +34,10 @@ struct jit_descriptor {
   jit_code_entry* first_entry;
 };
 [[gnu::visibility("default"), gnu::used]] jit_descriptor __jit_debug_descriptor = {1, 0, nullptr, nullptr};
-[[gnu::visibility("default"), gnu::used, gnu::noinline]] void __jit_debug_register_code() {
-  asm volatile("" ::: "memory");  // the debugger's breakpoint needs a call that stays
+// The debugger's breakpoint replaces the first byte, a nop: if anything resumes after it (a
+// debugger that died leaves its int3 behind), what follows is the return.
+[[gnu::visibility("default"), gnu::used, gnu::noinline, gnu::naked]] void __jit_debug_register_code() {
+  asm volatile("nop\n\tret");
 }
 }
 
@@ -58,10 +61,14 @@ struct DebuggerView {
 };
 DebuggerView debugger;
 
+bool DebuggerWatches();
+
 void Tell(jit_code_entry* entry, uint32_t action) {
   __jit_debug_descriptor.relevant_entry = entry;
   __jit_debug_descriptor.action_flag = action;
-  __jit_debug_register_code();
+  // A breakpoint there with no debugger attached is one a killed debugger left: its int3 would
+  // trap in the host's own code.
+  if (!DebuggerWatches() || DebuggerAttached()) __jit_debug_register_code();
   __jit_debug_descriptor.action_flag = 0;
 }
 
@@ -207,7 +214,7 @@ void MoveBreakpointsAway(DebugObjectProgram described) {
 void PlaceProgram(const PlacedProgram& program) {
   // Without a debugger the object names the program file itself, which holds what was assembled
   // (a debugger attached later reads it); with one, a copy that stays as it is.
-  bool watched = DebuggerWatches();
+  bool watched = DebuggerWatches() && DebuggerAttached();
   std::string source = watched ? CopyText(program) : SourcePathForDebugger(program.fileName.c_str());
   DebugObjectProgram described{program.code, program.size, CodeArea, program.spans, program.labels, source};
   if (debugger.registered) Unregister(&debugger.entry);
