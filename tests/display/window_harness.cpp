@@ -517,7 +517,7 @@ bool FindNoticeBand(const Picture& picture, ShownBand* band) {
     }
   }
   band->texel = band->inkPixels ? narrowest : 0;
-  band->columns = band->texel ? (band->width / band->texel - 2) / 4 : 0;
+  band->columns = band->texel ? (band->width / band->texel - 1) / 6 : 0;  // cells of 6 texels
   return true;
 }
 
