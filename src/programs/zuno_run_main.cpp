@@ -224,6 +224,7 @@ static void ReportUnplayed(const Options& options, const std::vector<InputEvent>
 }
 
 int main(int argc, char** argv) {
+  OpenMissingStandardStreams();  // before anything else is opened
   SetStandardStreamsBinary();
   ArgumentsInUtf8(&argc, &argv);
   Options options;

@@ -80,6 +80,7 @@ static std::vector<std::string> ArgumentTexts() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ConnectStandardStreams();
+  OpenMissingStandardStreams();  // before anything else is opened
   std::vector<std::string> texts = ArgumentTexts();
   std::vector<char*> argv;
   for (std::string& text : texts) argv.push_back(text.data());
