@@ -23,12 +23,14 @@ struct LogLine {
 // Room for a few whole reload logs of the largest program text, on top of what the pipe holds.
 constexpr size_t LogQueueCapacity = 64 * 1024;
 
-static std::mutex logMutex;
-static std::condition_variable logQueued;   // the writer waits here for lines
-static std::condition_variable logWritten;  // FlushLog waits here for the writer
-static std::deque<LogLine> logLines;        // the line at the front is being written
+// Made once and never destroyed: an exit() while the writer waits on a condition would otherwise
+// wait for ever in its destructor.
+static std::mutex& logMutex = *new std::mutex;
+static std::condition_variable& logQueued = *new std::condition_variable;   // the writer waits here
+static std::condition_variable& logWritten = *new std::condition_variable;  // FlushLog waits here
+static std::deque<LogLine>& logLines = *new std::deque<LogLine>;  // the front one is being written
 static size_t logQueuedBytes;
-static std::string partialLines[2];  // per stream, the text after its last line end
+static std::string (&partialLines)[2] = *new std::string[1][2];  // per stream, the text after its last line end
 static unsigned long long linesLost;
 static bool writerStarted;
 
