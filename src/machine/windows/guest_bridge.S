@@ -19,6 +19,12 @@
 
 #include "machine/guest_bridge_steps.inc"
 
+// Windows has no signal state that guest code could leave changed: nothing to watch.
+.macro TRAP_GUEST_SYSCALLS
+.endm
+.macro ALLOW_HOST_SYSCALLS
+.endm
+
   .intel_syntax noprefix
   .text
 
@@ -40,7 +46,11 @@
 // ZunoEnterGuest(ecx = event code, edx = value, both with zero upper halves). Returns at once
 // while events are held or when a guest call is already running (a nested entry from blit).
 ZunoEnterGuest:
-  cmp word ptr CONTROL(CONTROL_HOLD), 0  // hold and state in one comparison
+  // Two byte loads, not one of both: the last call's byte store of the state cannot be
+  // forwarded to a wider load, which then waits for it to reach the cache (2 ns a call).
+  cmp byte ptr CONTROL(CONTROL_HOLD), 0
+  jne 9f
+  cmp byte ptr CONTROL(CONTROL_STATE), GUEST_IDLE
   jne 9f
   push rbp
   push rbx

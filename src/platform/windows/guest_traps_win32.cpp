@@ -147,7 +147,8 @@ static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
 bool InstallTrapHandler(TrapTaker taker) {
   trapTaker = taker;
   mainThreadId = GetCurrentThreadId();
-  // Stopping the thread needs the first three rights; seeing it gone, the last two.
+  // Stopping the thread needs the first three rights; its processor time and seeing it gone, the
+  // last two.
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread,
                        THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT |
                            THREAD_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
@@ -193,3 +194,26 @@ bool InterruptMainThread(uint64_t value) {
 uint64_t MainThreadFsBase() { return 0; }
 
 bool UserFsBaseWritable() { return false; }
+
+// Windows has no per-thread signal mask or handler table that guest code could leave changed: the
+// vectored handler stays installed (guest code would need its handle to remove it), and there is
+// no fork. The bridge never marks a call, so this never runs.
+extern "C" {
+uint8_t zunoSyscallGate;
+uint8_t zunoGuestSyscalled;
+}
+
+bool RepairTrapHandling() {
+  zunoGuestSyscalled = 0;
+  return true;
+}
+
+// Kernel and user time together, in 100 ns units that the system adds up at its clock's ticks.
+uint64_t MainThreadProcessorNanoseconds() {
+  FILETIME created, ended, kernel, user;
+  if (!mainThread || !GetThreadTimes(mainThread, &created, &ended, &kernel, &user)) return 0;
+  auto units = [](const FILETIME& time) { return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime; };
+  return (units(kernel) + units(user)) * 100;
+}
+
+uint64_t ProcessContinueCount() { return 0; }
