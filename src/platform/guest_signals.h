@@ -9,6 +9,8 @@ enum TrapCause : uint32_t {
   TrapArithmetic,    // SIGFPE
   TrapBreakpoint,    // SIGTRAP
   TrapInterrupt,     // the watchdog's signal, sent by InterruptMainThread
+  TrapException,     // Windows: an exception raised in a system function guest code called,
+                     // which nothing it called handled (rip: the guest's return address)
 };
 
 // What the handler saw. A taker may rewrite rip, rsp, rax and rflags: the thread resumes there.
