@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/standard_streams.h"
+
 // Monotonic nanoseconds since the system started (Windows: QueryPerformanceCounter, set once
 // against GetTickCount64), for deciding when time is up: finer than a millisecond.
 uint64_t ClockNanoseconds();
@@ -13,11 +15,6 @@ inline uint32_t TickCountAt(uint64_t nanoseconds) { return (uint32_t)(nanosecond
 
 // TickCountAt(ClockNanoseconds()).
 uint32_t GetTickCount();
-
-// Opens the null device on each of standard input, output and error that is closed, before
-// anything else is opened: a file opened later would otherwise become that stream (the GIF of a
-// recording would get the log written into it). Windows: a standard handle that is missing.
-void OpenMissingStandardStreams();
 
 // A write to standard output or error whose reader has gone (`zuno | head`, a closed `less`)
 // fails, and the line is lost, instead of ending the process.

@@ -16,6 +16,7 @@
 #include "loader/program_trust.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
+#include "platform/standard_streams.h"
 #include "platform/messages.h"
 #include "platform/windows/system_library_win32.h"
 #include "platform/windows/text_win32.h"
