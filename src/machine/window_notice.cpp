@@ -6,6 +6,7 @@
 #include <cstring>
 
 std::string windowNotice;
+std::string windowStatus;
 uint32_t windowNoticeVersion;
 bool windowNoticeEnabled = true;
 void (*windowNoticeChanged)();
@@ -40,6 +41,12 @@ void ShowWindowNotice(const std::string& text) {
 void ClearWindowNotice() {
   if (windowNotice.empty()) return;
   windowNotice.clear();
+  NoticeChanged();
+}
+
+void ShowWindowStatus(const std::string& text) {
+  if (windowStatus == text) return;
+  windowStatus = text;
   NoticeChanged();
 }
 

@@ -541,6 +541,22 @@ std::string ComparePictureWithBand(const Picture& picture, const uint8_t* screen
   return mismatch;
 }
 
+std::string ComparePictureWithStatus(const Picture& picture, const uint8_t* screen, int characters) {
+  if (picture.width == 0) return "no picture";
+  ExpectedLayout l = LayoutFor(picture.width, picture.height);
+  int texel = std::max(1, l.scale / 2);
+  int width = std::min(std::min(384, 128 * l.scale / texel), 4 * characters + 2) * texel;
+  BandRect band{l.viewX + 128 * l.scale - width, l.viewY + 72 * l.scale - 8 * texel, width, 8 * texel};
+  return CompareWithBand(picture, screen, &band);
+}
+
+std::string WaitForPictureWithStatus(Window window, const uint8_t* screen, int characters, int timeoutMs) {
+  std::string mismatch;
+  WaitUntil([&] { return (mismatch = ComparePictureWithStatus(ReadPicture(window), screen, characters)).empty(); },
+            timeoutMs);
+  return mismatch;
+}
+
 int ScreenByteAt(const Picture& picture, int x, int y) {
   ExpectedLayout l = LayoutFor(picture.width, picture.height);
   int px = l.viewX + x * l.scale + l.scale / 2, py = l.viewY + y * l.scale + l.scale / 2;

@@ -150,3 +150,7 @@ std::string WaitForPicture(XWindowId window, const uint8_t* screen, int timeoutM
 // scale to a texel, one line (8 texel rows) or two (15); the rest of the picture as `screen`.
 std::string ComparePictureWithBand(const Picture& picture, const uint8_t* screen);
 std::string WaitForPictureWithBand(XWindowId window, const uint8_t* screen, int timeoutMs);
+// The same with the host's short status instead (REC, saved NAME): one line of `characters` in a
+// band as narrow as its text at the bottom right of the view.
+std::string ComparePictureWithStatus(const Picture& picture, const uint8_t* screen, int characters);
+std::string WaitForPictureWithStatus(XWindowId window, const uint8_t* screen, int characters, int timeoutMs);

@@ -14,16 +14,22 @@
 #include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/process.h"
-#include "record/screen_recording.h"
+#include "record/capture_options.h"
+#include "record/window_captures.h"
 
 static const char usageText[] =
-    "Usage: zuno [--no-overlay] [--record FILE.gif] [--] [FILE]\n"
+    "Usage: zuno [--no-overlay] [--record FILE.gif] [--captures DIR] [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s), created\n"
     "with an example program when it does not exist. See zuno(1).\n"
     "\n"
-    "  --record FILE.gif  also record every frame the program shows into an animated GIF\n"
-    "                     (4 x 4 pixels per screen pixel, finished when the window closes)\n"
+    "In the window, F8 saves a PNG of the picture and F9 starts and ends a GIF of every frame\n"
+    "shown, as zuno-YYYYMMDD-HHMMSS.png or .gif in your pictures folder (xdg-user-dir\n"
+    "PICTURES, else ~/Pictures); the program still gets both keys. Alt+Enter: fullscreen.\n"
+    "\n"
+    "  --record FILE.gif  record from the start into FILE.gif, as F9 before the first load\n"
+    "                     (4 x 4 pixels per screen pixel, finished by F9 or when ZUNO ends)\n"
+    "  --captures DIR     put the files of F8 and F9 into DIR instead\n"
     "  --no-overlay       show load errors and faults on standard error only, not over the\n"
     "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
     "  --help             display this help and exit\n"
@@ -33,7 +39,7 @@ static const char usageText[] =
     "errors and a FILE that cannot be read.\n";
 
 struct Options {
-  const char* record = nullptr;
+  CaptureOptions captures;
   const char* file = nullptr;
 };
 
@@ -47,16 +53,8 @@ static int TakeOption(int argc, char** argv, int* i, Options* options) {
   const char* argument = argv[*i];
   if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argument, "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
-  if (!std::strncmp(argument, "--record=", 9)) {
-    options->record = argument + 9;
-  } else if (!std::strcmp(argument, "--record")) {
-    if (*i + 1 >= argc) return ToolUsageError("zuno", "option '--record' needs a file name");
-    options->record = argv[++*i];
-  } else {
-    return ToolUsageError("zuno", std::string("unrecognized option '") + argument + "'");
-  }
-  if (!*options->record) return ToolUsageError("zuno", "option '--record' needs a file name");
-  return -1;
+  if (int status = TakeCaptureOption(argc, argv, i, &options->captures)) return status;
+  return ToolUsageError("zuno", std::string("unrecognized option '") + argument + "'");
 }
 
 int main(int argc, char** argv) {
@@ -66,22 +64,18 @@ int main(int argc, char** argv) {
   if (int status = ParseToolArguments("zuno", argc, argv, option, &options.file, false); status >= 0)
     return status;
   if (options.file && !NameProgramFile(options.file)) return 2;
-  const char* recordPath = options.record;
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
   IgnoreBrokenPipes();
   StartLogWriter();  // from here on a reader who stops reading never stops the window
-  std::string error;
-  if (recordPath && !OpenScreenRecording(recordPath, &error)) {
-    ErrorPrint("zuno: cannot record to %s: %s\n", recordPath, error.c_str());
-    ExitProcess(2);
-  }
+  if (!ApplyCaptureOptions(options.captures)) ExitProcess(2);
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
   InitMessageQueue();  // before the watcher, so that its first request can be queued
   OpenProgramFile();
+  QuitOnInterrupt();  // Ctrl+C in the terminal closes ZUNO as the window does: a GIF is finished
   SetupWindow();
-  RecordBlits();
+  CaptureFromWindow();
   LoadProgram();
   RunMainLoop();
 }

@@ -1,0 +1,39 @@
+#include "record/capture_options.h"
+
+#include <cstring>
+#include <string>
+
+#include "loader/command_line.h"
+#include "platform/log_queue.h"
+#include "record/window_captures.h"
+
+int TakeCaptureOption(int argc, char** argv, int* i, CaptureOptions* options) {
+  struct Named {
+    const char* name;
+    const char** value;
+    const char* what;
+  };
+  const Named named[] = {{"--record", &options->record, "a file name"},
+                         {"--captures", &options->captures, "a folder"}};
+  for (const Named& option : named) {
+    size_t length = std::strlen(option.name);
+    const char* argument = argv[*i];
+    if (std::strncmp(argument, option.name, length) != 0) continue;
+    if (argument[length] == '=') *option.value = argument + length + 1;
+    else if (argument[length] != 0) continue;
+    else if (*i + 1 < argc) *option.value = argv[++*i];
+    else *option.value = "";
+    if (!**option.value)
+      return ToolUsageError("zuno", std::string("option '") + option.name + "' needs " + option.what);
+    return -1;
+  }
+  return 0;
+}
+
+bool ApplyCaptureOptions(const CaptureOptions& options) {
+  if (options.captures) ChooseCaptureFolder(options.captures);
+  std::string error;
+  if (!options.record || RecordFromStart(options.record, &error)) return true;
+  ErrorPrint("zuno: cannot record to %s: %s\n", options.record, error.c_str());
+  return false;
+}
