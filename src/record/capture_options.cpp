@@ -5,6 +5,7 @@
 
 #include "loader/command_line.h"
 #include "platform/log_queue.h"
+#include "platform/process.h"
 #include "record/window_captures.h"
 
 int TakeCaptureOption(int argc, char** argv, int* i, CaptureOptions* options) {
@@ -30,10 +31,10 @@ int TakeCaptureOption(int argc, char** argv, int* i, CaptureOptions* options) {
   return 0;
 }
 
-bool ApplyCaptureOptions(const CaptureOptions& options) {
+void ApplyCaptureOptions(const CaptureOptions& options) {
   if (options.captures) ChooseCaptureFolder(options.captures);
   std::string error;
-  if (!options.record || RecordFromStart(options.record, &error)) return true;
+  if (!options.record || RecordFromStart(options.record, &error)) return;
   ErrorPrint("zuno: cannot record to %s: %s\n", options.record, error.c_str());
-  return false;
+  ExitProcess(2);
 }

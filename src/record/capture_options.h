@@ -11,6 +11,6 @@ struct CaptureOptions {
 // usage status 2 after saying what is wrong. 0 when it is neither.
 int TakeCaptureOption(int argc, char** argv, int* i, CaptureOptions* options);
 
-// What the options ask for, before any window exists: false after saying why (on stderr) when
-// the --record file cannot be made, which zuno ends with status 2.
-bool ApplyCaptureOptions(const CaptureOptions& options);
+// What the options ask for, before any window exists. When the --record file cannot be made,
+// says why on stderr and ends the process with the usage status 2.
+void ApplyCaptureOptions(const CaptureOptions& options);

@@ -27,7 +27,9 @@ struct Job {
 constexpr int ControlSlots = 8;
 constexpr int SlotCount = CaptureQueueFrames + ControlSlots;
 
-static struct {
+// Never destroyed: the writer waits on it until the process ends, and destroying a condition
+// variable that a thread waits on hangs the exit.
+struct WriterQueue {
   std::mutex lock;
   std::condition_variable workQueued, jobDone;
   Job* slots;  // SlotCount, made once with the thread
@@ -35,7 +37,8 @@ static struct {
   bool started;
   std::vector<CaptureResult> results;
   uint64_t dropped;
-} queue;
+};
+static WriterQueue& queue = *new WriterQueue();
 
 // The writer's own state, touched by its thread only.
 static struct {

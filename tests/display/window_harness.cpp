@@ -322,6 +322,16 @@ bool StartZunoWithArguments(const std::string& programText, const std::vector<st
   return Launch(&programText, run, timeoutMs, -1, arguments);
 }
 
+bool ReadZunoMemory(const ZunoRun& run, uint64_t address, void* bytes, size_t size) {
+  int fd = open(("/proc/" + std::to_string(run.pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n = pread(fd, bytes, size, (off_t)address);
+  close(fd);
+  return n == (ssize_t)size;
+}
+
+std::string HostPath(const std::string& path) { return windowsHost ? "Z:" + path : path; }
+
 void WriteProgram(const ZunoRun& run, const std::string& programText) {
   std::ofstream(run.programPath, std::ios::binary | std::ios::trunc) << programText;
 }
@@ -548,6 +558,21 @@ std::string ComparePictureWithStatus(const Picture& picture, const uint8_t* scre
   int width = std::min(std::min(384, 128 * l.scale / texel), 4 * characters + 2) * texel;
   BandRect band{l.viewX + 128 * l.scale - width, l.viewY + 72 * l.scale - 8 * texel, width, 8 * texel};
   return CompareWithBand(picture, screen, &band);
+}
+
+bool StatusBandShown(const Picture& picture, int characters) {
+  if (picture.width == 0) return false;
+  ExpectedLayout l = LayoutFor(picture.width, picture.height);
+  int texel = std::max(1, l.scale / 2);
+  int width = (4 * std::max(characters, 3) + 2) * texel, height = 8 * texel;
+  int right = l.viewX + 128 * l.scale, bottom = l.viewY + 72 * l.scale, ink = 0;
+  for (int y = bottom - height; y < bottom; y++)
+    for (int x = right - width; x < right; x++) {
+      uint32_t seen = PixelAt(picture, x, y);
+      if (seen == 0xFFFF00) ink++;
+      else if (seen != 0) return false;
+    }
+  return ink >= 20;
 }
 
 std::string WaitForPictureWithStatus(Window window, const uint8_t* screen, int characters, int timeoutMs) {

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
   IgnoreBrokenPipes();
   StartLogWriter();  // from here on a reader who stops reading never stops the window
-  if (!ApplyCaptureOptions(options.captures)) ExitProcess(2);
+  ApplyCaptureOptions(options.captures);
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();

@@ -19,7 +19,6 @@
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/messages.h"
-#include "platform/process.h"
 #include "platform/windows/text_win32.h"
 #include "record/capture_options.h"
 #include "record/window_captures.h"
@@ -101,7 +100,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (file && !NameProgramFile(file)) return 2;
   setvbuf(stdout, nullptr, _IOFBF, 4096);  // every log line is flushed as it is written
   StartLogWriter();  // from here on a reader who stops reading never stops the window
-  if (!ApplyCaptureOptions(captures)) ExitProcess(2);
+  ApplyCaptureOptions(captures);
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
