@@ -21,6 +21,10 @@ if [ "$mode" = test ]; then
   # file: the Debian package test's shared-library scan; unzip: the Windows zip test; Wine's
   # X11 driver draws child windows through XComposite, which it loads only when installed.
   packages="$packages file unzip $windows_packages googletest fonts-wine libxcomposite1 libgl1-mesa-dri"
+  # python3-fusepy: the slow mount that the watcher is tested over.
+  packages="$packages python3-fusepy"
+  # vim: the test that its default errorformat reads the fault report; lintian: the .deb's check.
+  packages="$packages vim lintian"
 elif [ "$mode" = windows ]; then
   packages="$packages $windows_packages"
 fi
@@ -54,13 +58,28 @@ build_windows() {
 # The Release build of $1: every default target, the manual pages included, so that
 # `cmake --install` finds everything it installs.
 build_release() {
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF
-  cmake --build "$1" -j "$jobs"
+  dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+# Said after the first build only: the programs are in build/, not on the PATH.
+tell_where_programs_are() {
+  stamp=build/.where-told
+  [ -e "$stamp" ] && return 0
+  cat >&2 <<EOF
+zuno.sh: the programs are build/zuno, build/zuno-as and build/zuno-run; they are not on your PATH.
+zuno.sh: run them with ./zuno.sh run [FILE] or build/zuno [FILE], or install them:
+zuno.sh:   cmake --install build --prefix ~/.local   (then add ~/.local/bin to PATH)
+EOF
+  touch "$stamp"
 }
 
 case "$mode" in
   run)
     build_release build
+    tell_where_programs_are
     shift $(( $# > 0 ? 1 : 0 ))
     # ./zuno.sh run FILE: zuno FILE, with FILE as the caller named it.
     repo_dir=$PWD
@@ -79,6 +98,8 @@ case "$mode" in
   test)
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNO_WERROR=ON
     cmake --build build-test -j "$jobs"
+    # The build users make: Release optimises harder and warns about more.
+    build_release build-test-release -DZUNO_WERROR=ON
     build_windows build-test-windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNO_WERROR=ON \
       -DZUNO_LINUX_BUILD="$PWD/build-test"
     cmake --build build-test-windows -j "$jobs"

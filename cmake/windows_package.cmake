@@ -1,7 +1,10 @@
 # The Windows package: `cpack -G ZIP` in the Windows build makes zuno-VERSION-windows-x64.zip with
-# the three programs, the README, the manual with its pictures, the syntax guide and the examples.
+# the three programs, the README for Windows, the licence, the changelog, the manual with its pictures, the syntax guide and the examples.
 install(TARGETS zuno zuno-as zuno-run RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+# The README for Windows users, and the licence and changelog under names Windows opens.
+install(FILES ${CMAKE_SOURCE_DIR}/data/windows/README.md DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+install(FILES ${CMAKE_SOURCE_DIR}/data/debian/changelog DESTINATION . RENAME changelog.txt)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guest.md ${CMAKE_SOURCE_DIR}/docs/syntax.md DESTINATION docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION .)

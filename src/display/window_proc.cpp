@@ -3,7 +3,7 @@
 #include "display/mouse_input.h"
 #include "display/renderer.h"
 #include "display/size_handling.h"
-#include "loader/program_file.h"
+#include "loader/reload.h"
 #include "machine/events.h"
 
 // Key messages go to the guest unfiltered: repeats, Alt combinations and F10 included.

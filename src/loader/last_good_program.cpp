@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "loader/assemble.h"
-#include "loader/log_print.h"
+#include "assembler/assemble.h"
+#include "loader/reload_log.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
@@ -33,7 +33,7 @@ void OweSizeLine(uint64_t size) {
 void PrintOwedSizeLine() {
   if (!sizeLineOwed) return;
   sizeLineOwed = false;
-  LogPrint("size = %llu\n", (unsigned long long)owedSize);
+  LogCodeSize(owedSize);
 }
 
 static bool CurrentProven() {
@@ -72,6 +72,6 @@ bool RollBackToGoodProgram() {
   currentGood = true;
   ReleaseGuestHold();
   PrintOwedSizeLine();
-  LogPrint("rollback = previous program\n");
+  LogRollback();
   return true;
 }

@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "loader/last_good_program.h"
+#include "loader/load_steps.h"
 #include "loader/log_print.h"
-#include "loader/program_file.h"
 #include "loader/program_text.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
@@ -22,6 +23,15 @@ int CodeLineAt(uint32_t offset, int* column) {
     }
   }
   return 0;
+}
+
+uint32_t CodeEndAt(int* line, int* column) {
+  const CodeSpan* last = nullptr;
+  for (const CodeSpan& span : codeSpans)
+    if (span.end > span.begin && (!last || span.end >= last->end)) last = &span;
+  *line = last ? last->line : 0;
+  *column = last ? last->column : 0;
+  return last ? last->end : 0;
 }
 
 bool CodeLineText(int line, char* text, size_t capacity) {
@@ -40,66 +50,61 @@ bool CodeLineText(int line, char* text, size_t capacity) {
   return true;
 }
 
-// Reads the file into SourceArea; false, with SourceArea as it was, when there is nothing to load.
-static bool ReadSource(char* source, ProgramRead* read, uint64_t* length, FileStamp* stamp) {
-  std::string error;
-  if (programFilePath.empty()) {
-    ErrorPrint("zuno: there is no program file to load\n");
-    return false;
-  }
-  *read = ReadProgramText(programFilePath, source, length, &error, stamp);
-  if (*read != TextNotRead) return true;
-  ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n",
-               programFilePath.c_str(), error.c_str());
-  return false;
-}
-
-// A load that places no code: the log's error name, the diagnostic on stderr and in the window.
-static void ReportLoadError(const char* name) {
-  LogPrint("err = %s\n", name);
-  PrintAssemblyDiagnostic(programFilePath, name, lastAssemblyDiagnostic);
-  ShowWindowNotice(AssemblyNotice(name, lastAssemblyDiagnostic));
-}
-
-LoadOutcome LoadProgram(const FileStamp* settled) {
-  codeLineLookup = CodeLineAt;
-  codeLineText = CodeLineText;
-  rollBackAfterStop = RollBackToGoodProgram;
-  char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
-  ProgramRead read = TextNotRead;
-  uint64_t length = 0;
-  // An empty read writes only the terminating zero: the byte it replaced is put back when that
-  // read is not a load, so that SourceArea stays as it was.
-  char first = source[0];
-  FileStamp stamp;
-  if (!ReadSource(source, &read, &length, &stamp)) return ProgramNotRead;
-  // Changed since it settled: a save has emptied it and is still at work.
-  if (length == 0 && settled && !SameStamp(stamp, *settled)) {
-    source[0] = first;
-    return ProgramLeftEmpty;
-  }
-  LogPrint("============\n");
-  LogPrint("%s\n", source);
-  LogPrint("============\n");
-  if (read == TextTooLong) {  // shown as far as it was read, and refused
-    lastAssemblyDiagnostic = TooLongDiagnostic(length);
-    ReportLoadError(TooLongErrorName);
-    return ProgramLoaded;
-  }
-  WarnLoneCarriageReturns(programFilePath, source);
-  uint64_t size = CodeAreaSize;
+// The window's part of the steps: the last good program kept before CodeArea changes, the notice
+// of a text that placed no code, and the new code made ready for its EventLoad.
+static const char* AssembleIntoCodeArea(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic) {
+  *size = CodeAreaSize;
   KeepProvenProgram();
-  const char* error = AssembleSource(TextAfterByteOrderMark(source), size);
-  if (error) {
-    ReportLoadError(error);
-    return ProgramLoaded;
-  }
+  const char* error = AssembleSource(text, *size);
+  *diagnostic = lastAssemblyDiagnostic;
+  return error;
+}
+
+static void ShowLoadError(const char* name, const AssemblyDiagnostic& diagnostic) {
+  lastAssemblyDiagnostic = diagnostic;
+  ShowWindowNotice(AssemblyNotice(name, diagnostic));
+}
+
+static void GreetNewProgram(uint64_t size) {
   NoteNewProgram(size);
   ClearWindowNotice();  // before EventLoad: a fault there puts up its own
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
-  OweSizeLine(size);
   GuestEventThunks[SlotLoad](0, 0);
-  PrintOwedSizeLine();
+}
+
+static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, nullptr, GreetNewProgram};
+
+LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file,
+                            const FileStamp* settled) {
+  codeLineLookup = CodeLineAt;
+  codeLineText = CodeLineText;
+  codeEndLookup = CodeEndAt;
+  // The name the fault report gives: kept here, as the request's path is the watcher's.
+  static std::string codeFile;
+  codeFile = path;
+  codeFileName = codeFile.c_str();
+  rollBackAfterStop = RollBackToGoodProgram;
+  if (file.read == TextNotRead) {
+    ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n", path.c_str(),
+               file.error.c_str());
+    return ProgramNotRead;
+  }
+  // Changed since it settled: a save has emptied it and is still at work.
+  if (file.length == 0 && settled && !SameStamp(file.stamp, *settled)) return ProgramLeftEmpty;
+  char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
+  std::memcpy(source, file.text, std::min<uint64_t>(file.length, ProgramTextLimit) + 1);
+  uint64_t size = 0;
+  RunLoadSteps(windowLoad, {path.c_str(), source, file.read, file.length}, &size);
   return ProgramLoaded;
+}
+
+LoadOutcome LoadProgram(const std::string& path) {
+  if (path.empty()) {
+    ErrorPrint("zuno: there is no program file to load\n");
+    return ProgramNotRead;
+  }
+  static ProgramFileRead file;
+  ReadProgramFile(path, &file);
+  return LoadProgramRead(path, file, nullptr);
 }

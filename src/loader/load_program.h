@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "loader/program_text.h"
 #include "platform/files.h"
 
 enum LoadOutcome {
@@ -10,16 +12,25 @@ enum LoadOutcome {
   ProgramLeftEmpty,  // the file was empty while its writer may still be at it: nothing changed
 };
 
-// Reads the program file into SourceArea, prints the reload log, assembles into CodeArea and,
-// on success, delivers EventLoad. A file that cannot be read changes nothing (a message on
-// stderr). With `settled`, so does an empty one unless the read finds it as `settled` describes
-// it: as it was when its writer had left it alone for a while. Without, an empty file loads
-// (at start-up, nobody is saving).
-LoadOutcome LoadProgram(const FileStamp* settled = nullptr);
+// Loads the program file at `path` as `file` found it: copies its text into SourceArea and runs
+// the load steps (the reload log, the assembly into CodeArea and, on success, EventLoad). A file
+// that could not be read changes nothing (a message on stderr). With `settled`, so does an empty
+// one unless the read found it as `settled` describes it: as it was when its writer had left it
+// alone for a while. Without, an empty file loads (at start-up, nobody is saving).
+LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file,
+                            const FileStamp* settled);
+
+// Reads the program file at `path` here and loads it, as at start-up.
+LoadOutcome LoadProgram(const std::string& path);
 
 // The source line (and column) of the statement whose code covers `offset` of CodeArea, from
 // the last assembly into it; 0 when none does. What the fault report names.
 int CodeLineAt(uint32_t offset, int* column);
+
+// The end of the code in CodeArea (its size), and the line and column of the statement whose
+// code ends there; 0 when there is no code. What the fault report of a program that ran off its
+// end names.
+uint32_t CodeEndAt(int* line, int* column);
 
 // The text of source line `line` (from 1) of the program whose code is in CodeArea, cut to
 // `capacity` - 1 bytes and zero-terminated; false when there is no such line. What the fault

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "loader/example_program.h"
-#include "loader/load_program.h"
 #include "loader/program_text.h"
 #include "loader/watcher.h"
 #include "loader/log_print.h"
@@ -67,13 +66,4 @@ bool NameProgramFile(const char* path) {
   programFilePath = path;
   programFolderPath = FolderOf(programFilePath);
   return true;
-}
-
-void HandleProgramChanged() {
-  FileStamp settled = SettledStamp();
-  switch (LoadProgram(&settled)) {
-    case ProgramLoaded: return FinishReloadRequest(ReloadLogged);
-    case ProgramNotRead: return FinishReloadRequest(ReloadNotRead);
-    case ProgramLeftEmpty: return FinishReloadRequest(ReloadFoundEmpty);
-  }
 }

@@ -10,7 +10,3 @@ bool NameProgramFile(const char* path);
 void OpenProgramFile();
 extern std::string programFolderPath;
 extern std::string programFilePath;
-
-// Called on the main thread for each reload request of the watcher: runs LoadProgram, then lets
-// the waiting watcher go on.
-void HandleProgramChanged();

@@ -21,6 +21,12 @@ ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* lengt
   return longer ? TextTooLong : TextRead;
 }
 
+void ReadProgramFile(const std::string& path, ProgramFileRead* file) {
+  file->error.clear();
+  file->stamp = FileStamp{};
+  file->read = ReadProgramText(path, file->text, &file->length, &file->error, &file->stamp);
+}
+
 const char* TextAfterByteOrderMark(const char* text) {
   return std::strncmp(text, "\xEF\xBB\xBF", 3) == 0 ? text + 3 : text;
 }

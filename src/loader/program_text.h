@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "platform/files.h"
 
 constexpr size_t ProgramTextLimit = 8191;  // SourceArea keeps one byte for the terminating zero
@@ -22,6 +22,19 @@ enum ProgramRead {
 // the read succeeds.
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
                             FileStamp* stamp = nullptr);
+
+// The program file as one read found it, to be loaded wherever it was read: a reload reads it on
+// the watcher's thread, so that a slow mount delays the load and never the window.
+struct ProgramFileRead {
+  ProgramRead read = TextNotRead;
+  uint64_t length = 0;  // as ReadProgramText gives it
+  FileStamp stamp;      // of the file that was read
+  std::string error;    // why it could not be read
+  char text[ProgramTextLimit + 1] = {};
+};
+
+// Reads the program file at `path` into `file`: where every load opens the program file.
+void ReadProgramFile(const std::string& path, ProgramFileRead* file);
 
 // What the assembler takes of a text: everything after a byte-order mark (EF BB BF) at its very
 // start, which several editors write and none shows.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "loader/log_print.h"
+#include "loader/reload_log.h"
 #include "platform/folder_watch.h"
 #include "platform/messages.h"
 
@@ -14,7 +15,7 @@ static std::mutex reloadLock;
 static std::condition_variable reloadFinished;
 static bool reloadPending;
 static ReloadOutcome reloadOutcome;
-static FileStamp settledStamp;  // written before a request is posted, read while it runs
+static ReloadRequest request;  // written before it is posted, read while it runs
 
 void FinishReloadRequest(ReloadOutcome outcome) {
   {
@@ -25,9 +26,11 @@ void FinishReloadRequest(ReloadOutcome outcome) {
   reloadFinished.notify_all();
 }
 
-FileStamp SettledStamp() {
+void (*beforeReloadRead)();
+
+const ReloadRequest& CurrentReloadRequest() {
   std::lock_guard<std::mutex> hold(reloadLock);
-  return settledStamp;
+  return request;
 }
 
 // Asks the main thread for a reload and waits until it has run, EventLoad included.
@@ -36,8 +39,13 @@ static ReloadOutcome RequestReload(bool afterQuiet) {
     std::lock_guard<std::mutex> hold(reloadLock);
     reloadPending = true;
     // Taken as late as possible: a save that begins after it changes the stamp.
-    settledStamp = afterQuiet ? ReadFileStamp(watchedFile.c_str()) : FileStamp{};
+    request.path = watchedFile;
+    request.settled = afterQuiet ? ReadFileStamp(watchedFile.c_str()) : FileStamp{};
   }
+  // Read here, off the main thread and outside the lock: a slow or hung mount holds back only
+  // this thread, which has nothing else to do until the load is over.
+  if (beforeReloadRead) beforeReloadRead();
+  ReadProgramFile(watchedFile, &request.file);
   if (!PostProgramChanged()) {
     FinishReloadRequest(ReloadLogged);
     ErrorPrint("zuno: could not queue a reload of the program\n");
@@ -114,7 +122,7 @@ static bool WaitForSave(bool settleFirst, bool* quiet) {
 static void WatchProgramFolder() {
   ReloadOutcome outcome = ReloadLogged;
   for (;;) {
-    if (outcome == ReloadLogged) LogPrint("waiting\n");
+    if (outcome == ReloadLogged) LogWaiting();
     bool quiet = false;
     if (!WaitForSave(outcome == ReloadFoundEmpty, &quiet)) return;
     outcome = RequestReload(quiet);

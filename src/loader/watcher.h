@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "loader/program_text.h"
 #include "platform/files.h"
 
 // Watches the program file at `file` and starts the detached watcher thread. False, reported on
@@ -17,7 +18,18 @@ enum ReloadOutcome {
 // The main thread has finished the reload that the watcher asked for; the watcher goes on.
 void FinishReloadRequest(ReloadOutcome outcome = ReloadLogged);
 
-// For the reload now running: the program file's stamp when it had been left alone for the
-// settle time, taken as the watcher asked for the reload; unknown when it had not. An empty
-// file that still has this stamp is what its writer meant.
-FileStamp SettledStamp();
+// What the watcher asks the main thread to load.
+struct ReloadRequest {
+  std::string path;  // the program file
+  // Its stamp when it had been left alone for the settle time, taken as the watcher asked for
+  // the reload; unknown when it had not. An empty file that still has it is what its writer meant.
+  FileStamp settled;
+  ProgramFileRead file;  // the program file as the watcher read it, after taking `settled`
+};
+
+// The request of the reload now running: as the watcher made it, until FinishReloadRequest.
+const ReloadRequest& CurrentReloadRequest();
+
+// Runs on the watcher's thread between a request's stamp and its read. Null but in tests that
+// hold a reload back.
+extern void (*beforeReloadRead)();

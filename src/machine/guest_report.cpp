@@ -1,6 +1,7 @@
 // The report of a guest call that was ended: one line on standard output for tools and tests,
-// lines on standard error for the person at the keyboard (what happened, the source line, the
-// registers guest code left), then the rollback, if any. Every line is composed whole and
+// lines on standard error for the person at the keyboard (a FILE:LINE:COLUMN line that editors
+// jump to, what happened, the source line, the registers guest code left), then the rollback,
+// if any. Every line is composed whole and
 // written with one call, so that a line of the other stream never lands inside it.
 #include <algorithm>
 #include <cinttypes>
@@ -33,6 +34,9 @@ struct ReportLine {
   if (written > 0) line.length += std::min((size_t)written, room);
 }
 
+// The start of every line but the editor's.
+void AddTool(ReportLine& line) { Add(line, "%s: ", guestReportTool); }
+
 void WriteLine(ReportLine& line) {
   line.text[line.length++] = '\n';
   WriteLog(LogErr, line.text, line.length);
@@ -40,10 +44,13 @@ void WriteLine(ReportLine& line) {
 }
 
 const char* EventName(uint32_t code) {
-  static const char* const names[] = {"EventLoad",      "EventTick",      "EventMouseMove",
-                                      "EventMouseWheel", "EventMouseDown", "EventMouseUp",
-                                      "EventKeyDown",    "EventKeyUp"};
-  return code < 8 ? names[code] : "an unknown event";
+  switch (code) {
+#define ZUNO_EVENT_NAME(Name, code, ...) \
+  case code: return "Event" #Name;
+    ZUNO_EVENTS(ZUNO_EVENT_NAME)
+#undef ZUNO_EVENT_NAME
+  }
+  return "an unknown event";
 }
 
 void AddMeaning(ReportLine& line, const GuestStop& stop) {
@@ -126,8 +133,9 @@ bool ReadGuestStack(uint64_t rsp, uint64_t* value) {
 // mistakes take it there.
 void WriteAddressZero(const GuestStop& stop) {
   ReportLine line;
+  AddTool(line);
   Add(line,
-      "zuno: the program jumped or returned to address 0: usually a ret that met a value pushed without "
+      "the program jumped or returned to address 0: usually a ret that met a value pushed without "
       "its pop (push rbx ... ret), or a call or jmp through a pointer that is still 0.");
   uint64_t top = 0;
   int column = 0;
@@ -158,7 +166,8 @@ void AddFlags(ReportLine& line, uint64_t rflags) {
 void WriteRegisters(const GuestStop& stop) {
   const uint64_t* r = stop.registers;
   ReportLine line;
-  Add(line, "zuno:   rip 0x%" PRIx64 "  rsp 0x%" PRIx64, stop.rip, r[4]);
+  AddTool(line);
+  Add(line, "  rip 0x%" PRIx64 "  rsp 0x%" PRIx64, stop.rip, r[4]);
   // Where RSP stands against its value at the entry: pushes without pops show here.
   int64_t moved = (int64_t)(r[4] - (guestControl.guestRsp - 8));
   if (r[4] >= guestStackLow && r[4] <= StackTop() && moved)
@@ -168,17 +177,76 @@ void WriteRegisters(const GuestStop& stop) {
   WriteLine(line);
   static const int order[] = {0, 3, 1, 2, 6, 7, 5};  // rax, rbx, rcx, rdx, rsi, rdi, rbp
   static const char* const names[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
-  Add(line, "zuno:  ");
+  AddTool(line);
+  Add(line, " ");
   for (int id : order) Add(line, " %s 0x%" PRIx64, names[id], r[id]);
   WriteLine(line);
-  Add(line, "zuno:  ");
+  AddTool(line);
+  Add(line, " ");
   for (int id = 8; id < 16; ++id) Add(line, " r%d 0x%" PRIx64, id, r[id]);
   WriteLine(line);
+}
+
+// What happened in a few words: "writing 0x0", "illegal instruction".
+void AddShortMeaning(ReportLine& line, const GuestStop& stop) {
+  switch (stop.cause) {
+    case TrapSegmentation:
+      if (stop.trapNumber != 14) {
+        Add(line, "protection fault");
+      } else {
+        const char* access = (stop.errorCode & 16) ? "executing" : (stop.errorCode & 2) ? "writing" : "reading";
+        Add(line, "%s 0x%" PRIx64, access, stop.address);
+      }
+      break;
+    case TrapBus: Add(line, stop.trapNumber == 12 ? "stack fault" : "bus error"); break;
+    case TrapIllegal: Add(line, "illegal instruction"); break;
+    case TrapArithmetic: Add(line, "division by zero or overflow"); break;
+    case TrapBreakpoint: Add(line, stop.trapFlagLeft || stop.trapNumber != 3 ? "single-step trap" : "breakpoint"); break;
+    case TrapInterrupt: Add(line, "still running after %u ms", GuestDeadline()); break;
+  }
+}
+
+// A stop with no source line at or past the end of the program's code: the program ran off its
+// end, usually for want of a ret or a jmp on its last line. That line is where to look.
+bool AddRanOffTheEnd(ReportLine& line, uint64_t rip, int* endLine, int* endColumn) {
+  if (lastStopLine || !codeEndLookup) return false;
+  int lastLine = 0, lastColumn = 0;
+  uint32_t size = codeEndLookup(&lastLine, &lastColumn);
+  if (!size || !lastLine || rip < CodeArea + size || rip >= CodeArea + CodeAreaSize) return false;
+  *endLine = lastLine;
+  *endColumn = lastColumn;
+  if (rip == CodeArea + size)
+    Add(line, ": 0x%" PRIx64 " is just past the end of the %u-byte program", rip, size);
+  else
+    Add(line, ": 0x%" PRIx64 " is %" PRIu64 " bytes past the end of the %u-byte program", rip, rip - CodeArea - size,
+        size);
+  Add(line, "; its last line needs a ret or a jmp, or the code runs on into what follows it");
+  return true;
+}
+
+// FILE:LINE:COLUMN: error: NAME what (in EVENT), the form compilers use, so that an editor
+// reading standard error goes to the line. Without a line, FILE: error: ...
+void WriteEditorLine(const GuestStop& stop) {
+  if (!codeFileName || !*codeFileName) return;
+  ReportLine what;
+  Add(what, "error: %s ", GuestStopName(stop));
+  AddShortMeaning(what, stop);
+  Add(what, " (in %s)", EventName(stop.eventCode));
+  int line = lastStopLine, column = lastStopColumn;
+  AddRanOffTheEnd(what, stop.rip, &line, &column);
+  what.text[what.length] = 0;
+  ReportLine editor;
+  if (line)
+    Add(editor, "%s:%d:%d: %s", codeFileName, line, column, what.text);
+  else
+    Add(editor, "%s: %s", codeFileName, what.text);
+  WriteLine(editor);
 }
 
 }  // namespace
 
 const char* guestStopOutcome = "zuno: events are held until the program loads again.";
+const char* guestReportTool = "zuno";
 
 void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
@@ -188,7 +256,9 @@ void ZunoReportGuestStop() {
   // After a call, the statement of the call: the one that ends just before the return address.
   FindSourceLine(stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip);
   ReportLine line;
-  Add(line, "zuno: guest code stopped by %s: ", GuestStopName(stop));
+  WriteEditorLine(stop);
+  AddTool(line);
+  Add(line, "guest code stopped by %s: ", GuestStopName(stop));
   AddMeaning(line, stop);
   if (stop.trapFlagLeft) {
     if (stop.rip) Add(line, ", returning to 0x%" PRIx64, stop.rip);
@@ -199,7 +269,8 @@ void ZunoReportGuestStop() {
   Add(line, ", while handling %s (value %u).", EventName(stop.eventCode), stop.eventValue);
   WriteLine(line);
   if (lastStopLineText[0]) {
-    Add(line, "zuno: %5d | ", lastStopLine);
+    AddTool(line);
+    Add(line, "%5d | ", lastStopLine);
     AddLineText(line, lastStopLineText);
     WriteLine(line);
   }
@@ -209,8 +280,9 @@ void ZunoReportGuestStop() {
   bool rolledBack = rollBackAfterStop && rollBackAfterStop();
   ShowWindowNotice(GuestStopNotice(stop, lastStopLine, rolledBack));
   if (rolledBack) {
+    AddTool(line);
     Add(line,
-        "zuno: back to the last program that ran without a fault: its code runs again, on memory as the "
+        "back to the last program that ran without a fault: its code runs again, on memory as the "
         "stopped program left it, until the next save loads the new text.");
   } else {
     Add(line, "%s", guestStopOutcome);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "machine/events.h"
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "platform/log_queue.h"
@@ -87,9 +88,9 @@ static uint64_t CallStart(uint32_t serial, uint64_t now) {
 // Guest code ended the main thread by a system call of its own: the call never returns, and
 // without that thread nothing draws, loads or handles the window. End the process, with a word.
 [[noreturn]] static void EndWithoutMainThread() {
-  ErrorPrint(
-               "zuno: the program ended ZUNO's main thread (an exit system call in guest code); "
-               "ZUNO cannot go on without it and ends.\n");
+  ErrorPrint("%s: the program ended ZUNO's main thread (an exit system call in guest code); "
+             "ZUNO cannot go on without it and ends.\n",
+             guestReportTool);
   ExitProcess(1);
 }
 
@@ -103,10 +104,10 @@ constexpr uint32_t UndeliveredStopMinimumMs = 2000;
 
 [[noreturn]] static void EndWithStuckCall(uint32_t tried) {
   ErrorPrint(
-      "zuno: the program is stuck where ZUNO cannot stop it (a system call made by guest code, "
+      "%s: the program is stuck where ZUNO cannot stop it (a system call made by guest code, "
       "or its own code outside guest memory) and still runs %u ms after it was first stopped; "
       "ZUNO cannot go on without its main thread and ends.\n",
-      tried);
+      guestReportTool, tried);
   ExitProcess(1);
 }
 

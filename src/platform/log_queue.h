@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum LogStream : uint8_t { LogOut, LogErr };
+#include "platform/stream_write.h"
 
 // Starts the writer thread. Until then, and in programs that never start it, each whole line is
 // written at once through the C library's streams, in the caller's thread.

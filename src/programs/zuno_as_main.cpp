@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "loader/assemble.h"
-#include "loader/code_listing.h"
+#include "assembler/assemble.h"
+#include "assembler/code_listing.h"
 #include "loader/command_line.h"
+#include "loader/load_steps.h"
 #include "loader/program_text.h"
+#include "loader/tool_outputs.h"
 #include "machine/guest_map.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -136,6 +138,45 @@ static ProgramRead ReadStandardInput(char* text, uint64_t* length, std::string* 
   return *length > ProgramTextLimit ? TextTooLong : TextRead;
 }
 
+// What the load steps need of the options and give back, for zuno-as's hooks.
+static struct {
+  const Options* options;
+  ToolOutput* outputs;
+  uint8_t code[CodeAreaSize];
+  std::vector<CodeSpan> spans;
+  std::vector<CodeLabel> labels;
+  std::string listed;
+  const char* assembled;  // the text the assembler took, for the listing
+  int status;
+} run;
+
+static bool Listing() { return run.options->list || run.options->listFile; }
+
+static const char* AssembleToBuffer(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic) {
+  run.assembled = text;
+  *size = CodeAreaSize;
+  return AssembleText(text, CodeArea, run.code, sizeof run.code, *size, diagnostic,
+                      Listing() ? &run.spans : nullptr, Listing() ? &run.labels : nullptr);
+}
+
+// The output files are written only when FILE assembles; the error name reaches standard output
+// before its position reaches standard error, as a reader of both streams expects.
+static void Refused(const char*, const AssemblyDiagnostic&) {
+  RemoveCreatedOutputs(run.outputs, 2);
+  run.status = FinishOutput(1);
+}
+
+// The listing, in place of the text, before the size line.
+static bool Placed(uint64_t size) {
+  if (!Listing()) return true;
+  run.listed = FormatListing(run.assembled, CodeArea, run.code, size, CodeAreaSize, run.spans, run.labels);
+  if (run.options->list) {
+    std::fputs(run.listed.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   SetStandardStreamsBinary();
   ArgumentsInUtf8(&argc, &argv);
@@ -153,36 +194,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zuno-as: cannot read %s: %s\n", name, error.c_str());
     return 2;
   }
-  if (!options.quiet && !options.list) std::printf("============\n%s\n============\n", text);
-  static uint8_t code[CodeAreaSize];
-  uint64_t size = CodeAreaSize;
-  AssemblyDiagnostic diagnostic;
-  std::vector<CodeSpan> spans;
-  std::vector<CodeLabel> labels;
-  bool listing = options.list || options.listFile;
-  const char* assembled = TextAfterByteOrderMark(text);
-  const char* errorName = nullptr;
-  if (read == TextTooLong) {
-    errorName = TooLongErrorName;  // refused, not cut: a cut can change a number or a word
-    diagnostic = TooLongDiagnostic(length);
-  } else {
-    WarnLoneCarriageReturns(name, text);
-    errorName = AssembleText(assembled, CodeArea, code, sizeof code, size, &diagnostic,
-                             listing ? &spans : nullptr, listing ? &labels : nullptr);
-  }
-  if (errorName) {
-    std::printf("err = %s\n", errorName);
-    status = FinishOutput(1);  // the name before its position, as a reader of both streams expects
-    PrintAssemblyDiagnostic(name, errorName, diagnostic);
-    return status;
-  }
-  std::string listed;
-  if (listing) listed = FormatListing(assembled, CodeArea, code, size, CodeAreaSize, spans, labels);
-  if (options.list) std::fputs(listed.c_str(), stdout);
-  std::printf("size = %llu\n", (unsigned long long)size);
-  if (options.hex) PrintHex(code, size);
+  // Before anything is printed: a wrong path must not follow a "size = N" that looks like success.
+  ToolOutput outputs[] = {{"-l", options.listFile, false}, {"-o", options.codeFile, false}};
+  if (!CheckToolOutputs("zuno-as", outputs, 2)) return 2;
+  run.options = &options;
+  run.outputs = outputs;
+  LoadHooks steps = {!options.quiet && !options.list, AssembleToBuffer, Refused, Placed, nullptr};
+  uint64_t size = 0;
+  if (RunLoadSteps(steps, {name, text, read, length}, &size) == LoadRefused) return run.status;
+  if (options.hex) PrintHex(run.code, size);
   status = FinishOutput(0);
-  if (options.listFile && !WriteOutputFile(options.listFile, listed.data(), listed.size())) status = 2;
-  if (options.codeFile && !WriteOutputFile(options.codeFile, code, size_t(size))) status = 2;
+  if (options.listFile && !WriteOutputFile(options.listFile, run.listed.data(), run.listed.size())) status = 2;
+  if (options.codeFile && !WriteOutputFile(options.codeFile, run.code, size_t(size))) status = 2;
   return status;
 }

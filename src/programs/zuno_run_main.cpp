@@ -6,9 +6,12 @@
 #include <string>
 
 #include "loader/command_line.h"
+#include "loader/load_steps.h"
 #include "loader/program_text.h"
+#include "loader/tool_outputs.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
+#include "machine/guest_memory.h"
 #include "machine/main_loop.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -30,7 +33,7 @@ static const char usageText[] =
     "  --scale K      K x K picture pixels per screen pixel, 1-64 (default 4)\n"
     "  --input FILE   give the events in FILE (mouse, buttons, wheel, keys) at their ticks\n"
     "                 (a script of at most 1 MiB)\n"
-    "  --help         display this help and exit\n"
+    "  -h, --help     display this help and exit\n"
     "  --version      output version information and exit\n"
     "\n"
     "Every output is checked before the run: it must be writable, and --png and --gif must\n"
@@ -115,7 +118,7 @@ static int ParseValueOption(int argc, char** argv, int* i, Options* options) {
 // -1 when the options are good; otherwise the exit status to end with.
 static int ParseOptions(int argc, char** argv, Options* options) {
   auto option = [&](int* i) {
-    if (!std::strcmp(argv[*i], "--help")) return PrintAndSucceed(usageText);
+    if (!std::strcmp(argv[*i], "--help") || !std::strcmp(argv[*i], "-h")) return PrintAndSucceed(usageText);
     if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed(versionText);
     return ParseValueOption(argc, argv, i, options);
   };
@@ -135,52 +138,44 @@ static bool ReadScript(const char* path, std::vector<InputEvent>* events) {
   return false;
 }
 
-// The program file into SourceArea; the exit status when it cannot be run, else -1.
-static int ReadProgram(const char* path) {
+static const Options* runOptions;
+
+// Between the assembly and EventLoad: the outputs checked (before the run, so that a long run is
+// not lost to a wrong path) and the GIF begun.
+static bool PrepareOutputs(uint64_t) {
+  const Options& options = *runOptions;
+  ToolOutput outputs[] = {{"--png", options.png, false}, {"--gif", options.gif, false}};
+  if (!CheckToolOutputs("zuno-run", outputs, 2)) return false;
   std::string error;
-  uint64_t length = 0;
-  char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
-  ProgramRead read = ReadProgramText(path, source, &length, &error);
-  if (read == TextNotRead) {
-    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", path, error.c_str());
-    return 2;
+  if (options.gif && !BeginGif(options.gif, options.scale, &error)) {
+    std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
+    return false;
   }
-  if (read == TextTooLong) {
-    std::printf("err = %s\n", TooLongErrorName);
-    std::fflush(stdout);
-    PrintAssemblyDiagnostic(path, TooLongErrorName, TooLongDiagnostic(length));
-    return 1;
-  }
-  WarnLoneCarriageReturns(path, source);
-  return -1;
+  guestStopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
+  guestReportTool = "zuno-run";
+  codeFileName = options.file;
+  return true;
 }
 
-// Every output can be written, and the two are not one file: found before the run, so that a
-// long run is not lost to a wrong path. A file made only to find that out is removed again when
-// the run does not go ahead; an existing one is left as it was.
-static bool CheckOutputs(const Options& options) {
-  const char* outputs[] = {options.png, options.gif};
-  bool created[2] = {};
-  auto refuse = [&]() {
-    for (int i = 0; i < 2; i++)
-      if (created[i]) RemoveFile(outputs[i]);
-    return false;
-  };
-  for (int i = 0; i < 2; i++) {
-    std::string error;
-    OutputCheck check = outputs[i] ? ProbeOutputFile(outputs[i], &error) : OutputWritable;
-    if (check == OutputRefused) {
-      std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", outputs[i], error.c_str());
-      return refuse();
-    }
-    created[i] = check == OutputCreated;
+// The program file into SourceArea and through the load steps, as the window loads it but
+// without echoing its text. The exit status when it cannot be run, else -1.
+static int LoadForRun(const Options& options) {
+  std::string error;
+  uint64_t length = 0, size = 0;
+  char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
+  ProgramRead read = ReadProgramText(options.file, source, &length, &error);
+  if (read == TextNotRead) {
+    std::fprintf(stderr, "zuno-run: cannot read %s: %s\n", options.file, error.c_str());
+    return 2;
   }
-  if (options.png && options.gif && SameFile(options.png, options.gif)) {
-    std::fprintf(stderr, "zuno-run: --png %s and --gif %s are the same file; give each its own\n",
-                 options.png, options.gif);
-    return refuse();
+  runOptions = &options;
+  static const LoadHooks steps = {false, AssembleHeadlessProgram, nullptr, PrepareOutputs, StartHeadlessProgram};
+  switch (RunLoadSteps(steps, {options.file, source, read, length}, &size)) {
+    case LoadRefused: return 1;  // no picture file touched
+    case LoadHeld: return 2;
+    case LoadRan: break;
   }
-  return true;
+  return -1;
 }
 
 static uint32_t progressTicks;
@@ -240,24 +235,7 @@ int main(int argc, char** argv) {
   std::vector<InputEvent> events;
   if (options.input && !ReadScript(options.input, &events)) return 2;
   PrepareHeadlessRun();
-  if ((status = ReadProgram(options.file)) >= 0) return status;
-  uint64_t size = 0;
-  if (const char* name = AssembleHeadlessProgram(&size)) {
-    std::printf("err = %s\n", name);
-    std::fflush(stdout);
-    PrintAssemblyDiagnostic(options.file, name, lastAssemblyDiagnostic);
-    return 1;  // no picture file touched
-  }
-  if (!CheckOutputs(options)) return 2;
-  std::string error;
-  if (options.gif && !BeginGif(options.gif, options.scale, &error)) {
-    std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
-    return 2;
-  }
-  guestStopOutcome = "zuno: the run ends here; the pictures hold what the program showed until then.";
-  StartHeadlessProgram(size);
-  std::printf("size = %llu\n", (unsigned long long)size);
-  std::fflush(stdout);
+  if ((status = LoadForRun(options)) >= 0) return status;
   if (!options.png && !options.gif)
     std::fprintf(stderr, "zuno-run: no --png or --gif given: no picture is written, the run only shows "
                          "whether the program faults or hangs\n");

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "loader/load_program.h"
-#include "loader/program_text.h"
 #include "machine/events.h"
 #include "machine/guest_guard.h"
 #include "machine/guest_memory.h"
@@ -32,12 +31,14 @@ void PrepareHeadlessRun() {
   blitFunction = HeadlessBlit;
 }
 
-const char* AssembleHeadlessProgram(uint64_t* size) {
+const char* AssembleHeadlessProgram(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic) {
   codeLineLookup = CodeLineAt;
   codeLineText = CodeLineText;
+  codeEndLookup = CodeEndAt;
   *size = CodeAreaSize;
-  return AssembleSource(TextAfterByteOrderMark(reinterpret_cast<const char*>(GuestBytes(SourceArea))),
-                        *size);
+  const char* error = AssembleSource(text, *size);
+  *diagnostic = lastAssemblyDiagnostic;
+  return error;
 }
 
 void StartHeadlessProgram(uint64_t size) {

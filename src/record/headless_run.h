@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "assembler/assemble.h"
 #include "machine/guest_map.h"
 #include "record/input_script.h"
 
 // Once, before anything else: InitGuestMemory, the event tables, the headless blit.
 void PrepareHeadlessRun();
 
-// Assembles the text in SourceArea into CodeArea as a load does. The error name, or nullptr with
-// the code size in `size`.
-const char* AssembleHeadlessProgram(uint64_t* size);
+// Assembles `text` into CodeArea as a load does. The error name, or nullptr with the code size in
+// `size`; `diagnostic` says where it failed.
+const char* AssembleHeadlessProgram(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic);
 
 // Delivers EventLoad to the assembled code, at clock 0.
 void StartHeadlessProgram(uint64_t size);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "guest_area.h"
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "machine/guest_map.h"
 
 namespace {

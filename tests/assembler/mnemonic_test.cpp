@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "loader/asm_mnemonics.h"
+#include "assembler/asm_mnemonics.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "case_file.h"
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "display/renderer.h"
 #include "display/screen_layout.h"
 #include "machine/guest_map.h"
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/window_sdl.h"
 #include "window_harness.h"
 
 static std::vector<uint8_t> TestPicture() {

@@ -16,7 +16,7 @@
 #include "display/renderer.h"
 #include "display/screen_layout.h"
 #include "display/size_handling.h"
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/window_sdl.h"
 #include "window_harness.h"
 
 // SDL's D-Bus connection keeps one buffer for the life of the process; in sanitizer builds that

@@ -1,7 +1,7 @@
 // SDL input events as window messages: the system-key path, repeats, buttons and the wheel.
 #include <gtest/gtest.h>
 
-#include "platform/linux/input_sdl.h"
+#include "platform/sdl/input_sdl.h"
 
 static SDL_Event KeyEvent(Uint32 type, SDL_Keycode key, SDL_Scancode scancode, Uint16 mod,
                           Uint8 repeat = 0) {

@@ -1,7 +1,7 @@
 // SDL keys to the virtual-key codes guest programs see.
 #include <gtest/gtest.h>
 
-#include "platform/linux/virtual_keys_sdl.h"
+#include "platform/sdl/virtual_keys_sdl.h"
 
 struct KeyCase {
   SDL_Keycode key;

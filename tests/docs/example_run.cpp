@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "loader/assemble.h"
+#include "assembler/assemble.h"
 #include "machine/events.h"
 #include "machine/font.h"
 #include "machine/guest_bridge.h"

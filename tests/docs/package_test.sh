@@ -26,6 +26,14 @@ for library in libpng libgif; do
     *) echo "the package does not depend on $library"; exit 1 ;;
   esac
 done
+# Debian's own checker finds nothing to say: no error, no warning.
+if command -v lintian >/dev/null; then
+  tags=$(lintian --allow-root "$deb" 2>&1) || true
+  [ -z "$tags" ] || { echo "lintian on $(basename "$deb"):"; echo "$tags"; exit 1; }
+  echo "lintian: nothing to say"
+else
+  echo "lintian is not installed: the package is not checked with it"
+fi
 dpkg -x "$deb" "$scratch/root"
 usr=$scratch/root/usr
 share=$usr/share
@@ -40,7 +48,8 @@ for file in bin/zuno bin/zuno-as bin/zuno-run share/man/man1/zuno.1.gz share/man
     share/icons/hicolor/256x256/apps/io.github.zuno.Zuno.png \
     share/icons/hicolor/scalable/apps/io.github.zuno.Zuno.svg \
     share/doc/zuno/README.md share/doc/zuno/docs/guest.md share/doc/zuno/docs/syntax.md \
-    share/doc/zuno/docs/images/font.png share/doc/zuno/examples/hello.s; do
+    share/doc/zuno/docs/images/font.png share/doc/zuno/examples/hello.s share/doc/zuno/copyright \
+    share/doc/zuno/changelog.gz; do
   test -s "$usr/$file" || { echo "missing from the package: /usr/$file"; exit 1; }
 done
 test -z "$(find "$scratch/root" -name 'zuno-pictures' -o -name '*_tests')" ||
@@ -72,5 +81,18 @@ for file in bin/zuno bin/zuno-as bin/zuno-run share/man/man1/zuno.1.gz share/man
     share/man/man1/zuno-run.1.gz; do
   test -s "$scratch/installed/$file" || { echo "not installed after a run build: $file"; exit 1; }
 done
+# The pages name the documentation where this install put it.
+for page in zuno zuno-as zuno-run; do
+  text=$(gzip -dc "$scratch/installed/share/man/man1/$page.1.gz")
+  case "$text" in
+    */usr/share/doc/zuno*) echo "$page(1) names /usr/share/doc/zuno after an install into $scratch/installed"; exit 1 ;;
+  esac
+  case "$text" in
+    *"$scratch/installed/share/doc/zuno/"*) ;;
+    *) echo "$page(1) does not name $scratch/installed/share/doc/zuno"; exit 1 ;;
+  esac
+done
+gzip -dc "$share/man/man1/zuno.1.gz" | grep -q '^\.I /usr/share/doc/zuno/docs/guest.md$' ||
+  { echo "zuno(1) in the package does not name /usr/share/doc/zuno/docs/guest.md"; exit 1; }
 echo "cmake --install after ./zuno.sh run's build: everything in place"
 

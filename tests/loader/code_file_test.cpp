@@ -38,7 +38,7 @@ TEST(ZunoAsCodeFile, HoldsWhatALoadPutsIntoCodeArea) {
     ASSERT_FALSE(written.empty());
     std::memset(GuestBytes(CodeArea), 0xCC, CodeAreaSize);
     WriteFile(programFilePath, ReadFile(entry.path().string()));
-    LoadProgram();
+    LoadProgram(programFilePath);
     std::fflush(stdout);
     EXPECT_EQ(std::memcmp(GuestBytes(CodeArea), written.data(), written.size()), 0);
     EXPECT_EQ(GuestBytes(CodeArea)[written.size()], 0xCC) << "the load placed more than the code file holds";

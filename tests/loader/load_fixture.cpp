@@ -31,7 +31,7 @@ LoadOutput CapturedLoad(const std::string& folder) {
   int err = open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(out, 1);
   dup2(err, 2);
-  LoadProgram();
+  LoadProgram(programFilePath);
   std::fflush(stdout);
   std::fflush(stderr);
   dup2(savedOut, 1);

@@ -2,6 +2,7 @@
 // event queue, and a main loop that only pumps. EventLoad is wrapped in two log lines, and
 // LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs, and
 // LOADER_TEST_RELOAD_DELAY_MS holds each reload back before it reads the file.
+// LOADER_TEST_REPORT_STALLS says on stderr when a pass of the main loop took long.
 // LOADER_TEST_PROGRAM_FILE names the program file outright, for a host whose data folder a test
 // cannot move (Windows' roaming folder); it is watched as found, nothing is created.
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "loader/load_program.h"
 #include "loader/log_print.h"
 #include "loader/program_file.h"
+#include "loader/reload.h"
 #include "machine/events.h"
 #include "machine/guest_memory.h"
 #include "loader/watcher.h"
@@ -30,10 +32,10 @@ static void SlowEventLoad(uint32_t a, uint32_t b) {
   LogPrint("EventLoad end\n");
 }
 
+static void HoldReloadBack() { std::this_thread::sleep_for(std::chrono::milliseconds(reloadDelayMs)); }
+
 static void HostWindowProc(const Message& message) {
-  if (message.kind != MsgProgramChanged) return;
-  std::this_thread::sleep_for(std::chrono::milliseconds(reloadDelayMs));
-  HandleProgramChanged();
+  if (message.kind == MsgProgramChanged) HandleProgramChanged();
 }
 
 static void OpenGivenProgramFile(const char* path) {
@@ -45,6 +47,7 @@ int main() {
   SetStandardStreamsBinary();
   if (const char* ms = std::getenv("LOADER_TEST_EVENT_LOAD_MS")) eventLoadMs = std::atoi(ms);
   if (const char* ms = std::getenv("LOADER_TEST_RELOAD_DELAY_MS")) reloadDelayMs = std::atoi(ms);
+  if (reloadDelayMs > 0) beforeReloadRead = HoldReloadBack;
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
@@ -54,9 +57,16 @@ int main() {
   SetWindowProc(HostWindowProc);
   if (const char* path = std::getenv("LOADER_TEST_PROGRAM_FILE")) OpenGivenProgramFile(path);
   else OpenProgramFile();
-  LoadProgram();
+  LoadProgram(programFilePath);
+  bool reportStalls = std::getenv("LOADER_TEST_REPORT_STALLS") != nullptr;
+  uint64_t lastPass = ClockNanoseconds();
   for (;;) {
     WaitMessage(ClockNanoseconds(), 50000000);  // 50 ms
     if (!PumpMessages()) return 0;
+    uint64_t now = ClockNanoseconds();
+    if (reportStalls && now - lastPass > 400000000)
+      ErrorPrint("loader_test_host: the main loop stood still for %llu ms\n",
+                 (unsigned long long)((now - lastPass) / 1000000));
+    lastPass = now;
   }
 }

@@ -237,14 +237,17 @@ TEST(ZunoAs, ListingAndCodeFiles) {
   EXPECT_EQ(ReadFile(code), "old") << "a failed assembly replaced the code file";
   EXPECT_FALSE(std::filesystem::exists(list + ".new"));
 
-  run = RunProgram(ZUNO_AS, {"--quiet", "-o", folder + "/no/such/folder.bin", good});
+  // Outputs are checked before the assembly: no result line that looks like success.
+  run = RunProgram(ZUNO_AS, {"--quiet", "-l", list + ".first", "-o", folder + "/no/such/folder.bin", good});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "size = 2\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(std::filesystem::exists(list + ".first")) << "the check's own file was left behind";
   EXPECT_NE(run.err.find("cannot write " + folder + "/no/such/folder.bin: No such file or directory"),
             std::string::npos)
       << run.err;
   run = RunProgram(ZUNO_AS, {"--quiet", "-l", folder, good});
   EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("cannot write " + folder + ": Is a directory"), std::string::npos) << run.err;
 
   for (const char* option : {"-o", "-l"}) {

@@ -16,7 +16,9 @@
 
 using namespace asmjit;
 using testing::HasSubstr;
+using testing::EndsWith;
 using testing::Not;
+using testing::StartsWith;
 
 namespace {
 
@@ -49,14 +51,15 @@ struct ReportCase {
   void (*emit)(x86::Assembler& a, Label mark);
   bool atZero;        // stops at address 0; `mark`, when bound, follows the call that went there
   const char* says;   // more that standard error must say
+  const char* brief;  // what the editor's line says after the name
 };
 
 const ReportCase reportCases[] = {
     {"Segfault", "Read",
      [](x86::Assembler& a, Label m) { SetKnownValues(a); a.bind(m); a.mov(x86::rax, x86::qword_ptr(0x10)); a.ret(); },
-     false, "(reading 0x10)"},
+     false, "(reading 0x10)", "reading 0x10"},
     {"Ud2", "IllegalInstruction", [](x86::Assembler& a, Label m) { SetKnownValues(a); a.bind(m); a.ud2(); }, false,
-     "illegal instruction"},
+     "illegal instruction", "illegal instruction"},
     {"DivisionByZero", "DivisionByZero",
      [](x86::Assembler& a, Label m) {
        SetKnownValues(a);
@@ -66,12 +69,12 @@ const ReportCase reportCases[] = {
        a.div(x86::ecx);
        a.ret();
      },
-     false, "rax 0x7 rbx 0x1111 rcx 0x0 rdx 0x1e "},
+     false, "rax 0x7 rbx 0x1111 rcx 0x0 rdx 0x1e ", "division by zero or overflow"},
     {"ReturnToZero", "Execute", [](x86::Assembler& a, Label) { SetKnownValues(a); a.push(0); a.ret(); }, true,
-     "(executing 0x0)"},
+     "(executing 0x0)", "executing 0x0"},
     {"JumpThroughZeroPointer", "Execute",
      [](x86::Assembler& a, Label) { SetKnownValues(a); a.mov(x86::rax, x86::qword_ptr(0x33F00)); a.jmp(x86::rax); },
-     true, "(executing 0x0)"},
+     true, "(executing 0x0)", "executing 0x0"},
     {"CallThroughZeroPointer", "Execute",
      [](x86::Assembler& a, Label m) {
        SetKnownValues(a);
@@ -81,9 +84,9 @@ const ReportCase reportCases[] = {
        a.add(x86::rsp, 8);
        a.ret();
      },
-     true, "(entry - 16)"},
+     true, "(entry - 16)", "executing 0x0"},
     {"EndlessLoop", "EndlessLoop", [](x86::Assembler& a, Label m) { SetKnownValues(a); a.bind(m); a.jmp(m); }, false,
-     "still running after"},
+     "still running after", "still running after "},
 };
 
 class FaultReportTest : public GuestFaultTest, public testing::WithParamInterface<ReportCase> {
@@ -92,6 +95,11 @@ class FaultReportTest : public GuestFaultTest, public testing::WithParamInterfac
     GuestFaultTest::SetUp();
     codeLineLookup = LineAt;
     codeLineText = TextOf;
+    codeFileName = "kelp.s";
+  }
+  void TearDown() override {
+    codeFileName = nullptr;
+    GuestFaultTest::TearDown();
   }
 };
 
@@ -108,7 +116,12 @@ TEST_P(FaultReportTest, SaysWhatWhereAndWithWhichRegisters) {
   EXPECT_EQ(out, "fault = " + std::string(FaultNamed(c.fault).report) + " at " + Hex(rip) + "\n");
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err.back(), '\n');
-  for (size_t at = 0; at < err.size(); at = err.find('\n', at) + 1)
+  // First the line an editor jumps to, then the prose.
+  std::string editor = err.substr(0, err.find('\n') + 1);
+  std::string where = c.atZero ? "kelp.s: " : "kelp.s:" + std::to_string(100 + (int)(mark - CodeArea)) + ":9: ";
+  EXPECT_THAT(editor, StartsWith(where + "error: " + FaultNamed(c.fault).report + " " + c.brief));
+  EXPECT_THAT(editor, EndsWith(" (in EventTick)\n"));
+  for (size_t at = editor.size(); at < err.size(); at = err.find('\n', at) + 1)
     EXPECT_EQ(err.compare(at, 6, "zuno: "), 0) << "a line of its own at " << at << ":\n" << err;
   EXPECT_THAT(err, HasSubstr(c.says));
   EXPECT_THAT(err, HasSubstr("zuno:   rip " + Hex(rip) + "  rsp 0x"));

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "loader/example_program.h"
 #include "picture_reading.h"
 
@@ -91,12 +93,12 @@ TEST_F(ZunoRunTest, FaultOrHangEndsTheRunWithTheFramesBeforeIt) {
   };
   const Case cases[] = {
       {"fault_at_third_tick.s", "fault = SIGSEGV at 0x",
-       "zuno: guest code stopped by SIGSEGV: invalid memory access (writing 0x0)",
-       "\nzuno:    16 | mov byte [0], 1\n", "\nzuno:   rax 0x3 rbx 0x0 rcx 0x1 rdx 0x1e rsi 0x0 rdi 0x0 rbp 0x0\n",
+       "zuno-run: guest code stopped by SIGSEGV: invalid memory access (writing 0x0)",
+       "\nzuno-run:    16 | mov byte [0], 1\n", "\nzuno-run:   rax 0x3 rbx 0x0 rcx 0x1 rdx 0x1e rsi 0x0 rdi 0x0 rbp 0x0\n",
        {ScreenWith({1}, 0xF0), ScreenWith({1, 2}, 0xF0)}},
       {"hang_at_second_tick.s", "fault = Timeout at 0x",
-       "zuno: guest code stopped by Timeout: still running after 2000 ms",
-       "\nzuno:    14 | jmp Spin\n", "\nzuno:   rip 0x34032  rsp 0x",
+       "zuno-run: guest code stopped by Timeout: still running after 2000 ms",
+       "\nzuno-run:    14 | jmp Spin\n", "\nzuno-run:   rip 0x34032  rsp 0x",
        {ScreenWith({1}, 0xF0)}},
   };
   for (const Case& c : cases) {
@@ -126,10 +128,52 @@ TEST_F(ZunoRunTest, WithoutPictureFilesItSaysSoAndStillChecksTheProgram) {
       << result.err;
   result = Run({Program("fault_at_third_tick.s")});
   EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.err.find("\nzuno: the run ends here; the pictures hold what the program showed until then.\n"),
+  EXPECT_NE(result.err.find("\nzuno-run: the run ends here; the pictures hold what the program showed until then.\n"),
             std::string::npos)
       << result.err;
   EXPECT_EQ(result.err.find("events are held"), std::string::npos) << result.err;
+}
+
+// The fault report's first line is FILE:LINE:COLUMN: error: ..., as a compiler's, with the hint
+// for a program that ran off its end.
+TEST_F(ZunoRunTest, FaultReportsStartWithTheLineEditorsRead) {
+  std::istringstream cases(ReadWholeFile(FAULT_LINES_FILE));
+  std::string row;
+  int checked = 0;
+  while (std::getline(cases, row)) {
+    size_t arrow = row.find(" => ");
+    if (row.empty() || row[0] == '#' || arrow == std::string::npos) continue;
+    std::string source = row.substr(0, arrow), expected = row.substr(arrow + 4);
+    for (size_t at; (at = source.find("\\n")) != std::string::npos;) source.replace(at, 2, "\n");
+    std::string path = folder + "/kelp.s";
+    WriteTextFile(path, source + "\n");
+    expected.replace(expected.find("FILE"), 4, path);
+    ToolResult result = Run({"--ticks", "2", "--png", folder + "/last.png", path});
+    EXPECT_EQ(result.status, 3) << row << "\n" << result.err;
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), expected) << row << "\n" << result.err;
+    checked++;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// Vim's default errorformat takes the fault report to the line, as it takes zuno-as's errors
+// (the recipe in the syntax guide).
+TEST_F(ZunoRunTest, VimGoesToTheFaultingLine) {
+#ifndef VIM_PROGRAM
+  GTEST_SKIP() << "vim is not installed";
+#else
+  std::string path = folder + "/kelp.s", found = folder + "/found.txt";
+  WriteTextFile(path, "cmp ecx, 1\njne Done\n  mov byte [0], 1\nDone: ret\n");
+  std::string makeprg = std::string(ZUNO_RUN_BINARY) + " --ticks 2 %";
+  ToolResult vim = RunTool({VIM_PROGRAM, "-u", "NONE", "-i", "NONE", "-N", "-es", "-c",
+                            "let &makeprg = '" + makeprg + "'", "-c", "silent make", "-c",
+                            "call writefile(map(filter(getqflist(), 'v:val.valid'), "
+                            "'bufname(v:val.bufnr) . \":\" . v:val.lnum . \":\" . v:val.col . \": \" . v:val.text'), '" +
+                                found + "')",
+                            "-c", "qa!", path});
+  EXPECT_EQ(vim.status, 0) << vim.err;
+  EXPECT_EQ(ReadWholeFile(found), path + ":3:3:  error: SIGSEGV writing 0x0 (in EventTick)\n");
+#endif
 }
 
 // Bad programs end as with zuno-as; bad scripts and options before anything runs.
@@ -165,6 +209,7 @@ TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
   }
   EXPECT_EQ(ReadWholeFile(gifPath), "an earlier picture") << "a program that did not assemble touched the GIF";
   EXPECT_EQ(Run({"--help"}).out.rfind("Usage: zuno-run [OPTIONS] [--] FILE\n", 0), 0u);
+  EXPECT_EQ(Run({"-h"}).out, Run({"--help"}).out);
   EXPECT_EQ(Run({"--version"}).out.rfind("zuno-run (ZUNO) ", 0), 0u);
 }
 

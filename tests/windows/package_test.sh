@@ -19,9 +19,14 @@ zip=$(ls "$scratch"/out/zuno-*-windows-x64.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || fail "no zuno-VERSION-windows-x64.zip"
 (cd "$scratch" && unzip -q "$zip") || fail "the zip does not unpack"
 top="$scratch/$(basename "$zip" .zip)"
-for file in zuno.exe zuno-as.exe zuno-run.exe README.md docs/guest.md docs/syntax.md examples/paint.s examples/hello.s; do
+for file in zuno.exe zuno-as.exe zuno-run.exe README.md LICENSE.txt changelog.txt docs/guest.md docs/syntax.md \
+    examples/paint.s examples/hello.s; do
   [ -f "$top/$file" ] || fail "the zip lacks $file"
 done
+# The README speaks to someone with the zip, not to someone with the source.
+grep -q 'zuno\.sh' "$top/README.md" && fail "the zip's README talks of zuno.sh"
+grep -q '^\.\\zuno\.exe$' "$top/README.md" || fail "the zip's README does not say how to start zuno.exe"
+grep -q 'Copyright (c) 2026 The ZUNO developers' "$top/LICENSE.txt" || fail "the zip's licence has no copyright line"
 
 # Resource types 3 (icon), 14 (icon group), 16 (version), 24 (manifest); group 102 and MAINICON.
 for exe in zuno.exe zuno-as.exe zuno-run.exe; do

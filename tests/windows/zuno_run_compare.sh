@@ -19,7 +19,7 @@ cases=0
 # The Linux output as Windows words it. The guest stack lies where each host put it: the
 # registers of a fault report differ in RSP alone.
 windows_names() { sed -e 's/SIGSEGV/EXCEPTION_ACCESS_VIOLATION/g' "$1" | stack_address_dropped; }
-stack_address_dropped() { sed -e 's/^\(zuno:   rip 0x[0-9a-f]*  rsp \)0x[0-9a-f]*/\1STACK/'; }
+stack_address_dropped() { sed -e 's/^\(zuno-run:   rip 0x[0-9a-f]*  rsp \)0x[0-9a-f]*/\1STACK/'; }
 
 # Runs one side in $scratch/$1 with the arguments after it; its output beside the folder.
 run_side() {

@@ -6,8 +6,8 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
-#include "platform/linux/render_sdl.h"
-#include "platform/linux/window_sdl.h"
+#include "platform/sdl/render_sdl.h"
+#include "platform/sdl/window_sdl.h"
 
 // SDL has loaded libX11 already; borrowing its functions spares the host a link to it.
 using XEventsQueuedFn = decltype(&XEventsQueued);

@@ -32,7 +32,7 @@ static const char usageText[] =
     "  --captures DIR     put the files of F8 and F9 into DIR instead\n"
     "  --no-overlay       show load errors and faults on standard error only, not over the\n"
     "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
-    "  --help             display this help and exit\n"
+    "  -h, --help         display this help and exit\n"
     "  --version          output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
@@ -51,7 +51,7 @@ static int PrintAndSucceed(const char* text) {
 // One option; -1 to go on, else the status to exit with. A desktop launcher passes none.
 static int TakeOption(int argc, char** argv, int* i, Options* options) {
   const char* argument = argv[*i];
-  if (!std::strcmp(argument, "--help")) return PrintAndSucceed(usageText);
+  if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argument, "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
   if (int status = TakeCaptureOption(argc, argv, i, &options->captures)) return status;
   return ToolUsageError("zuno", std::string("unrecognized option '") + argument + "'");
@@ -76,6 +76,6 @@ int main(int argc, char** argv) {
   QuitOnInterrupt();  // Ctrl+C in the terminal closes ZUNO as the window does: a GIF is finished
   SetupWindow();
   CaptureFromWindow();
-  LoadProgram();
+  LoadProgram(programFilePath);
   RunMainLoop();
 }

@@ -38,8 +38,10 @@ static const char usageText[] =
     "  --captures DIR     put the files of F8 and F9 into DIR instead\n"
     "  --no-overlay       show load errors and faults in the log only, not over the picture\n"
     "                     (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
-    "  --help             display this help and exit\n"
-    "  --version          output version information and exit\n"
+    "  -h, --help         display this help and exit
+"
+    "  --version          output version information and exit
+"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
     "errors and a FILE that cannot be read.\n";
@@ -66,7 +68,7 @@ static int PrintAndSucceed(const char* text) {
 
 // One option; -1 to go on, else the status to exit with.
 static int TakeOption(int argc, char** argv, int* i, CaptureOptions* captures) {
-  if (!std::strcmp(argv[*i], "--help")) return PrintAndSucceed(usageText);
+  if (!std::strcmp(argv[*i], "--help") || !std::strcmp(argv[*i], "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
   if (int status = TakeCaptureOption(argc, argv, i, captures)) return status;
   return ToolUsageError("zuno", std::string("unrecognized option '") + argv[*i] + "'");
@@ -109,6 +111,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   OpenProgramFile();
   SetupWindow();
   CaptureFromWindow();
-  LoadProgram();
+  LoadProgram(programFilePath);
   RunMainLoop();
 }

@@ -1,0 +1,106 @@
+// Label names: global, `.local` under the last bound global, `g.local`, and `..global`.
+#include <cstring>
+#include <string>
+
+#include "assembler/asm_parse.h"
+
+using namespace asmjit;
+
+namespace {
+
+// Where each label id was first used, to name the first undefined one.
+std::vector<const char*> labelFirstUse;
+
+Error FindOrCreate(ParseState& state, const char* name, size_t size, LabelType type, uint32_t parentId,
+                   uint32_t& id) {
+  id = state.code->labelIdByName(name, size, parentId);
+  if (id != Globals::kInvalidId) return kErrorOk;
+  LabelEntry* entry = nullptr;
+  Error error = state.code->newNamedLabelEntry(&entry, name, size, type, parentId);
+  if (error) return error;
+  id = entry->id();
+  return kErrorOk;
+}
+
+}  // namespace
+
+Error ResolveLabel(ParseState& state, const Token& name, Label& out) {
+  const char* text = name.text;
+  size_t size = name.size;
+  uint32_t id = Globals::kInvalidId;
+  Error error;
+  if (size >= 2 && text[0] == '.' && text[1] == '.') {
+    error = FindOrCreate(state, text, size, LabelType::kGlobal, Globals::kInvalidId, id);
+  } else if (text[0] == '.') {
+    if (state.currentGlobal == Globals::kInvalidId)
+      return Fail(state, kErrorInvalidParentLabel, name, "no global label before local label");
+    error = FindOrCreate(state, text + 1, size - 1, LabelType::kLocal, state.currentGlobal, id);
+  } else if (const char* dot = static_cast<const char*>(memchr(text, '.', size))) {
+    // A local label's own name is what follows the dot; the length limit counts only that.
+    if (dot + 1 == text + size) return Fail(state, kErrorInvalidLabelName, name, "no name after the dot of");
+    uint32_t parentId;
+    error = FindOrCreate(state, text, size_t(dot - text), LabelType::kGlobal, Globals::kInvalidId, parentId);
+    if (!error) error = FindOrCreate(state, dot + 1, size_t(text + size - dot - 1), LabelType::kLocal, parentId, id);
+  } else {
+    error = FindOrCreate(state, text, size, LabelType::kGlobal, Globals::kInvalidId, id);
+  }
+  if (error) return Fail(state, error, name, "cannot create label");
+  out = Label(id);
+  return kErrorOk;
+}
+
+Error DefineLabel(ParseState& state, const Token& name) {
+  Label label;
+  if (Error error = ResolveLabel(state, name, label)) return error;
+  if (Error error = state.assembler->bind(label)) {
+    bool twice = error == kErrorLabelAlreadyBound;
+    Fail(state, error, name, twice ? "label defined twice:" : "a short jump cannot reach label");
+    state.failure.labelId = label.id();
+    return error;
+  }
+  if (state.code->labelEntry(label)->type() == LabelType::kGlobal) state.currentGlobal = label.id();
+  return kErrorOk;
+}
+
+bool LabelExists(ParseState& state, const Token& name) {
+  return state.code->labelIdByName(name.text, name.size, Globals::kInvalidId) != Globals::kInvalidId;
+}
+
+void NoteLabelUse(const Label& label, const char* at) {
+  uint32_t id = label.id();
+  if (id >= labelFirstUse.size()) labelFirstUse.resize(id + 1, nullptr);
+  if (!labelFirstUse[id]) labelFirstUse[id] = at;
+}
+
+void ResetLabelUses() { labelFirstUse.clear(); }
+
+Error CheckLabelsBound(ParseState& state) {
+  uint32_t firstId = Globals::kInvalidId;
+  const char* firstAt = nullptr;
+  for (const LabelEntry* entry : state.code->labelEntries()) {
+    if (entry->isBound() || !entry->links()) continue;
+    uint32_t id = entry->id();
+    const char* at = id < labelFirstUse.size() ? labelFirstUse[id] : nullptr;
+    if (firstId == Globals::kInvalidId || (at && (!firstAt || at < firstAt))) {
+      firstId = id;
+      firstAt = at;
+    }
+  }
+  if (firstId == Globals::kInvalidId) return kErrorOk;
+  state.failure = {kErrorInvalidLabel, firstAt, "label used but never defined:", nullptr, 0, firstId};
+  return kErrorInvalidLabel;
+}
+
+std::string LabelFullName(CodeHolder& code, uint32_t labelId) {
+  LabelEntry* entry = code.labelEntry(labelId);
+  if (!entry) return std::string();
+  std::string name(entry->name(), entry->nameSize());
+  if (entry->hasParent()) {
+    LabelEntry* parent = code.labelEntry(entry->parentId());
+    if (parent) {
+      name.insert(0, 1, '.');
+      name.insert(0, parent->name(), parent->nameSize());
+    }
+  }
+  return name;
+}

@@ -1,0 +1,64 @@
+// State shared by the statement, operand and label parsers during one assembly.
+#pragma once
+#include <asmjit/x86.h>
+
+#include <string>
+#include <vector>
+
+#include "assembler/asm_tokens.h"
+#include "assembler/code_span.h"
+
+// Why the first failing statement failed: where, the error, and what was expected or found.
+struct ParseFailure {
+  asmjit::Error error;
+  const char* at;         // source position the diagnostic points to
+  const char* what;       // static text: what was expected or found
+  const char* subject;    // optional text quoted after `what` (a token or a label name)
+  uint32_t subjectSize;
+  uint32_t labelId;       // the label concerned, or kInvalidId
+};
+
+struct ParseState {
+  asmjit::CodeHolder* code;
+  asmjit::x86::Assembler* assembler;
+  Lexer lexer;
+  const char* text;
+  uint32_t currentGlobal;  // the last bound global label
+  asmjit::InstId instId;   // the instruction whose operands are being read
+  std::vector<CodeSpan>* spans;
+  ParseFailure failure;
+  std::string failureNote;  // a detail composed for the failure, in place of `what` and its subject
+};
+
+// The operands of one instruction as they are collected. Only the first `count` operands are
+// ever set or read (Operand_ has no constructor, so nothing clears all six per instruction).
+struct InstructionParts {
+  asmjit::InstOptions options;
+  asmjit::RegOnly extraReg;
+  asmjit::Operand_ operands[6];
+  uint32_t count;
+  int lastMemory;  // index of the last memory operand, or -1
+  const char* operandAt[6];  // where each operand starts in the text
+  uint32_t sourceCount;      // the operands written (an alias may add implicit ones)
+};
+
+// Records the failure (once) and returns `error`.
+asmjit::Error Fail(ParseState& state, asmjit::Error error, const Token& at, const char* what);
+
+// Parses every statement of the text.
+asmjit::Error ParseStatements(ParseState& state);
+// Parses the operands of an instruction, starting at `first` (the token after the mnemonic).
+asmjit::Error ParseOperands(ParseState& state, Token first, InstructionParts& parts);
+
+// The label a name refers to (created when new), with the local/global rules of the syntax.
+asmjit::Error ResolveLabel(ParseState& state, const Token& name, asmjit::Label& out);
+asmjit::Error DefineLabel(ParseState& state, const Token& name);
+// Whether the global label `name` has been defined or used before this point.
+bool LabelExists(ParseState& state, const Token& name);
+// Marks a use of `label` at `at`, for the report of labels that are never defined.
+void NoteLabelUse(const asmjit::Label& label, const char* at);
+void ResetLabelUses();
+// InvalidLabel for the first label used but never bound, else kErrorOk.
+asmjit::Error CheckLabelsBound(ParseState& state);
+// "g.x" for a local label, the plain name for a global one.
+std::string LabelFullName(asmjit::CodeHolder& code, uint32_t labelId);

@@ -1,0 +1,33 @@
+#include "loader/load_steps.h"
+
+#include "loader/last_good_program.h"
+#include "loader/reload_log.h"
+
+static LoadResult Refuse(const LoadHooks& hooks, const LoadInput& input, const char* name,
+                         const AssemblyDiagnostic& diagnostic) {
+  LogLoadError(name);
+  if (hooks.refused) hooks.refused(name, diagnostic);
+  PrintAssemblyDiagnostic(input.name, name, diagnostic);
+  return LoadRefused;
+}
+
+LoadResult RunLoadSteps(const LoadHooks& hooks, const LoadInput& input, uint64_t* size) {
+  *size = 0;
+  if (hooks.echoText) LogProgramText(input.text);
+  // Refused, not cut: a cut can change a number or a word.
+  if (input.read == TextTooLong)
+    return Refuse(hooks, input, TooLongErrorName, TooLongDiagnostic(input.length));
+  WarnLoneCarriageReturns(input.name, input.text);
+  AssemblyDiagnostic diagnostic;
+  if (const char* error = hooks.assemble(TextAfterByteOrderMark(input.text), size, &diagnostic))
+    return Refuse(hooks, input, error, diagnostic);
+  if (hooks.placed && !hooks.placed(*size)) return LoadHeld;
+  if (!hooks.eventLoad) {
+    LogCodeSize(*size);
+    return LoadRan;
+  }
+  OweSizeLine(*size);
+  hooks.eventLoad(*size);
+  PrintOwedSizeLine();
+  return LoadRan;
+}

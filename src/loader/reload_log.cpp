@@ -1,0 +1,13 @@
+#include "loader/reload_log.h"
+
+#include "loader/log_print.h"
+
+void LogWaiting() { LogPrint("waiting\n"); }
+
+void LogProgramText(const char* text) { LogPrint("============\n%s\n============\n", text); }
+
+void LogLoadError(const char* name) { LogPrint("err = %s\n", name); }
+
+void LogCodeSize(uint64_t size) { LogPrint("size = %llu\n", (unsigned long long)size); }
+
+void LogRollback() { LogPrint("rollback = previous program\n"); }

@@ -1,7 +1,0 @@
-// Whether a fullscreen request of SDL's gets an answer: on X11 it is a request to the window
-// manager (_NET_WM_STATE_FULLSCREEN), and with none that supports it, nothing happens to the
-// window while SDL already takes the screen's size as the window's.
-#pragma once
-
-// False only on X11 when no running window manager lists _NET_WM_STATE_FULLSCREEN as supported.
-bool WindowManagerDoesFullscreen();

@@ -1,0 +1,8 @@
+// What the SDL code asks of the window system under it, implemented by each SDL host.
+// Whether a fullscreen request of SDL's gets an answer: on X11 it is a request to the window
+// manager (_NET_WM_STATE_FULLSCREEN), and with none that supports it, nothing happens to the
+// window while SDL already takes the screen's size as the window's.
+#pragma once
+
+// False only on X11 when no running window manager lists _NET_WM_STATE_FULLSCREEN as supported.
+bool WindowManagerDoesFullscreen();

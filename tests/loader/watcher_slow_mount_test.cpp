@@ -1,0 +1,82 @@
+// The watcher over a mount whose reads are slow (a FUSE passthrough that makes every read wait):
+// the read of a save holds back only its load, never the main thread.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host_process.h"
+#include "host_steps.h"
+#include "temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+// tests/loader/slow_fs.py mounted over `mountpoint`, showing `source`; unmounted when it goes.
+struct SlowMount {
+  std::string mountpoint;
+  pid_t pid = -1;
+
+  SlowMount(const std::string& source, const std::string& point, int delayMs) : mountpoint(point) {
+    std::string delay = std::to_string(delayMs);
+    const char* argv[] = {"/usr/bin/python3", SLOW_FS, source.c_str(), point.c_str(), "--delay-ms",
+                          delay.c_str(), nullptr};
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = -1;
+  }
+  // The mount is up once the mount point lies on another device than its parent.
+  bool WaitUntilMounted() const {
+    struct stat parent {}, point {};
+    std::string above = mountpoint.substr(0, mountpoint.rfind('/'));
+    for (int i = 0; i < 200 && pid > 0; i++) {
+      if (stat(above.c_str(), &parent) == 0 && stat(mountpoint.c_str(), &point) == 0 &&
+          parent.st_dev != point.st_dev)
+        return true;
+      if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+      Pause(25);
+    }
+    return false;
+  }
+  ~SlowMount() {
+    umount2(mountpoint.c_str(), MNT_DETACH);
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+void SaveInPlace(const HostProcess& host, const std::string& text) { WriteFile(host.file, text); }
+
+bool CanMountFuse() {
+  return geteuid() == 0 && access("/dev/fuse", R_OK | W_OK) == 0 &&
+         system("/usr/bin/python3 -c 'import fusepy' 2>/dev/null") == 0;
+}
+
+TEST(Watcher, ASlowReadHoldsBackTheLoadAndNeverTheMainThread) {
+  if (!CanMountFuse()) GTEST_SKIP() << "needs root, /dev/fuse and python3-fusepy";
+  Host host;
+  HostProcess& p = host.process;
+  std::string backing = p.root + "/backing";
+  ASSERT_EQ(mkdir(backing.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(p.dataHome.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(p.folder.c_str(), 0700), 0);
+  WriteFile(backing + "/kelp.s", "ret\n");
+  SlowMount mount(backing, p.folder, 700);
+  ASSERT_TRUE(mount.WaitUntilMounted());
+  StartHost(p, {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_REPORT_STALLS=1"});
+  ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "ret\n", 0); }));
+  SaveInPlace(p, "nop\nret\n");  // through the mount, so that the watcher sees it
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  HostLog log = WaitUntilSettled(p);
+  EXPECT_EQ(log.loads.size(), 2u);
+  EXPECT_EQ(HostErrors(p).find("stood still"), std::string::npos) << HostErrors(p);
+}
+
+}  // namespace
