@@ -33,7 +33,12 @@ static struct {
   std::vector<CaptureResult> results;
   std::FILE* fromStart;  // --record's file, until the captures start
   std::string fromStartPath;
+  void (*frameObserver)(const uint8_t* screen, uint32_t clock);
 } captures;
+
+void ObserveShownFrames(void (*observer)(const uint8_t* screen, uint32_t clock)) {
+  captures.frameObserver = observer;
+}
 
 void ChooseCaptureFolder(const char* folder) { captures.folder = folder; }
 
@@ -167,11 +172,13 @@ static void TakeReports() {
 
 static int CapturingBlit() {
   int status = captures.windowBlit();
+  uint32_t now = GetTickCount();
   std::memcpy(captures.shown, GuestBytes(Screen), ScreenSize);
   if (captures.recording) {
-    QueueRecordingFrame(captures.shown, GetTickCount());
+    QueueRecordingFrame(captures.shown, now);
     captures.framesQueued++;
   }
+  if (captures.frameObserver) captures.frameObserver(captures.shown, now);
   return status;
 }
 

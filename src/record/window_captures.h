@@ -24,5 +24,8 @@ bool RecordFromStart(const char* path, std::string* error);
 // and before the first load.
 void CaptureFromWindow();
 
+// From now on `observer` sees every frame the window shows, with the clock its GIF frame gets.
+void ObserveShownFrames(void (*observer)(const uint8_t* screen, uint32_t clock));
+
 // Ends a recording that runs and waits until every file is written, saying how each ended.
 void FinishCaptures();

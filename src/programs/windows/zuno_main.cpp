@@ -38,10 +38,8 @@ static const char usageText[] =
     "  --captures DIR     put the files of F8 and F9 into DIR instead\n"
     "  --no-overlay       show load errors and faults in the log only, not over the picture\n"
     "                     (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
-    "  -h, --help         display this help and exit
-"
-    "  --version          output version information and exit
-"
+    "  -h, --help         display this help and exit\n"
+    "  --version          output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
     "errors and a FILE that cannot be read.\n";
