@@ -77,6 +77,14 @@ class CaptureWindowTest : public ZunoWindowTest {
   std::string folder;
 };
 
+// A press that lasts: a tap's press and release can come within one hundredth of a second, and a
+// GIF keeps only the last frame of such a span.
+static void PressFor(unsigned long keysym, int ms) {
+  PressKey(keysym, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  PressKey(keysym, false);
+}
+
 static const std::regex pictureName("zuno-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.(png|gif)");
 
 // F8 twice: two new PNGs of Screen as the last blit showed it, in zuno-run's bytes, without the
@@ -153,13 +161,13 @@ static void ExpectConsecutiveCounterFrames(const GifFrames& gif, size_t* keys) {
 // each shown for a while, none with the REC mark that the window showed meanwhile.
 TEST_F(CaptureWindowTest, F9RecordsEveryFrameUntilF9Again) {
   StartWith("capture_counter.s");
-  TapKey(XK_F9);
+  PressFor(XK_F9, 100);
   ASSERT_TRUE(WaitForError("zuno: recording to ")) << ReadFile(run.errorPath);
   EXPECT_TRUE(WaitUntil([&] { return StatusBandShown(ReadPicture(run.window), 3); }, 3000)) << "REC";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  TapKey(XK_a);
+  PressFor(XK_a, 100);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  TapKey(XK_F9);
+  PressFor(XK_F9, 100);
   ASSERT_TRUE(WaitForError(".gif (")) << ReadFile(run.errorPath);
   std::vector<std::string> gifs = Files(".gif");
   ASSERT_EQ(gifs.size(), 1u);
@@ -251,4 +259,93 @@ TEST_F(CaptureWindowTest, AFullDiskEndsTheRecordingWithAValidFile) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(ReadZunoMemory(run, 0x32E00, &after, 4));
   EXPECT_NE(after, before) << "ticks go on";
+}
+
+static std::string RecordProgram(const char* name) {
+  return ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/" + name);
+}
+
+// What the GIF at `path` shows, frame by frame, as Screens.
+static std::vector<std::vector<uint8_t>> GifScreens(const std::string& path, std::vector<int>* delays) {
+  GifFrames gif = ReadGifFrames(path);
+  EXPECT_EQ(gif.error, "") << path;
+  std::vector<std::vector<uint8_t>> screens;
+  for (const RgbPicture& frame : gif.frames) {
+    screens.emplace_back();
+    EXPECT_TRUE(PictureToScreen(frame, 4, &screens.back()));
+  }
+  *delays = gif.delays;
+  return screens;
+}
+
+// A run with real pointer moves, clicks, wheel and keys, a save of an edited program and a save
+// that faults at its load and goes back to it, recorded as a GIF and as input: zuno-run plays the
+// input back to the same frames, in the same order, and finds no frame that differs.
+TEST_F(CaptureWindowTest, ARecordedRunPlaysBackToTheSameFrames) {
+  std::string gifPath = folder + "/window.gif", script = folder + "/run.txt";
+  StartWith("replay_a.s", {"--record", HostPath(gifPath), "--record-input", HostPath(script)});
+  auto input = [&] {
+    for (int x = 60; x <= 300; x += 20) {
+      MovePointer(run.window, x, 40 + x / 4);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ClickButton(1);
+    ClickButton(3);
+    ClickButton(4);  // the wheel, a notch away
+    ClickButton(5);
+    PressFor(XK_b, 50);
+    PressFor(XK_Shift_L, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  };
+  input();
+  WriteProgram(run, RecordProgram("replay_b.s"));
+  ASSERT_TRUE(WaitUntil([&] { return ReadLog(run).find("size = 113", ReadLog(run).find("size = 113") + 1) != std::string::npos; }, 10000))
+      << ReadLog(run);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // B handles ticks: the program to go back to
+  input();
+  WriteProgram(run, RecordProgram("replay_c.s"));
+  ASSERT_TRUE(WaitForLog(run, "rollback = previous program", 10000)) << ReadLog(run);
+  input();
+  RequestClose(run.window);
+  ASSERT_EQ(WaitForExit(&run, 20000), 0) << ReadFile(run.errorPath);
+
+  std::string text = ReadWholeFile(script);
+  EXPECT_NE(text.find("\nload run.1.s\n"), std::string::npos) << text.substr(0, 400);
+  EXPECT_NE(text.find("\nload run.3.s\n"), std::string::npos);
+  EXPECT_NE(text.find("\n# stopped: "), std::string::npos) << "the fault, as a comment";
+  for (const char* line : {"\nmove ", "\ndown left\n", "\nup right\n", "\nwheel 120\n", "\nwheel -120\n",
+                           "\nkeydown 66\n", "\nkeyup 16\n", "\ntick ", "\nblit ", "\nend "})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(ReadWholeFile(folder + "/run.2.s"), RecordProgram("replay_b.s"));
+
+  std::string replayPath = folder + "/replay.gif";
+  ToolResult result = RunTool({ZUNO_RUN_BINARY, "--input", script, "--gif", replayPath});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("zuno-run: replay matches the recording"), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("rollback = previous program"), std::string::npos) << "the replay's own rollback";
+  std::vector<int> windowDelays, replayDelays;
+  std::vector<std::vector<uint8_t>> window = GifScreens(gifPath, &windowDelays),
+                                    replay = GifScreens(replayPath, &replayDelays);
+  ASSERT_GT(window.size(), 30u);
+  ASSERT_EQ(replay.size(), window.size());
+  for (size_t i = 0; i < window.size(); i++) {
+    ASSERT_TRUE(replay[i] == window[i]) << "frame " << i;
+    if (i + 1 < window.size()) {
+      EXPECT_EQ(replayDelays[i], windowDelays[i]) << "frame " << i;
+    }
+  }
+}
+
+// A program that draws the time stamp counter cannot be played back: zuno-run says where the
+// replay first differs, the first frame, and ends with status 4.
+TEST_F(CaptureWindowTest, AReplayOfAProgramThatReadsTheTimeStampCounterDiffersAtItsFirstFrame) {
+  std::string script = folder + "/tsc.txt";
+  StartWith("replay_rdtsc.s", {"--record-input", HostPath(script)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  RequestClose(run.window);
+  ASSERT_EQ(WaitForExit(&run, 20000), 0) << ReadFile(run.errorPath);
+  ToolResult result = RunTool({ZUNO_RUN_BINARY, "--input", script});
+  EXPECT_EQ(result.status, 4) << result.err;
+  EXPECT_NE(result.err.find("zuno-run: replay differs from the recording at frame 1 (tick 0)"), std::string::npos)
+      << result.err;
 }

@@ -15,10 +15,12 @@
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "record/capture_options.h"
+#include "record/input_recording.h"
 #include "record/window_captures.h"
 
 static const char usageText[] =
-    "Usage: zuno [--no-overlay] [--record FILE.gif] [--captures DIR] [--] [FILE]\n"
+    "Usage: zuno [--no-overlay] [--record FILE.gif] [--captures DIR] [--record-input FILE]\n"
+    "            [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s), created\n"
     "with an example program when it does not exist. See zuno(1).\n"
@@ -30,6 +32,9 @@ static const char usageText[] =
     "  --record FILE.gif  record from the start into FILE.gif, as F9 before the first load\n"
     "                     (4 x 4 pixels per screen pixel, finished by F9 or when ZUNO ends)\n"
     "  --captures DIR     put the files of F8 and F9 into DIR instead\n"
+    "  --record-input FILE  write every event the program gets, each load and a checksum\n"
+    "                     of every frame into FILE as the run goes: zuno-run --input FILE\n"
+    "                     plays the run back to the same frames\n"
     "  --no-overlay       show load errors and faults on standard error only, not over the\n"
     "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
     "  -h, --help         display this help and exit\n"
@@ -76,6 +81,7 @@ int main(int argc, char** argv) {
   QuitOnInterrupt();  // Ctrl+C in the terminal closes ZUNO as the window does: a GIF is finished
   SetupWindow();
   CaptureFromWindow();
+  RecordInputFromWindow();
   LoadProgram(programFilePath);
   RunMainLoop();
 }

@@ -21,10 +21,12 @@
 #include "platform/messages.h"
 #include "platform/windows/text_win32.h"
 #include "record/capture_options.h"
+#include "record/input_recording.h"
 #include "record/window_captures.h"
 
 static const char usageText[] =
-    "Usage: zuno [--no-overlay] [--record FILE.gif] [--captures DIR] [--] [FILE]\n"
+    "Usage: zuno [--no-overlay] [--record FILE.gif] [--captures DIR] [--record-input FILE]\n"
+    "            [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is %APPDATA%\\zuno\\kelp.s, created with an example program when it does\n"
     "not exist.\n"
@@ -36,6 +38,9 @@ static const char usageText[] =
     "  --record FILE.gif  record from the start into FILE.gif, as F9 before the first load\n"
     "                     (4 x 4 pixels per screen pixel, finished by F9 or when ZUNO ends)\n"
     "  --captures DIR     put the files of F8 and F9 into DIR instead\n"
+    "  --record-input FILE  write every event the program gets, each load and a checksum\n"
+    "                     of every frame into FILE as the run goes: zuno-run --input FILE\n"
+    "                     plays the run back to the same frames\n"
     "  --no-overlay       show load errors and faults in the log only, not over the picture\n"
     "                     (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
     "  -h, --help         display this help and exit\n"
@@ -109,6 +114,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   OpenProgramFile();
   SetupWindow();
   CaptureFromWindow();
+  RecordInputFromWindow();
   LoadProgram(programFilePath);
   RunMainLoop();
 }
