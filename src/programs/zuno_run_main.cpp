@@ -236,11 +236,12 @@ static void ReportUnplayed(const Options& options, const std::vector<InputEvent>
                  late, options.ticks);
 }
 
-// The folder of the script at `path`, where the texts of its loads are.
+// What the texts of the script at `path` are named after: its folder with the separator it was
+// given with, so that both hosts name them alike.
 static std::string ScriptFolder(const char* path) {
   std::string folder = path;
   size_t slash = folder.find_last_of("/\\");
-  return slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
+  return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
 }
 
 // A recorded script: the window's run played back, its loads from the texts beside it, each

@@ -6,7 +6,6 @@
 #include "loader/program_text.h"
 #include "machine/events.h"
 #include "machine/main_loop.h"
-#include "platform/files.h"
 #include "platform/process.h"
 #include "record/headless_run.h"
 
@@ -34,7 +33,7 @@ static void CheckFrame() {
 }
 
 static bool Load(const RecordedItem& item, const std::string& folder, const char* scriptName) {
-  std::string path = JoinPath(folder, item.file.c_str());
+  std::string path = folder + item.file;
   static ProgramFileRead file;
   ReadProgramFile(path, &file);
   if (file.read == TextNotRead) {

@@ -17,7 +17,8 @@ struct ReplayResult {
   uint32_t ticks = 0;
 };
 
-// Plays `items` back, reading the texts of its loads from `folder`. False, after saying why on
+// Plays `items` back, reading the texts of its loads from `folder` (its path with the separator
+// after it, or empty: the current folder). False, after saying why on
 // stderr, when a text cannot be read (nothing more is played).
 bool ReplayRecording(const std::vector<RecordedItem>& items, const std::string& folder, const char* scriptName,
                      uint32_t tickLimit, ReplayResult* result);
