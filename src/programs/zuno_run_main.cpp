@@ -23,9 +23,12 @@
 
 static const char usageText[] =
     "Usage: zuno-run [OPTIONS] [--] FILE\n"
+    "       zuno-run [OPTIONS] --input RECORDING\n"
     "Assemble FILE as ZUNO loads it and run it without a window for a number of ticks\n"
     "on a simulated clock (tickCount 0 at the load, 30 ms more at every tick), then\n"
-    "write what the program showed with blit.\n"
+    "write what the program showed with blit. Or play back a RECORDING that\n"
+    "zuno --record-input wrote: its loads, events and tick values as the window gave them,\n"
+    "every frame checked against the recording and shown in the GIF at its recorded time.\n"
     "\n"
     "  --ticks N      run N ticks (default 100)\n"
     "  --png FILE     write the last frame shown as a PNG\n"
@@ -34,7 +37,8 @@ static const char usageText[] =
     "                 that the program does not fault or hang, and says so)\n"
     "  --scale K      K x K picture pixels per screen pixel, 1-64 (default 4)\n"
     "  --input FILE   give the events in FILE (mouse, buttons, wheel, keys) at their ticks\n"
-    "                 (a script of at most 1 MiB)\n"
+    "                 (a script of at most 1 MiB), or play back a recording (no FILE then;\n"
+    "                 --ticks N stops it after N ticks)\n"
     "  -h, --help     display this help and exit\n"
     "  --version      output version information and exit\n"
     "\n"
@@ -43,7 +47,7 @@ static const char usageText[] =
     "\n"
     "Exit status: 0 when the program ran to the end, 1 when FILE does not assemble (or is\n"
     "longer than 8191 bytes), 2 for usage, file and script errors, 3 when the program\n"
-    "faulted or hung.\n";
+    "faulted or hung, 4 when a replay showed a frame that differs from the recording.\n";
 
 static const char versionText[] = "zuno-run (ZUNO) " ZUNO_VERSION "\n";
 
