@@ -1,8 +1,10 @@
-// How a GIF that F9 records affects the window's ticks: zuno (or zuno.exe under Wine, inside
-// tests/windows/run_under_wine.sh with ZUNO_EXE set) runs capture_bench.s, which blits a new
-// screen of noise every tick, the dearest frame to encode, and counts every tick's delta. The
-// same span is measured without a recording, then with one from F9 to F9.
-//   build-test/tests/record/capture_tick_benchmark [SECONDS]      (default 60)
+// How recording affects the window's ticks: zuno (or zuno.exe under Wine, inside
+// tests/windows/run_under_wine.sh with ZUNO_EXE set) counts every tick's delta in guest memory.
+//   gif:   capture_bench.s blits a new screen of noise every tick, the dearest frame to encode;
+//          the same span without a recording, then with one from F9 to F9.
+//   input: capture_light_bench.s blits every tick; a run without --record-input, then one with
+//          it, each with the CPU time zuno took.
+//   build-test/tests/record/capture_tick_benchmark [SECONDS [gif|input]]   (default 60 gif)
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -38,11 +40,58 @@ static void Report(const char* what, const Histogram& before, const Histogram& a
               high == 63 ? "+" : "", (unsigned long long)over35);
 }
 
+// Milliseconds of processor time that process `pid` (all its threads) has taken so far.
+static double ProcessorMs(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::vector<std::string> fields;
+  std::string field;
+  for (size_t i = end + 2; i <= stat.size(); i++) {
+    if (i == stat.size() || stat[i] == ' ') fields.push_back(field), field.clear();
+    else field += stat[i];
+  }
+  return fields.size() > 12 ? (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) * 1000.0 / 100.0 : 0;
+}
+
+// One run of capture_light_bench.s with `arguments`, measured for `seconds`.
+static bool MeasureInputRun(const char* what, const std::vector<std::string>& arguments, int seconds, bool wine) {
+  ZunoRun run;
+  std::string program = ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_light_bench.s");
+  if (!StartZunoWithArguments(program, arguments, &run, wine ? 30000 : 10000))
+    return std::fprintf(stderr, "zuno did not start: %s\n", ReadFile(run.errorPath).c_str()), false;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Histogram start = ReadHistogram(run);
+  double cpuStart = ProcessorMs(run.pid);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  Histogram end = ReadHistogram(run);
+  double cpu = ProcessorMs(run.pid) - cpuStart;
+  Report(what, start, end);
+  std::printf("%-22s processor time %.0f ms in %d s (%.2f %%)\n", "", cpu, seconds, cpu / (10.0 * seconds));
+  StopZuno(&run);
+  return true;
+}
+
+static int MeasureInputRecording(int seconds, bool wine) {
+  std::string folder = MakeScratchFolder();
+  std::printf("%s, %d s each, a blit every tick:\n", wine ? "zuno.exe under Wine" : "zuno", seconds);
+  bool measured = MeasureInputRun("without --record-input", {}, seconds, wine) &&
+                  MeasureInputRun("with --record-input", {"--record-input", HostPath(folder + "/run.txt")}, seconds, wine);
+  std::printf("the recording holds %zu bytes\n", ReadWholeFile(folder + "/run.txt").size());
+  RemoveScratchFolder(folder);
+  return measured ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   bool wine = UseWindowsHost();
   if (!wine && !StartXServer(1280, 800)) return std::fprintf(stderr, "Xvfb did not start\n"), 1;
   if (!StartWindowManager()) return std::fprintf(stderr, "openbox did not start\n"), 1;
+  if (argc > 2 && std::string(argv[2]) == "input") {
+    int status = MeasureInputRecording(seconds, wine);
+    if (!wine) StopXServer();
+    return status;
+  }
   std::string folder = MakeScratchFolder();
   ZunoRun run;
   std::string program = ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_bench.s");
