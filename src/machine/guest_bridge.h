@@ -75,6 +75,11 @@ ZUNO_HOST_CALLS(ZUNO_HOST_CALL_THUNK)
 #undef ZUNO_HOST_CALL_THUNK
 extern const char ZunoThunksBegin[], ZunoThunksEnd[];  // the code of every thunk
 
+// What each thunk calls: the machine's copy of its hook (machine/machine_hooks.h), never null.
+#define ZUNO_HOST_CALL_FUNCTION(Name, field, offset, function) extern int (*function##Function)();
+ZUNO_HOST_CALLS(ZUNO_HOST_CALL_FUNCTION)
+#undef ZUNO_HOST_CALL_FUNCTION
+
 // Code addresses the trap taker needs: where a guest call returns to, and where an ended call
 // resumes (rsp = hostRsp, eax nonzero).
 void ZunoGuestReturned();

@@ -1,20 +1,11 @@
-// Second-level event table, the hold on event delivery, and the host functions behind the
-// guest's blit and ToggleFullscreen.
+// Second-level event table and the hold on event delivery.
 #include "machine/events.h"
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 
 EventEntry GuestEventThunks[EventSlotCount];
 
-static int DoNothing() { return 0; }
-#define ZUNO_HOST_CALL_FUNCTION(Name, field, offset, function) int (*function##Function)() = DoNothing;
-ZUNO_HOST_CALLS(ZUNO_HOST_CALL_FUNCTION)
-#undef ZUNO_HOST_CALL_FUNCTION
-int (*codeLineLookup)(uint32_t offset, int* column);
-bool (*codeLineText)(int line, char* text, size_t capacity);
-uint32_t (*codeEndLookup)(int* line, int* column);
 const char* codeFileName;
-bool (*rollBackAfterStop)();
 
 void FillGuestEventThunks() {
   // Each event enters guest code through its own entry; a host slot through the entry its list

@@ -1,6 +1,7 @@
 // First-level event entries: the host's bookkeeping in the SystemArea, then a jump to the
 // second-level entry of the same slot (a tail call, so no host frame stays in between).
 #include "machine/events.h"
+#include "machine/guest_bridge.h"
 #include "machine/guest_map.h"
 
 EventEntry HostHooks[EventSlotCount];

@@ -5,15 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/machine_hooks.h"
+
 std::string windowNotice;
 std::string windowStatus;
 uint32_t windowNoticeVersion;
 bool windowNoticeEnabled = true;
-void (*windowNoticeChanged)();
 
 static void NoticeChanged() {
   ++windowNoticeVersion;
-  if (windowNoticeChanged) windowNoticeChanged();
+  if (machineHooks.noticeChanged) machineHooks.noticeChanged();
 }
 
 void ChooseWindowNotices(int* argc, char** argv) {

@@ -17,8 +17,6 @@ extern std::string windowStatus;
 extern uint32_t windowNoticeVersion;
 // False when the user asked for no notices (--no-overlay, ZUNO_NO_OVERLAY).
 extern bool windowNoticeEnabled;
-// Called after every change: the window presents its picture again. Null without a window.
-extern void (*windowNoticeChanged)();
 
 // Takes the user's choice: notices are off with a ZUNO_NO_OVERLAY that is set and not empty, or
 // with the option --no-overlay before any "--", which is removed from argv (argc counts what is

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "loader/command_line.h"
+#include "loader/load_program.h"
 #include "loader/load_steps.h"
 #include "loader/program_text.h"
 #include "loader/tool_outputs.h"
@@ -166,9 +167,6 @@ static bool PrepareOutputs(uint64_t) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
     return false;
   }
-  guestStopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
-  guestReportTool = "zuno-run";
-  codeFileName = options.file;
   return true;
 }
 
@@ -184,6 +182,7 @@ static int LoadForRun(const Options& options) {
     return 2;
   }
   runOptions = &options;
+  codeFileName = options.file;  // before the assembly: a debugger's line table names it too
   static const LoadHooks steps = {false, AssembleHeadlessProgram, nullptr, PrepareOutputs, StartHeadlessProgram};
   switch (RunLoadSteps(steps, {options.file, source, read, length}, &size)) {
     case LoadRefused: return 1;  // no picture file touched
@@ -259,9 +258,14 @@ static int Replay(const Options& options, const std::string& text) {
     return 2;
   }
   PrepareHeadlessRun();
+  MachineHooks hooks;
+  AddHeadlessHooks(&hooks);
+  AddLoaderHooks(&hooks);  // a fault goes back to the last good program, as in the window
+  hooks.stopOutcome = "zuno-run: events are held until the recording loads the program again.";
+  hooks.reportTool = "zuno-run";
+  SetMachineHooks(hooks);
   runOptions = &options;
   if (!PrepareOutputs(0)) return 2;
-  guestStopOutcome = "zuno-run: events are held until the recording loads the program again.";
   ReplayResult result;
   bool played = ReplayRecording(items, ScriptFolder(options.input), options.input,
                                 options.ticksGiven ? options.ticks : UINT32_MAX, &result);
@@ -295,6 +299,11 @@ int main(int argc, char** argv) {
   if (!options.file) return UsageError("missing file operand");
   if (options.input && !ParseScript(options.input, script, &events)) return 2;
   PrepareHeadlessRun();
+  MachineHooks hooks;
+  AddHeadlessHooks(&hooks);
+  hooks.stopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
+  hooks.reportTool = "zuno-run";
+  SetMachineHooks(hooks);
   if ((status = LoadForRun(options)) >= 0) return status;
   if (!options.png && !options.gif)
     std::fprintf(stderr, "zuno-run: no --png or --gif given: no picture is written, the run only shows "

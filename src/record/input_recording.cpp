@@ -11,7 +11,6 @@
 #include "loader/load_program.h"
 #include "machine/events.h"
 #include "machine/guest_guard.h"
-#include "machine/main_loop.h"
 #include "platform/files.h"
 #include "platform/log_queue.h"
 #include "platform/process.h"
@@ -124,7 +123,7 @@ bool OpenInputRecording(const char* path, std::string* error) {
   return !recording.failed || (*error = "it cannot be written", false);
 }
 
-void RecordInputFromWindow() {
+void RecordInputFromWindow(MachineHooks* hooks) {
   if (!recording.file) return;
   // The slots whose events the window gives guest code; the load comes through WatchLoads.
   WrapHooks(std::integer_sequence<int, SlotTick, SlotMouseMove, SlotMouseDown, SlotMouseUp, SlotMouseWheel,
@@ -132,6 +131,6 @@ void RecordInputFromWindow() {
   ObserveShownFrames(RecordFrame);
   WatchLoads(RecordLoad);
   recording.stops = guestStopCount;
-  recording.processEnd = beforeProcessEnd;
-  beforeProcessEnd = EndRecording;
+  recording.processEnd = hooks->beforeProcessEnd;
+  hooks->beforeProcessEnd = EndRecording;
 }

@@ -5,11 +5,13 @@
 #pragma once
 #include <string>
 
+#include "machine/machine_hooks.h"
+
 // Creates FILE now, before any window opens, so that a bad path is said at once. False, with why
 // in `error`, when it cannot be made.
 bool OpenInputRecording(const char* path, std::string* error);
 
 // Puts the recording in front of the tick, mouse and key hooks, the loads and the frames shown
-// (after CaptureFromWindow, before the first load), and ends the script when the process ends.
-// Does nothing when no recording was opened.
-void RecordInputFromWindow();
+// (after CaptureFromWindow, before the hooks go to the machine), and has `hooks` end the script
+// when the process ends. Does nothing when no recording was opened.
+void RecordInputFromWindow(MachineHooks* hooks);

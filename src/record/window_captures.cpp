@@ -7,7 +7,6 @@
 
 #include "machine/events.h"
 #include "machine/guest_map.h"
-#include "machine/main_loop.h"
 #include "machine/window_notice.h"
 #include "platform/files.h"
 #include "platform/log_queue.h"
@@ -34,6 +33,7 @@ static struct {
   std::FILE* fromStart;  // --record's file, until the captures start
   std::string fromStartPath;
   void (*frameObserver)(const uint8_t* screen, uint32_t clock);
+  void (*processEnd)();  // what the hooks did at the end before
 } captures;
 
 void ObserveShownFrames(void (*observer)(const uint8_t* screen, uint32_t clock)) {
@@ -203,16 +203,17 @@ static void CaptureTick(uint32_t a, uint32_t b) {
   captures.tick(a, b);
 }
 
-void CaptureFromWindow() {
-  captures.windowBlit = blitFunction;
-  blitFunction = CapturingBlit;
+void CaptureFromWindow(MachineHooks* hooks) {
+  captures.windowBlit = hooks->blit;
+  hooks->blit = CapturingBlit;
   captures.keyDown = HostHooks[SlotKeyDown];
   HostHooks[SlotKeyDown] = CaptureKeyDown;
   captures.keyUp = HostHooks[SlotKeyUp];
   HostHooks[SlotKeyUp] = CaptureKeyUp;
   captures.tick = HostHooks[SlotTick];
   HostHooks[SlotTick] = CaptureTick;
-  beforeProcessEnd = FinishCaptures;
+  captures.processEnd = hooks->beforeProcessEnd;
+  hooks->beforeProcessEnd = FinishCaptures;
   // The writer's thread starts only now, after guest memory has its place.
   if (captures.fromStart && StartRecording(captures.fromStart, captures.fromStartPath)) ShowStatus();
 }
@@ -225,4 +226,5 @@ void FinishCaptures() {
   if (uint64_t dropped = DroppedRecordingFrames())
     ErrorPrint("zuno: %llu frames were left out of recordings: the disk did not keep up\n",
                (unsigned long long)dropped);
+  if (captures.processEnd) captures.processEnd();
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/machine_hooks.h"
+
 constexpr uint32_t PictureKey = 119;    // F8
 constexpr uint32_t RecordingKey = 120;  // F9
 
@@ -18,11 +20,11 @@ void ChooseCaptureFolder(const char* folder);
 // the file cannot be made.
 bool RecordFromStart(const char* path, std::string* error);
 
-// Puts the captures in front of the window's blit (each picture shown), key hooks (F8, F9) and
-// tick hook (the writer's reports, the band's word running out), and finishes them when the
-// process ends (with QuitOnInterrupt, Ctrl+C in the terminal too). Call once, after SetupWindow
-// and before the first load.
-void CaptureFromWindow();
+// Puts the captures in front of the window's blit in `hooks` (each picture shown) and of the key
+// hooks (F8, F9) and tick hook (the writer's reports, the band's word running out), and has
+// them finished when the process ends (with QuitOnInterrupt, Ctrl+C in the terminal too). Call
+// once, after the event tables are filled and before the hooks go to the machine.
+void CaptureFromWindow(MachineHooks* hooks);
 
 // From now on `observer` sees every frame the window shows, with the clock its GIF frame gets.
 void ObserveShownFrames(void (*observer)(const uint8_t* screen, uint32_t clock));

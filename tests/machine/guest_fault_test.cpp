@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,7 +200,7 @@ class GuestTimeoutTest : public GuestFaultTest, public testing::WithParamInterfa
 TEST_P(GuestTimeoutTest, StopsTheCallSoonAfterTheDeadline) {
   const TimeoutCase& c = GetParam();
   SetGuestDeadline(c.deadline);
-  blitFunction = c.blit;
+  ChangeHooks([&](MachineHooks& hooks) { hooks.blit = c.blit; });
   sleepingBlits = 0;
   uint64_t loopEnd = 0;
   uint64_t loop = c.blitLoop ? PlaceBlitLoop(&loopEnd) : PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
@@ -262,31 +263,65 @@ TEST_F(GuestFaultTest, AHangRightAfterAnIdleStretchIsStoppedOnTime) {
 }
 
 // A pause of the whole process (SIGSTOP then SIGCONT, as Ctrl+Z and fg do, or a debugger's stop)
-// is not time the call ran. A child process stops this one about 20 ms into the call, for three
-// deadlines, then lets it go on.
-void PauseParentDuringCall(int pauseMs) {
+// is not time the call ran. A child process stops this one once the call has made `blitsBefore`
+// blits, for PauseMs, then lets it go on: longer than the deadline and than the watchdog's own
+// measure of a pause (250 ms).
+constexpr uint32_t PauseDeadlineMs = 200;
+constexpr int PauseMs = 400;
+
+// Counted in memory the child shares, so that it stops this process inside the call.
+volatile uint32_t* pausableBlits;
+int PausableBlit() {
+  *pausableBlits = *pausableBlits + 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
+}
+
+// While stopped, this process is in a process group of its own, whose parent (ctest, a shell) is
+// in another: a group orphaned with a stopped member (the shell that started ctest exits
+// meanwhile) is sent SIGHUP, which would end this process and every test beside it.
+struct Pause {
+  pid_t stopper;
+  pid_t group;
+};
+
+Pause PauseDuringCall(uint32_t blitsBefore) {
+  if (!pausableBlits) {
+    void* shared = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    pausableBlits = static_cast<volatile uint32_t*>(shared);
+  }
+  *pausableBlits = 0;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = PausableBlit; });
+  Pause pause{0, getpgrp()};
+  setpgid(0, 0);  // fails only for a session leader, whose group has no member to orphan it
   pid_t parent = getpid();
-  pid_t child = fork();
-  if (child != 0) return;
-  timespec before{0, 20 * 1000000}, pause{pauseMs / 1000, (pauseMs % 1000) * 1000000L};
-  nanosleep(&before, nullptr);
+  pause.stopper = fork();
+  if (pause.stopper != 0) return pause;
+  for (int waited = 0; *pausableBlits < blitsBefore; ++waited) {
+    if (waited == 10000) _exit(1);  // the call never came: the test sees no pause
+    usleep(200);
+  }
   kill(parent, SIGSTOP);
-  nanosleep(&pause, nullptr);
+  timespec paused{PauseMs / 1000, (PauseMs % 1000) * 1000000L};
+  nanosleep(&paused, nullptr);
   kill(parent, SIGCONT);
   _exit(0);
 }
 
-void WaitForChildren() {
-  while (waitpid(-1, nullptr, 0) > 0) {
-  }
+void EndPause(const Pause& pause) {
+  waitpid(pause.stopper, nullptr, 0);
+  setpgid(0, pause.group);
+}
+
+int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A 60 ms handler, as the main loop's tick (its start noted) and as a call first seen by the
-// watchdog, 20 times each: never a Timeout.
+// watchdog, paused at several points of the call and so of the watchdog's period: never a
+// Timeout.
 TEST_F(GuestFaultTest, APauseOfTheProcessDuringACallIsNotAHang) {
-  const uint32_t deadline = 200;
-  SetGuestDeadline(deadline);
-  blitFunction = SleepingBlit;
+  SetGuestDeadline(PauseDeadlineMs);
   PlaceGuest([](x86::Assembler& a, Label m) {
     a.push(x86::rbx);
     a.mov(x86::ebx, 60);  // 60 blits of about 1 ms each
@@ -300,8 +335,10 @@ TEST_F(GuestFaultTest, APauseOfTheProcessDuringACallIsNotAHang) {
   });
   uint64_t stops = guestStopCount;
   for (bool noted : {true, false}) {
-    for (int i = 0; i < 20; ++i) {
-      PauseParentDuringCall(3 * deadline);
+    for (uint32_t blitsBefore : {1u, 8u, 15u, 22u, 29u}) {
+      SCOPED_TRACE(testing::Message() << (noted ? "the tick" : "another call") << ", paused after "
+                                      << blitsBefore << " blits");
+      Pause pause = PauseDuringCall(blitsBefore);
       auto start = std::chrono::steady_clock::now();
       if (noted) {
         uint64_t now = ClockNanoseconds();
@@ -309,23 +346,31 @@ TEST_F(GuestFaultTest, APauseOfTheProcessDuringACallIsNotAHang) {
       } else {
         HostHooks[SlotTick](30, 1);
       }
-      auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-      WaitForChildren();
-      EXPECT_GE(elapsed.count(), 3 * deadline) << "the pause missed the call";
+      int64_t elapsed = MillisecondsSince(start);
+      EndPause(pause);
+      EXPECT_GE(elapsed, PauseMs) << "the pause missed the call";
     }
   }
   EXPECT_EQ(guestStopCount - stops, 0u);
-  EXPECT_EQ(Calls(), 40u);
+  EXPECT_EQ(Calls(), 10u);
 }
 
 // A real hang paused on its way is stopped a deadline after the process went on.
 TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedADeadlineAfterThePause) {
-  const uint32_t deadline = 200;
-  SetGuestDeadline(deadline);
-  uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+  SetGuestDeadline(PauseDeadlineMs);
+  uint64_t loop = 0;
+  auto placeHang = [&loop] {
+    loop = PlaceGuest([](x86::Assembler& a, Label m) {
+      a.sub(x86::rsp, 8);
+      a.call(x86::qword_ptr(blitAddress));  // the child's sign that the call runs
+      a.bind(m);
+      a.jmp(m);
+    });
+  };
   for (bool noted : {true, false}) {
     SCOPED_TRACE(noted ? "the tick" : "another call");
-    PauseParentDuringCall(3 * deadline);
+    placeHang();
+    Pause pause = PauseDuringCall(1);
     testing::internal::CaptureStdout();
     auto start = std::chrono::steady_clock::now();
     if (noted) {
@@ -334,14 +379,13 @@ TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedADeadlineAfterThePause) {
     } else {
       HostHooks[SlotTick](30, 1);
     }
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    int64_t elapsed = MillisecondsSince(start);
     std::string out = testing::internal::GetCapturedStdout();
-    WaitForChildren();
-    EXPECT_GE(elapsed.count(), 20 + 3 * deadline + deadline);
-    EXPECT_LE(elapsed.count(), 20 + 3 * deadline + deadline + 150);
+    EndPause(pause);
+    EXPECT_GE(elapsed, PauseMs + PauseDeadlineMs);
+    EXPECT_LE(elapsed, PauseMs + PauseDeadlineMs + 150);
     EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
     EXPECT_EQ(lastGuestStop.rip, loop);
-    PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
   }
 }
 
@@ -377,7 +421,7 @@ TEST_F(GuestFaultTest, AQueuedSecondInterruptLeavesTheReportInGuestCode) {
 
 TEST_F(GuestFaultTest, ASlowCallWithinTheDeadlineIsNotStopped) {
   SetGuestDeadline(200);
-  blitFunction = SleepingBlit;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = SleepingBlit; });
   sleepingBlits = 0;
   // 50 blits of about 1 ms each, then return.
   PlaceGuest([](x86::Assembler& a, Label m) {
@@ -407,7 +451,7 @@ volatile uintptr_t unmappedAddress = 0x10;
 int FaultingBlit() { return *reinterpret_cast<volatile int*>(unmappedAddress); }
 
 void HostFaultInsideBlit() {
-  blitFunction = FaultingBlit;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = FaultingBlit; });
   PlaceGuest([](x86::Assembler& a, Label) { a.sub(x86::rsp, 8); a.call(x86::qword_ptr(blitAddress)); a.add(x86::rsp, 8); a.ret(); });
   HostHooks[SlotTick](30, 1);
   std::_Exit(0);

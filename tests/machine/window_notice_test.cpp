@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "guest_code.h"
 #include "machine/window_notice.h"
 
 struct ChoiceCase {
@@ -54,7 +55,7 @@ TEST(WindowNotice, AStopSaysWhatWhereAndWhatRunsNow) {
 TEST(WindowNotice, EveryChangeCallsTheWindowAndClearingNothingDoesNot) {
   static int calls;
   calls = 0;
-  windowNoticeChanged = [] { ++calls; };
+  ChangeHooks([](MachineHooks& hooks) { hooks.noticeChanged = [] { ++calls; }; });
   ClearWindowNotice();
   ShowWindowNotice("one");
   uint32_t version = windowNoticeVersion;
@@ -63,5 +64,5 @@ TEST(WindowNotice, EveryChangeCallsTheWindowAndClearingNothingDoesNot) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(windowNoticeVersion, version + 1);
   EXPECT_TRUE(windowNotice.empty());
-  windowNoticeChanged = nullptr;
+  ChangeHooks([](MachineHooks& hooks) { hooks.noticeChanged = nullptr; });
 }

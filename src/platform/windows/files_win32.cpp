@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/windows/file_access_win32.h"
 #include "platform/windows/path_root_win32.h"
 #include "platform/windows/text_win32.h"
 
@@ -99,7 +100,7 @@ FileStamp ReadFileStamp(const char* path) {
 }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length, FileStamp* stamp) {
+                   std::string* error, uint64_t* length, FileStamp* stamp, FileAccess* access) {
   *count = 0;
   *longer = false;
   HANDLE file = OpenForReading(WidePath(path));
@@ -117,6 +118,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
     return false;
   }
   if (stamp) *stamp = StampOf(file);
+  if (access) *access = AccessOfHandle(file, false);
   size_t got = 0, more = 0;
   char extra;
   // Only a full buffer asks whether there is more: a file that grew after a short read is a

@@ -1,4 +1,4 @@
-// ZUNO's start-up: every step hands the next what it needs, in this order.
+// zuno on Linux: its arguments, its standard streams and the recording, then ZUNO's start-up.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,20 +7,16 @@
 #include "loader/command_line.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
-#include "machine/events.h"
-#include "machine/guest_memory.h"
-#include "machine/main_loop.h"
+#include "loader/program_trust.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
-#include "platform/messages.h"
 #include "platform/process.h"
+#include "programs/zuno_start.h"
 #include "record/capture_options.h"
-#include "record/input_recording.h"
-#include "record/window_captures.h"
 
 static const char usageText[] =
     "Usage: zuno [--no-overlay] [--record FILE.gif] [--captures DIR] [--record-input FILE]\n"
-    "            [--] [FILE]\n"
+    "            [--trust] [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s), created\n"
     "with an example program when it does not exist. See zuno(1).\n"
@@ -38,11 +34,13 @@ static const char usageText[] =
     "                     the run back to the same frames\n"
     "  --no-overlay       show load errors and faults on standard error only, not over the\n"
     "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
+    "  --trust            run the program file even though other users can change it (or\n"
+    "                     its folder), as on a FAT or network mount; ZUNO warns once\n"
     "  -h, --help         display this help and exit\n"
     "  --version          output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
-    "errors and a FILE that cannot be read.\n";
+    "errors and a FILE that cannot be read or that other users can change.\n";
 
 struct Options {
   CaptureOptions captures;
@@ -59,6 +57,10 @@ static int TakeOption(int argc, char** argv, int* i, Options* options) {
   const char* argument = argv[*i];
   if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argument, "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
+  if (!std::strcmp(argument, "--trust")) {
+    programTrustForced = true;
+    return -1;
+  }
   if (int status = TakeCaptureOption(argc, argv, i, &options->captures)) return status;
   return ToolUsageError("zuno", std::string("unrecognized option '") + argument + "'");
 }
@@ -74,15 +76,8 @@ int main(int argc, char** argv) {
   IgnoreBrokenPipes();
   StartLogWriter();  // from here on a reader who stops reading never stops the window
   ApplyCaptureOptions(options.captures);
-  InitGuestMemory();
-  FillHostHooks();
-  FillGuestEventThunks();
-  InitMessageQueue();  // before the watcher, so that its first request can be queued
-  OpenProgramFile();
-  QuitOnInterrupt();  // Ctrl+C in the terminal closes ZUNO as the window does: a GIF is finished
-  SetupWindow();
-  CaptureFromWindow();
-  RecordInputFromWindow();
-  LoadProgram(programFilePath);
-  RunMainLoop();
+  MachineHooks hooks;
+  AddWindowHooks(&hooks);
+  AddLoaderHooks(&hooks);
+  RunZuno(hooks, true);  // Ctrl+C in the terminal closes ZUNO as the window does: a GIF is finished
 }

@@ -1,4 +1,4 @@
-// ZUNO's start-up on Windows: every step hands the next what it needs, in this order.
+// zuno on Windows: its arguments and its console streams, then ZUNO's start-up.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -13,20 +13,17 @@
 #include "loader/command_line.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
-#include "machine/events.h"
-#include "machine/guest_memory.h"
-#include "machine/main_loop.h"
+#include "loader/program_trust.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/windows/text_win32.h"
+#include "programs/zuno_start.h"
 #include "record/capture_options.h"
-#include "record/input_recording.h"
-#include "record/window_captures.h"
 
 static const char usageText[] =
     "Usage: zuno [--no-overlay] [--record FILE.gif] [--captures DIR] [--record-input FILE]\n"
-    "            [--] [FILE]\n"
+    "            [--trust] [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is %APPDATA%\\zuno\\kelp.s, created with an example program when it does\n"
     "not exist.\n"
@@ -44,11 +41,13 @@ static const char usageText[] =
     "                     the run back to the same frames\n"
     "  --no-overlay       show load errors and faults in the log only, not over the picture\n"
     "                     (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
+    "  --trust            run the program file even though other users can change it (or\n"
+    "                     its folder), as on a FAT or network drive; ZUNO warns once\n"
     "  -h, --help         display this help and exit\n"
     "  --version          output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
-    "errors and a FILE that cannot be read.\n";
+    "errors and a FILE that cannot be read or that other users can change.\n";
 
 // A program of the windows subsystem that a console started has no standard streams of its own
 // unless they were redirected: inherited handles (a pipe, a file) are kept, and otherwise the
@@ -74,6 +73,10 @@ static int PrintAndSucceed(const char* text) {
 static int TakeOption(int argc, char** argv, int* i, CaptureOptions* captures) {
   if (!std::strcmp(argv[*i], "--help") || !std::strcmp(argv[*i], "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
+  if (!std::strcmp(argv[*i], "--trust")) {
+    programTrustForced = true;
+    return -1;
+  }
   if (int status = TakeCaptureOption(argc, argv, i, captures)) return status;
   return ToolUsageError("zuno", std::string("unrecognized option '") + argv[*i] + "'");
 }
@@ -107,15 +110,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   setvbuf(stdout, nullptr, _IOFBF, 4096);  // every log line is flushed as it is written
   StartLogWriter();  // from here on a reader who stops reading never stops the window
   ApplyCaptureOptions(captures);
-  InitGuestMemory();
-  FillHostHooks();
-  FillGuestEventThunks();
-  InitMessageQueue();  // before the watcher, so that its first request has a window to go to
-  QuitOnInterrupt();   // Ctrl+C in the console closes ZUNO as closing the window does
-  OpenProgramFile();
-  SetupWindow();
-  CaptureFromWindow();
-  RecordInputFromWindow();
-  LoadProgram(programFilePath);
-  RunMainLoop();
+  MachineHooks hooks;
+  AddWindowHooks(&hooks);
+  AddLoaderHooks(&hooks);
+  RunZuno(hooks, true);  // Ctrl+C in the console closes ZUNO as closing the window does
 }
