@@ -8,14 +8,14 @@
 #include "platform/files.h"
 
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
-                            FileStamp* stamp, FileAccess* access) {
+                            FileStamp* stamp, FileAccess* access, bool* held) {
   // Read aside first: a failed read must leave the text (SourceArea, for a load) as it was.
   char read[ProgramTextLimit + 1];
   size_t count = 0;
   bool longer = false;
   *length = 0;
   if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length, stamp,
-                     access))
+                     access, held))
     return TextNotRead;
   read[count] = 0;
   std::memcpy(text, read, count + 1);
@@ -36,7 +36,8 @@ void ReadProgramFile(const std::string& path, ProgramFileRead* file) {
     return;
   }
   FileAccess access;
-  file->read = ReadProgramText(path, file->text, &file->length, &file->error, &file->stamp, &access);
+  file->read = ReadProgramText(path, file->text, &file->length, &file->error, &file->stamp, &access,
+                               &file->held);
   if (file->read == TextNotRead || file->trust.refused) return;
   file->trust = JudgeProgramTrust(path, folder.known ? access : folder, !folder.known);
   if (file->trust.refused && !programTrustForced) file->read = TextRefused;

@@ -23,7 +23,7 @@ enum ProgramRead {
 // be read, `stamp` (when given) the stamp of the file read and `access` who can change the very
 // file that was read. Nothing is written into `text` unless the read succeeds.
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
-                            FileStamp* stamp = nullptr, FileAccess* access = nullptr);
+                            FileStamp* stamp = nullptr, FileAccess* access = nullptr, bool* held = nullptr);
 
 // The program file as one read found it, to be loaded wherever it was read: a reload reads it on
 // the watcher's thread, so that a slow mount delays the load and never the window.
@@ -32,6 +32,7 @@ struct ProgramFileRead {
   uint64_t length = 0;  // as ReadProgramText gives it
   FileStamp stamp;      // of the file that was read
   std::string error;    // why it could not be read
+  bool held = false;    // because another program holds it without sharing (Windows), for now
   TrustVerdict trust;   // refused: others can change it or its folder (TextRefused, unless --trust)
   char text[ProgramTextLimit + 1] = {};
 };

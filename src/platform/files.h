@@ -27,10 +27,11 @@ FileStamp ReadFileStamp(const char* path);
 // that was read, taken before reading, and `access` who can change it, found from the very file
 // that was read (a file swapped in after the open cannot pass for it). Never waits for a writer:
 // anything but a regular file (a FIFO, a device, a folder) is refused, as is a file that another
-// program holds without sharing. On failure returns false and describes why in `error`.
+// program holds without sharing. On failure returns false and describes why in `error`; `held`,
+// when given, tells whether it failed for such a holder (never on Linux), which lets go in time.
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
                    std::string* error, uint64_t* length = nullptr, FileStamp* stamp = nullptr,
-                   FileAccess* access = nullptr);
+                   FileAccess* access = nullptr, bool* held = nullptr);
 
 // std::fopen for a UTF-8 path (Windows: through the wide name).
 std::FILE* OpenFile(const char* path, const char* mode);

@@ -355,8 +355,8 @@ TEST_F(GuestFaultTest, APauseOfTheProcessDuringACallIsNotAHang) {
   EXPECT_EQ(Calls(), 10u);
 }
 
-// A real hang paused on its way is stopped a deadline after the process went on.
-TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedADeadlineAfterThePause) {
+// A real hang paused on its way is stopped once it has run for a deadline, the pause aside.
+TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedAfterADeadlineOfItsRunTime) {
   SetGuestDeadline(PauseDeadlineMs);
   uint64_t loop = 0;
   auto placeHang = [&loop] {
@@ -387,6 +387,100 @@ TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedADeadlineAfterThePause) {
     EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
     EXPECT_EQ(lastGuestStop.rip, loop);
   }
+}
+
+// A child process that stops this one and lets it go on again and again, each stop and each run
+// between them `stopMs` long, for `forMs` in all.
+// The process is in a group of its own meanwhile, as for PauseDuringCall.
+Pause StopParentAgainAndAgain(int stopMs, int forMs) {
+  Pause pause{0, getpgrp()};
+  setpgid(0, 0);
+  pid_t parent = getpid();
+  pause.stopper = fork();
+  if (pause.stopper != 0) return pause;
+  timespec step{0, stopMs * 1000000L};
+  for (int elapsed = 0; elapsed < forMs; elapsed += 2 * stopMs) {
+    nanosleep(&step, nullptr);
+    kill(parent, SIGSTOP);
+    nanosleep(&step, nullptr);
+    kill(parent, SIGCONT);
+  }
+  _exit(0);
+}
+
+uint64_t ThreadProcessorNanoseconds() {
+  timespec time;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return (uint64_t)time.tv_sec * 1000000000u + (uint64_t)time.tv_nsec;
+}
+
+// Work that needs `spinningBlitMs` of the main thread's own processor time, inside blit.
+uint32_t spinningBlitMs;
+int SpinningBlit() {
+  uint64_t start = ThreadProcessorNanoseconds();
+  while (ThreadProcessorNanoseconds() - start < spinningBlitMs * 1000000ull) {
+  }
+  return 0;
+}
+
+// Stops shorter than a sampling period, or a few periods long, each one soon after the last: a
+// call that needs half its deadline of its own run time is never stopped, however much wall time
+// the stops add; an endless loop under the same stops is stopped after a deadline of run time.
+TEST_F(GuestFaultTest, RepeatedShortStopsOfTheProcessNeverCount) {
+  const uint32_t deadline = 400;
+  SetGuestDeadline(deadline);
+  for (int stopMs : {15, 90}) {
+    SCOPED_TRACE(testing::Message() << stopMs << " ms stops");
+    ChangeHooks([](MachineHooks& hooks) { hooks.blit = SpinningBlit; });
+    spinningBlitMs = deadline / 2;
+    PlaceGuest([](x86::Assembler& a, Label) {
+      a.sub(x86::rsp, 8);
+      a.call(x86::qword_ptr(blitAddress));
+      a.add(x86::rsp, 8);
+      a.inc(x86::dword_ptr(CallCounter));
+      a.ret();
+    });
+    uint64_t stops = guestStopCount;
+    Pause pause = StopParentAgainAndAgain(stopMs, 4 * deadline);
+    auto start = std::chrono::steady_clock::now();
+    uint64_t now = ClockNanoseconds();
+    DeliverTick(30, now, now);
+    HostHooks[SlotTick](30, 1);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EndPause(pause);
+    EXPECT_GE(elapsed.count(), deadline + deadline / 2) << "the stops missed the calls";
+    EXPECT_EQ(guestStopCount - stops, 0u);
+    EXPECT_EQ(Calls(), 2u);
+
+    uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+    pause = StopParentAgainAndAgain(stopMs, 4 * deadline);
+    testing::internal::CaptureStdout();
+    HostHooks[SlotTick](30, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EndPause(pause);
+    EXPECT_EQ(out, "fault = Timeout at " + Hex(loop) + "\n");
+    *reinterpret_cast<uint32_t*>(CallCounter) = 0;
+  }
+}
+
+// A call that waits in a system call of its own uses no processor time, yet its deadline runs.
+TEST_F(GuestFaultTest, ACallWaitingInASystemCallIsStoppedOnTime) {
+  SetGuestDeadline(200);
+  uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) {
+    a.bind(m);
+    a.mov(x86::eax, SYS_pause);
+    a.syscall();
+    a.jmp(m);
+  });
+  testing::internal::CaptureStdout();
+  auto start = std::chrono::steady_clock::now();
+  HostHooks[SlotTick](30, 1);
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_GE(elapsed.count(), 200);
+  EXPECT_LE(elapsed.count(), 300);
+  EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
+  EXPECT_GE(lastGuestStop.rip, loop);
 }
 
 // Interrupts queue: one that waited while the first ended the call arrives as the recovery

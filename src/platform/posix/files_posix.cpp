@@ -46,9 +46,11 @@ FileStamp ReadFileStamp(const char* path) {
 }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length, FileStamp* stamp, FileAccess* access) {
+                   std::string* error, uint64_t* length, FileStamp* stamp, FileAccess* access,
+                   bool* held) {
   *count = 0;
   *longer = false;
+  if (held) *held = false;
   // O_NONBLOCK: a FIFO put in the file's place must not hang the caller in open().
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Fail(error, errno);

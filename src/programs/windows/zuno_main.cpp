@@ -17,6 +17,7 @@
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/messages.h"
+#include "platform/windows/system_library_win32.h"
 #include "platform/windows/text_win32.h"
 #include "programs/zuno_start.h"
 #include "record/capture_options.h"
@@ -93,6 +94,7 @@ static std::vector<std::string> ArgumentTexts() {
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  SearchSystemFolderOnly();
   ConnectStandardStreams();
   std::vector<std::string> texts = ArgumentTexts();
   std::vector<char*> argv;
