@@ -10,10 +10,13 @@
 #include "loader/load_steps.h"
 #include "loader/log_print.h"
 #include "loader/program_text.h"
+#include "loader/program_trust.h"
+#include "machine/blit_watch.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 #include "machine/window_notice.h"
+#include "platform/process.h"
 
 int CodeLineAt(uint32_t offset, int* column) {
   for (const CodeSpan& span : codeSpans) {
@@ -68,6 +71,7 @@ static void ShowLoadError(const char* name, const AssemblyDiagnostic& diagnostic
 static void GreetNewProgram(uint64_t size) {
   NoteNewProgram(size);
   ClearWindowNotice();  // before EventLoad: a fault there puts up its own
+  if (size > 0) WatchForFirstBlit(ClockNanoseconds());  // a blit in EventLoad counts
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
   GuestEventThunks[SlotLoad](0, 0);
@@ -81,9 +85,10 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
   static std::string codeFile;
   codeFile = path;
   codeFileName = codeFile.c_str();
+  if (!AcceptTrustVerdict(file.trust)) return ProgramNotRead;
   if (file.read == TextNotRead) {
-    ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n", path.c_str(),
-               file.error.c_str());
+    ErrorPrint("zuno: cannot read %s: %s%s\n", path.c_str(), file.error.c_str(),
+               ProgramPlaced() ? "; the program keeps running as it is" : "");
     return ProgramNotRead;
   }
   // Changed since it settled: a save has emptied it and is still at work.
@@ -96,10 +101,7 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
 }
 
 LoadOutcome LoadProgram(const std::string& path) {
-  if (path.empty()) {
-    ErrorPrint("zuno: there is no program file to load\n");
-    return ProgramNotRead;
-  }
+  if (path.empty()) return ProgramNotRead;  // start-up has said why
   static ProgramFileRead file;
   ReadProgramFile(path, &file);
   return LoadProgramRead(path, file, nullptr);

@@ -13,6 +13,8 @@ enum ReloadOutcome {
   ReloadLogged,      // the reload printed its log (a load or a failed assembly)
   ReloadNotRead,     // the file could not be read: nothing was logged
   ReloadFoundEmpty,  // the file was empty and may still be written: look again once it is quiet
+  ReloadHeld,        // another program holds the file without sharing it: read it again in a
+                     // while; nothing was logged
 };
 
 // The main thread has finished the reload that the watcher asked for; the watcher goes on.

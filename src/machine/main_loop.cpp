@@ -1,6 +1,7 @@
 // The main loop: the host's only clock and the only source of ticks.
 #include "machine/main_loop.h"
 
+#include "machine/blit_watch.h"
 #include "machine/events.h"
 #include "machine/guest_guard.h"
 #include "machine/machine_hooks.h"
@@ -62,6 +63,7 @@ void RunMainLoop() {
     bool ticked = TakeTick(now, &lastTick, &delta);
     if (ticked) DeliverTick(delta, now, callStart);
     if (pending || ticked) now = ClockNanoseconds();
+    CheckForMissingBlit(now);
     // After the tick, whose start is noted: nothing delays its guest code.
     if (!pending) PushBackGuestWatch(now, false);
   }
