@@ -39,10 +39,10 @@ void ApplyCaptureOptions(const CaptureOptions& options) {
   std::string error;
   if (options.record && !RecordFromStart(options.record, &error)) {
     ErrorPrint("zuno: cannot record to %s: %s\n", options.record, error.c_str());
-    ExitProcess(2);
+    EndProcess(2);
   }
   if (options.recordInput && !OpenInputRecording(options.recordInput, &error)) {
     ErrorPrint("zuno: cannot record the input to %s: %s\n", options.recordInput, error.c_str());
-    ExitProcess(2);
+    EndProcess(2);
   }
 }

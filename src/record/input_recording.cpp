@@ -100,7 +100,7 @@ static void RecordLoad(const ProgramFileRead& file) {
 static void EndRecording() {
   NoteStops();
   char line[32];
-  std::snprintf(line, sizeof line, "end %u\n", GetTickCount());
+  std::snprintf(line, sizeof line, "end %u\n", TickCountNow());
   recording.pending += line;
   Flush();
   if (recording.processEnd) recording.processEnd();

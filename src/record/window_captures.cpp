@@ -55,7 +55,7 @@ static void ShowStatus() {
 
 static void SayInBand(const std::string& message, uint32_t shownMs) {
   captures.message = message;
-  captures.messageUntil = GetTickCount() + shownMs;
+  captures.messageUntil = TickCountNow() + shownMs;
   ShowStatus();
 }
 
@@ -109,13 +109,13 @@ static bool StartRecording(std::FILE* file, const std::string& path) {
   captures.recordingId++;
   captures.recordingPath = path;
   captures.framesQueued = 0;
-  captures.recordingStart = GetTickCount();
+  captures.recordingStart = TickCountNow();
   return true;
 }
 
 // A recording in which nothing was blitted holds the picture shown all along.
 static void StopRecording() {
-  uint32_t now = GetTickCount();
+  uint32_t now = TickCountNow();
   if (captures.framesQueued == 0) QueueRecordingFrame(captures.shown, captures.recordingStart);
   QueueRecordingEnd(now);
   captures.recording = false;
@@ -164,7 +164,7 @@ static void Report(const CaptureResult& result) {
 static void TakeReports() {
   TakeCaptureResults(&captures.results);
   for (const CaptureResult& result : captures.results) Report(result);
-  if (!captures.message.empty() && int32_t(GetTickCount() - captures.messageUntil) >= 0) {
+  if (!captures.message.empty() && int32_t(TickCountNow() - captures.messageUntil) >= 0) {
     captures.message.clear();
     ShowStatus();
   }
@@ -172,7 +172,7 @@ static void TakeReports() {
 
 static int CapturingBlit() {
   int status = captures.windowBlit();
-  uint32_t now = GetTickCount();
+  uint32_t now = TickCountNow();
   std::memcpy(captures.shown, GuestBytes(Screen), ScreenSize);
   if (captures.recording) {
     QueueRecordingFrame(captures.shown, now);
