@@ -3,6 +3,7 @@
 
 #include "machine/events.h"
 #include "machine/guest_guard.h"
+#include "machine/window_notice.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 
@@ -42,6 +43,7 @@ bool DeliverTickIfDue() {
   uint32_t delta;
   if (!TakeTick(now, &lastTick, &delta)) return false;
   DeliverTick(delta, now, now);
+  PresentChangedNotice();
   return true;
 }
 
@@ -61,6 +63,7 @@ void RunMainLoop() {
     uint32_t delta;
     bool ticked = TakeTick(now, &lastTick, &delta);
     if (ticked) DeliverTick(delta, now, callStart);
+    if (pending || ticked) PresentChangedNotice();  // after the program's own frame, if any
     if (pending || ticked) now = ClockNanoseconds();
     // After the tick, whose start is noted: nothing delays its guest code.
     if (!pending) PushBackGuestWatch(now, false);

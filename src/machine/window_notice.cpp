@@ -9,10 +9,12 @@ std::string windowNotice;
 uint32_t windowNoticeVersion;
 bool windowNoticeEnabled = true;
 void (*windowNoticeChanged)();
+uint32_t windowNoticeShownVersion;
 
-static void NoticeChanged() {
-  ++windowNoticeVersion;
-  if (windowNoticeChanged) windowNoticeChanged();
+static void NoticeChanged() { ++windowNoticeVersion; }
+
+void PresentChangedNotice() {
+  if (windowNoticeShownVersion != windowNoticeVersion && windowNoticeChanged) windowNoticeChanged();
 }
 
 void ChooseWindowNotices(int* argc, char** argv) {

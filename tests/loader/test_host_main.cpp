@@ -2,7 +2,8 @@
 // event queue, and a main loop that only pumps. EventLoad is wrapped in two log lines, and
 // LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs, and
 // LOADER_TEST_RELOAD_DELAY_MS holds each reload back before it reads the file.
-// LOADER_TEST_REPORT_STALLS says on stderr when a pass of the main loop took long.
+// LOADER_TEST_TICKS runs the window's main loop, ticks and all, and says on stderr each time the
+// gap between two ticks is longer than before. LOADER_TEST_REPORT_STALLS says on stderr when a pass of the main loop took long.
 // LOADER_TEST_PROGRAM_FILE names the program file outright, for a host whose data folder a test
 // cannot move (Windows' roaming folder); it is watched as found, nothing is created.
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "loader/reload.h"
 #include "machine/events.h"
 #include "machine/guest_memory.h"
+#include "machine/main_loop.h"
 #include "loader/watcher.h"
 #include "platform/messages.h"
 #include "platform/process.h"
@@ -30,6 +32,21 @@ static void SlowEventLoad(uint32_t a, uint32_t b) {
   std::this_thread::sleep_for(std::chrono::milliseconds(eventLoadMs));
   realEventLoad(a, b);
   LogPrint("EventLoad end\n");
+}
+
+static EventEntry realEventTick;
+static uint64_t lastTickAt, longestTickGap;
+
+// Says each time the gap between two ticks is longer than every one before.
+static void MeteredEventTick(uint32_t a, uint32_t b) {
+  uint64_t now = ClockNanoseconds();
+  if (lastTickAt && now - lastTickAt > longestTickGap) {
+    longestTickGap = now - lastTickAt;
+    ErrorPrint("loader_test_host: longest gap between ticks %llu ms\n",
+               (unsigned long long)(longestTickGap / 1000000));
+  }
+  lastTickAt = now;
+  realEventTick(a, b);
 }
 
 static void HoldReloadBack() { std::this_thread::sleep_for(std::chrono::milliseconds(reloadDelayMs)); }
@@ -57,7 +74,12 @@ int main() {
   SetWindowProc(HostWindowProc);
   if (const char* path = std::getenv("LOADER_TEST_PROGRAM_FILE")) OpenGivenProgramFile(path);
   else OpenProgramFile();
+  if (std::getenv("LOADER_TEST_TICKS")) {
+    realEventTick = GuestEventThunks[SlotTick];
+    GuestEventThunks[SlotTick] = MeteredEventTick;
+  }
   LoadProgram(programFilePath);
+  if (realEventTick) RunMainLoop();
   bool reportStalls = std::getenv("LOADER_TEST_REPORT_STALLS") != nullptr;
   uint64_t lastPass = ClockNanoseconds();
   for (;;) {
