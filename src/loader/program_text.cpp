@@ -25,6 +25,10 @@ void ReadProgramFile(const std::string& path, ProgramFileRead* file) {
   file->error.clear();
   file->stamp = FileStamp{};
   file->read = ReadProgramText(path, file->text, &file->length, &file->error, &file->stamp);
+  // Written to, or replaced, while it was read: the text may be one that nobody saved (a new
+  // start and an old end). The change brings its own reload.
+  file->changedWhileRead =
+      file->read != TextNotRead && !SameStamp(ReadFileStamp(path.c_str()), file->stamp);
 }
 
 const char* TextAfterByteOrderMark(const char* text) {

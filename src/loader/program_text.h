@@ -30,6 +30,7 @@ struct ProgramFileRead {
   uint64_t length = 0;  // as ReadProgramText gives it
   FileStamp stamp;      // of the file that was read
   std::string error;    // why it could not be read
+  bool changedWhileRead = false;  // the file at the path was not the file read, as it was read
   char text[ProgramTextLimit + 1] = {};
 };
 

@@ -117,14 +117,14 @@ static bool WaitForSave(bool settleFirst, bool* quiet) {
 }
 
 // A reload that found nothing to load (an unreadable file) logs nothing, so no "waiting" follows
-// it; one that found the file empty while a writer may be at work looks again once the file has
-// been left alone for the settle time.
+// it; one that found the file empty or changing while a writer may be at work looks again once
+// the file has been left alone for the settle time.
 static void WatchProgramFolder() {
   ReloadOutcome outcome = ReloadLogged;
   for (;;) {
     if (outcome == ReloadLogged) LogWaiting();
     bool quiet = false;
-    if (!WaitForSave(outcome == ReloadFoundEmpty, &quiet)) return;
+    if (!WaitForSave(outcome == ReloadMidSave, &quiet)) return;
     outcome = RequestReload(quiet);
   }
 }
