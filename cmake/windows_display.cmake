@@ -32,18 +32,20 @@ add_executable(zuno_make_icon src/programs/windows/make_icon_main.cpp src/displa
 target_include_directories(zuno_make_icon PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(zuno_make_icon PRIVATE PNG::PNG)
 
+# Each shader: its file name (shaders/NAME.hlsl), its profile, the name of its byte array.
 set(zuno_shader_headers)
-foreach(shader vertex pixel)
-  string(SUBSTRING ${shader} 0 1 profile)
-  set(header ${zuno_generated}/screen_${shader}_shader.h)
-  string(TOUPPER ${profile} first)
-  string(SUBSTRING ${shader} 1 -1 rest)
+foreach(shader "screen_vertex|vs_5_0|ScreenVertexShader" "screen_pixel|ps_5_0|ScreenPixelShader"
+               "band_pixel|ps_5_0|BandPixelShader")
+  string(REPLACE "|" ";" fields ${shader})
+  list(GET fields 0 name)
+  list(GET fields 1 profile)
+  list(GET fields 2 array)
+  set(header ${zuno_generated}/${name}_shader.h)
   add_custom_command(OUTPUT ${header}
     COMMAND ${zuno_run_tool} $<TARGET_FILE:zuno_compile_shader>
-            ${CMAKE_SOURCE_DIR}/shaders/screen_${shader}.hlsl ${profile}s_5_0 Screen${first}${rest}Shader
-            ${header}
-    DEPENDS zuno_compile_shader ${CMAKE_SOURCE_DIR}/shaders/screen_${shader}.hlsl
-    COMMENT "Compiling shaders/screen_${shader}.hlsl (${profile}s_5_0)" VERBATIM)
+            ${CMAKE_SOURCE_DIR}/shaders/${name}.hlsl ${profile} ${array} ${header}
+    DEPENDS zuno_compile_shader ${CMAKE_SOURCE_DIR}/shaders/${name}.hlsl
+    COMMENT "Compiling shaders/${name}.hlsl (${profile})" VERBATIM)
   list(APPEND zuno_shader_headers ${header})
 endforeach()
 add_custom_target(zuno_shaders DEPENDS ${zuno_shader_headers})

@@ -9,22 +9,37 @@
 ; started, and a tick after a pause can carry a lot too, so the time of one
 ; step is capped at 100 ms.
 ;
-; State, in the free area (which survives a reload, so EventLoad sets it):
+; State, in the free area, which a reload keeps:
 ;   0x33000 x, 0x33004 y     position in thousandths of a pixel
 ;   0x33008 vx, 0x3300c vy   speed in pixels per second (signed)
+;   0x33ffc 'BNCE' (0x45434e42) once this program has set the rest up
+; EventLoad sets the state up only when that mark is missing: on the first
+; load, and after another program, whose bytes there mean something else.
+; Change the colour and save, and the ball bounces on where it was. To
+; start over, press R (EventKeyDown, EDX = 0x52), or change the mark here.
 ; Pixels per second times milliseconds is thousandths of a pixel, so no
 ; division is needed for the step.
 ; The ball is 4 x 4 pixels: x runs from 0 to 124 pixels, y from 0 to 68.
 
         cmp ecx, 1
         je Tick
+        cmp ecx, 6
+        je KeyDown
         test ecx, ecx
-        jnz Done                ; input events: nothing to do
-        mov dword [0x33000], 10000      ; EventLoad: x = 10 px
+        jnz Done                ; other input: nothing to do
+        cmp dword [0x33ffc], 0x45434e42 ; EventLoad: set up already?
+        je Done
+SetUp:
+        mov dword [0x33ffc], 0x45434e42 ; 'BNCE': the state is ours
+        mov dword [0x33000], 10000      ; x = 10 px
         mov dword [0x33004], 20000      ; y = 20 px
         mov dword [0x33008], 61         ; 61 px/s to the right
         mov dword [0x3300c], 43         ; 43 px/s downwards
 Done:
+        ret
+KeyDown:
+        cmp edx, 0x52           ; R: start over
+        je SetUp
         ret
 
 Tick:

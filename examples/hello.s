@@ -7,14 +7,29 @@
 ; glyph is empty, so glyphs set 4 pixels apart have a gap between them.
 ;
 ; On load and on every tick we clear Screen, draw "HELLO, WORLD" and
-; "TICKS n" (the ticks seen since this program was loaded), then blit.
+; "TICKS n" (the ticks seen since this program first loaded), then blit.
+;
+; The count lives in the free area, which a reload keeps, so a save goes on
+; counting. 0x33ffc holds 'HELO' (0x4f4c4548) once this program has set the
+; count up: EventLoad starts it from zero only without that mark (the first
+; load, or after another program). R (EventKeyDown, EDX = 0x52) starts over.
 
         cmp ecx, 1              ; EventTick?
         je Tick
+        cmp ecx, 6              ; EventKeyDown?
+        je KeyDown
         test ecx, ecx           ; EventLoad?
-        jnz Done                ; input events: nothing to do
-        mov dword [0x33000], 0  ; on load, count from zero again
+        jnz Done                ; other input: nothing to do
+        cmp dword [0x33ffc], 0x4f4c4548 ; set up already: keep counting
+        je Draw
+SetUp:
+        mov dword [0x33ffc], 0x4f4c4548 ; 'HELO': the count is ours
+        mov dword [0x33000], 0  ; count from zero
         jmp Draw
+KeyDown:
+        cmp edx, 0x52           ; R: start over
+        je SetUp
+        ret
 Tick:
         inc dword [0x33000]     ; our tick counter, in the free area
 Draw:

@@ -12,7 +12,11 @@
 ; The dot leaves a dim trail. Space (EventKeyDown with EDX = 32) wipes it:
 ; single presses come as events, held keys are read from keyBits.
 ;
-; State: 0x33000 x (0-127), 0x33001 y (0-71), bytes in the free area.
+; State: 0x33000 x (0-127), 0x33001 y (0-71), bytes in the free area,
+; which a reload keeps: after a save the dot stays where it was. 0x33ffc
+; holds 'KEYS' (0x5359454b) once this program has set the state up, so
+; EventLoad starts in the middle only without it (the first load, or after
+; another program). R (EventKeyDown, EDX = 0x52) starts over.
 
         cmp ecx, 1
         je Tick
@@ -20,10 +24,16 @@
         je KeyDown
         test ecx, ecx
         jnz Done
-        mov byte [0x33000], 64  ; EventLoad: start in the middle
+        cmp dword [0x33ffc], 0x5359454b ; EventLoad: set up already?
+        je Tick.draw
+SetUp:
+        mov dword [0x33ffc], 0x5359454b ; 'KEYS': the state is ours
+        mov byte [0x33000], 64  ; start in the middle
         mov byte [0x33001], 36
         jmp Clear
 KeyDown:
+        cmp edx, 0x52           ; R?
+        je SetUp
         cmp edx, 32             ; Space?
         jne Done
 Clear:

@@ -14,7 +14,10 @@
 ; (0x30007).
 ;
 ; State, bytes in the free area: 0x33000 zoom (1-64), 0x33001 centre x,
-; 0x33002 centre y.
+; 0x33002 centre y. A reload keeps them, so a save keeps the zoom and the
+; centre; 0x33ffc holds 'ZOOM' (0x4d4f4f5a) once this program has set them
+; up, and EventLoad sets them only without it (the first load, or after
+; another program). The middle button resets the zoom.
 
         cmp ecx, 3
         je Wheel
@@ -22,7 +25,10 @@
         je MouseDown
         test ecx, ecx
         jnz Done                        ; ticks, moves, keys: nothing
-        mov byte [0x33001], 64          ; EventLoad: centre in the middle
+        cmp dword [0x33ffc], 0x4d4f4f5a ; EventLoad: set up already?
+        je Draw
+        mov dword [0x33ffc], 0x4d4f4f5a ; 'ZOOM': the state is ours
+        mov byte [0x33001], 64          ; centre in the middle
         mov byte [0x33002], 36
 ResetZoom:
         mov byte [0x33000], 8

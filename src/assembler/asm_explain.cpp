@@ -221,8 +221,8 @@ void ExplainOperandKind(ParseState& state, const InstructionParts& parts, Error 
 }
 
 const char preprocessorHint[] =
-    "there is no preprocessor (%define, %macro, %include): write numbers out, repeated code as a "
-    "subroutine; see \"What is not there\" in syntax.md";
+    "there is no preprocessor (%define, %macro): write the numbers, call repeated code; see \"What is "
+    "not there\" in syntax.md";
 
 struct Hint {
   const char* word;
@@ -259,17 +259,17 @@ const Hint hints[] = {
     {"bits", "there is no 'bits': the code is always 64-bit; see \"What is not there\" in syntax.md"},
     {"use64", "there is no 'use64': the code is always 64-bit; see \"What is not there\" in syntax.md"},
     {".code64", "there is no '.code64': the code is always 64-bit; see \"What is not there\" in syntax.md"},
-    {".ascii", "there are no strings: write the character codes with .db (.db 72, 73 for HI); see \"Data and alignment\" in syntax.md"},
-    {".asciz", "there are no strings: write the character codes with .db, with a 0 at the end (.db 72, 73, 0 for HI); see \"Data and alignment\" in syntax.md"},
-    {".string", "there are no strings: write the character codes with .db, with a 0 at the end (.db 72, 73, 0 for HI); see \"Data and alignment\" in syntax.md"},
+    {".ascii", "there are no strings: write the codes with .db (.db 72, 73 for HI); see \"Data and alignment\" in syntax.md"},
+    {".asciz", "there are no strings: write the codes and a 0 with .db (.db 72, 73, 0 for HI); see \"Data and alignment\" in syntax.md"},
+    {".string", "there are no strings: write the codes and a 0 with .db (.db 72, 73, 0 for HI); see \"Data and alignment\" in syntax.md"},
     {".intel_syntax", "there is no '.intel_syntax': the syntax is always Intel without prefixes; see \"What is not there\" in syntax.md"},
     {"default", "there is no 'default rel': absolute addresses are already RIP-relative; see \"What is not there\" in syntax.md"},
     {"org", "there is no 'org': the code is always at 0x34000; see \"What is not there\" in syntax.md"},
     {".org", "there is no '.org': the code is always at 0x34000; see \"What is not there\" in syntax.md"},
-    {"resb", "there is no 'resb': keep variables in the free area 0x32E00-0x33FFF, or write zeros with .db; see \"What is not there\" in syntax.md"},
-    {"resw", "there is no 'resw': keep variables in the free area 0x32E00-0x33FFF, or write zeros with .dw; see \"What is not there\" in syntax.md"},
-    {"resd", "there is no 'resd': keep variables in the free area 0x32E00-0x33FFF, or write zeros with .dd; see \"What is not there\" in syntax.md"},
-    {"resq", "there is no 'resq': keep variables in the free area 0x32E00-0x33FFF, or write zeros with .dq; see \"What is not there\" in syntax.md"},
+    {"resb", "there is no 'resb': use the free area 0x32E00-0x33FFF, or zeros from .db; see \"What is not there\" in syntax.md"},
+    {"resw", "there is no 'resw': use the free area 0x32E00-0x33FFF, or zeros from .dw; see \"What is not there\" in syntax.md"},
+    {"resd", "there is no 'resd': use the free area 0x32E00-0x33FFF, or zeros from .dd; see \"What is not there\" in syntax.md"},
+    {"resq", "there is no 'resq': use the free area 0x32E00-0x33FFF, or zeros from .dq; see \"What is not there\" in syntax.md"},
     {"incbin", "there is no 'incbin': write the bytes with .db; see \"What is not there\" in syntax.md"},
     {"include", "there is no 'include': the program is one file; see \"What is not there\" in syntax.md"},
 };
@@ -291,14 +291,14 @@ const char dollarHint[] =
     "there is no '$' for the current address: put a label on the line and use it (Here: jmp Here); "
     "see \"What is not there\" in syntax.md";
 const char literalHint[] =
-    "there are no character or string literals: write the character's code (65 for 'A') with the "
-    "character in a comment, text as .db 72, 73, 0; see \"Numbers\" in syntax.md";
+    "there are no character literals: write the code (65 for 'A'), text as .db 72, 73, 0; see "
+    "\"Numbers\" in syntax.md";
 const char parenthesisHint[] =
     "there are no parentheses: write the number itself, or an address in square brackets; see "
     "\"Numbers\" in syntax.md";
 const char arithmeticHint[] =
-    "there is no arithmetic outside brackets: write the result (16 for 4*4) with the sum in a "
-    "comment; for a label's address plus a number, lea rax, [l+1]; see \"Numbers\" in syntax.md";
+    "there is no arithmetic outside brackets: write the result (16 for 4*4) or lea rax, [l+1]; see "
+    "\"Numbers\" in syntax.md";
 
 }  // namespace
 

@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "assembler/asm_parse.h"
+#include "assembler/code_placement.h"
 #include "machine/guest_map.h"
 
 using namespace asmjit;
 
 AssemblyDiagnostic lastAssemblyDiagnostic;
 std::vector<CodeSpan> codeSpans;
+std::vector<CodeLabel> codeLabels;
 std::string codeText;
 
 namespace {
@@ -20,6 +22,7 @@ namespace {
 std::vector<uint8_t> scratchCode;
 std::vector<CodeSpan> scratchSpans;
 std::vector<CodeSpan> pendingSpans;
+std::vector<CodeLabel> pendingLabels;
 // The text is parsed from a copy with zero bytes after it, so that the tokenizer may read a few
 // bytes past any token (a whole 8-byte word at a time) wherever the caller's text lies.
 std::vector<char> paddedText;
@@ -123,7 +126,7 @@ void CollectLabels(CodeHolder& code, std::vector<CodeLabel>& labels) {
   labels.clear();
   for (const LabelEntry* entry : code.labelEntries()) {
     if (!entry->isBound()) continue;
-    labels.push_back({LabelFullName(code, entry->id()), uint32_t(code.labelOffsetFromBase(entry->id()))});
+    labels.push_back({LabelFullName(code, entry->id()), uint32_t(code.labelOffsetFromBase(entry->id())), entry->hasParent()});
   }
   std::stable_sort(labels.begin(), labels.end(),
                    [](const CodeLabel& a, const CodeLabel& b) { return a.offset < b.offset; });
@@ -185,11 +188,14 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
 const char* AssembleSource(const char* text, uint64_t& size) {
   // Never more than CodeArea, whatever capacity the caller passes.
   size_t capacity = size_t(std::min<uint64_t>(size, CodeAreaSize));
-  const char* error = AssembleText(text, CodeArea, GuestBytes(CodeArea), capacity, size, &lastAssemblyDiagnostic,
-                                   &pendingSpans);
+  static uint8_t assembled[CodeAreaSize];  // placed only once the whole text assembled
+  const char* error = AssembleText(text, CodeArea, assembled, capacity, size, &lastAssemblyDiagnostic,
+                                   &pendingSpans, &pendingLabels);
   if (!error) {
     codeSpans.swap(pendingSpans);
+    codeLabels.swap(pendingLabels);
     codeText = text;  // SourceArea is the guest's to overwrite; fault reports quote this copy
+    PlaceProgram({assembled, size, &codeSpans, &codeLabels, codeText.c_str(), CodeFileNameForDebugger()});
   }
   return error;
 }

@@ -14,12 +14,6 @@ struct AssemblyDiagnostic {
   std::string detail;
 };
 
-// A label bound in the code: its full name ("g.x" for a local one) and its offset from the base.
-struct CodeLabel {
-  std::string name;
-  uint32_t offset;
-};
-
 // Assembles `text` (zero-terminated) for `base`, copies the code to `destination` (capacity bytes),
 // sets `size`. Returns nullptr on success or the asmjit error name; on error `size` is unchanged
 // and nothing is written to `destination`. `diagnostic`, `spans` and `labels` may be null;
@@ -29,8 +23,10 @@ const char* AssembleText(const char* text, uint64_t base, uint8_t* destination, 
                          std::vector<CodeLabel>* labels = nullptr);
 
 // The host's assembly into CodeArea at guestEntry; `size` in: capacity, out: code size.
-// Keeps lastAssemblyDiagnostic and codeSpans up to date.
+// Keeps lastAssemblyDiagnostic, codeSpans and codeLabels up to date, and places the code as a
+// debugger should see it, named after codeFileName.
 const char* AssembleSource(const char* text, uint64_t& size);
 extern AssemblyDiagnostic lastAssemblyDiagnostic;
 extern std::vector<CodeSpan> codeSpans;  // of the code now in CodeArea
+extern std::vector<CodeLabel> codeLabels;
 extern std::string codeText;             // the source text of the code now in CodeArea

@@ -10,7 +10,8 @@ constexpr int32_t GlyphWidth = 4, GlyphHeight = 6;
 
 NoticeBand LayoutNoticeBand(const ScreenLayout& layout, const std::string& text) {
   NoticeBand band;
-  band.texelSize = std::max(1, layout.scale / 2);
+  // 640 pixels across hold 320 texels, 79 columns: a wider view keeps that many and larger glyphs.
+  band.texelSize = layout.viewWidth >= 640 ? layout.viewWidth / 320 : std::max(1, layout.scale / 2);
   band.texelWidth = std::min(NoticeBandMaxWidth, layout.viewWidth / band.texelSize);
   band.columns = (band.texelWidth - 2) / GlyphWidth;
   WrapNotice(text, band.columns, band.lines);

@@ -1,19 +1,25 @@
 // The band that carries a window notice over the bottom of the view: where it lies, and its
-// pixel bytes in the built-in font. The font is drawn at half the picture's scale, so that two
-// lines hold a whole diagnostic at any window size and its pixels stay whole window pixels.
+// texels in the built-in font. The texel size follows the view's width: from 640 pixels across
+// the band holds as many columns as at 640 x 360, so that two lines hold a whole diagnostic in a
+// bigger window too; below that, half the picture's scale. Texels stay whole window pixels.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "display/screen_layout.h"
 
-constexpr int32_t NoticeBandMaxWidth = 384;  // texels across: 128 x 3 at scale 3, the widest
+constexpr int32_t NoticeBandMaxWidth = 640;  // texels across: below 640 pixels, one per pixel
 constexpr int32_t NoticeBandMaxRows = 15;    // two lines of 6, a texel row above, between, below
-constexpr uint8_t NoticeInk = 0xFF;          // yellow, the brightest pixel byte
+// A band texel is ink or background, shown in colours with blue, which no pixel byte makes: the
+// band can never be taken for the program's picture.
+constexpr uint8_t NoticeInk = 0xFF;
 constexpr uint8_t NoticeBackground = 0x00;
+constexpr uint32_t NoticeInkColour = 0xFF99DDFF;         // 0xAARRGGBB: a light sky blue
+constexpr uint32_t NoticeBackgroundColour = 0xFF000040;  // a dark navy
+inline uint32_t NoticeColour(uint8_t texel) { return texel == NoticeInk ? NoticeInkColour : NoticeBackgroundColour; }
 
 struct NoticeBand {
-  int32_t texelSize;   // window pixels per texel: half the scale, at least 1
+  int32_t texelSize;   // window pixels per texel
   int32_t texelWidth;  // texels across the band
   int32_t rows;        // texel rows: 8 for one line, 15 for two
   int32_t columns;     // characters per line

@@ -12,7 +12,7 @@ int RenderFrame();
 // After a size change: presents the last uploaded picture in the new layout.
 void ResizeRenderer();
 
-// Guest-callable (through blitFunction): uploads all of Screen, then RenderFrame's status.
+// Guest-callable (the blit hook): uploads all of Screen, then RenderFrame's status.
 int blit();
 
 // The renderer lost its device (deviceLost) or only its targets: rebuild what is gone and show

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assembler/assemble.h"
+#include "assembler/code_placement.h"
 #include "loader/reload_log.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
@@ -13,6 +14,7 @@
 
 static uint8_t goodCode[CodeAreaSize];
 static std::vector<CodeSpan> goodSpans;
+static std::vector<CodeLabel> goodLabels;
 static std::string goodText;
 static bool haveGood;
 
@@ -45,6 +47,7 @@ void KeepProvenProgram() {
   // CodeArea as it ran: a program that rewrites its own code comes back as it left itself.
   std::memcpy(goodCode, GuestBytes(CodeArea), CodeAreaSize);
   goodSpans = codeSpans;
+  goodLabels = codeLabels;
   goodText = codeText;
   haveGood = true;
 }
@@ -64,9 +67,10 @@ bool RollBackToGoodProgram() {
   // left to go back to, and events are held as after any fault.
   if (proven) haveGood = false;
   if (!haveGood) return false;
-  std::memcpy(GuestBytes(CodeArea), goodCode, CodeAreaSize);
   codeSpans = goodSpans;
+  codeLabels = goodLabels;
   codeText = goodText;
+  PlaceProgram({goodCode, CodeAreaSize, &codeSpans, &codeLabels, codeText.c_str(), CodeFileNameForDebugger()});
   StoreHostCallAddresses();
   currentStopped = false;
   currentGood = true;

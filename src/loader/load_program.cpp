@@ -10,10 +10,12 @@
 #include "loader/load_steps.h"
 #include "loader/log_print.h"
 #include "loader/program_text.h"
+#include "machine/blit_watch.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 #include "machine/window_notice.h"
+#include "platform/process.h"
 
 int CodeLineAt(uint32_t offset, int* column) {
   for (const CodeSpan& span : codeSpans) {
@@ -68,6 +70,7 @@ static void ShowLoadError(const char* name, const AssemblyDiagnostic& diagnostic
 static void GreetNewProgram(uint64_t size) {
   NoteNewProgram(size);
   ClearWindowNotice();  // before EventLoad: a fault there puts up its own
+  if (size > 0) WatchForFirstBlit(ClockNanoseconds());  // a blit in EventLoad counts
   StoreHostCallAddresses();
   if (size > 0) ReleaseGuestHold();
   GuestEventThunks[SlotLoad](0, 0);
@@ -77,14 +80,10 @@ static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, 
 
 LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file,
                             const FileStamp* settled) {
-  codeLineLookup = CodeLineAt;
-  codeLineText = CodeLineText;
-  codeEndLookup = CodeEndAt;
   // The name the fault report gives: kept here, as the request's path is the watcher's.
   static std::string codeFile;
   codeFile = path;
   codeFileName = codeFile.c_str();
-  rollBackAfterStop = RollBackToGoodProgram;
   if (file.read == TextNotRead) {
     ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n", path.c_str(),
                file.error.c_str());
@@ -109,4 +108,11 @@ LoadOutcome LoadProgram(const std::string& path) {
   static ProgramFileRead file;
   ReadProgramFile(path, &file);
   return LoadProgramRead(path, file, nullptr);
+}
+
+void AddLoaderHooks(MachineHooks* hooks) {
+  hooks->codeLineLookup = CodeLineAt;
+  hooks->codeLineText = CodeLineText;
+  hooks->codeEndLookup = CodeEndAt;
+  hooks->rollBackAfterStop = RollBackToGoodProgram;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "loader/program_text.h"
+#include "machine/machine_hooks.h"
 #include "platform/files.h"
 
 enum LoadOutcome {
@@ -38,3 +39,7 @@ uint32_t CodeEndAt(int* line, int* column);
 // `capacity` - 1 bytes and zero-terminated; false when there is no such line. What the fault
 // report quotes.
 bool CodeLineText(int line, char* text, size_t capacity);
+
+// The loader's hooks: the fault report's lines and text of the code in CodeArea, and the return
+// to the last good program after a stop.
+void AddLoaderHooks(MachineHooks* hooks);

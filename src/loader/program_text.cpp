@@ -71,6 +71,10 @@ std::string AssemblyNotice(const char* name, const AssemblyDiagnostic& diagnosti
   if (diagnostic.line > 0)
     text = "line " + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) + " ";
   text += name;
-  if (!diagnostic.detail.empty()) text += ": " + diagnostic.detail;
+  // The band is read at a glance: the pointer into the syntax guide stays on standard error.
+  std::string detail = diagnostic.detail;
+  size_t see = detail.rfind("; see \"");
+  if (see != std::string::npos && detail.ends_with(" in syntax.md")) detail.erase(see);
+  if (!detail.empty()) text += ": " + detail;
   return text + " - the previous program keeps running";
 }

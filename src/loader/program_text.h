@@ -52,5 +52,6 @@ AssemblyDiagnostic TooLongDiagnostic(uint64_t length);
 // The line after an error name: "FILE:LINE:COLUMN: error: NAME: detail" on stderr.
 void PrintAssemblyDiagnostic(const std::string& path, const char* name,
                              const AssemblyDiagnostic& diagnostic);
-// The same in short, for the window: "line 3:5 NAME: detail - the previous program keeps running".
+// The same in short, for the window: "line 3:5 NAME: detail - the previous program keeps running",
+// the detail without its closing pointer into syntax.md.
 std::string AssemblyNotice(const char* name, const AssemblyDiagnostic& diagnostic);

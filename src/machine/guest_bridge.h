@@ -17,6 +17,9 @@
 #define CONTROL_ALIGNMENT_PROBE 52
 #define CONTROL_HOST_FCW 60
 
+#include "machine/event_list.h"
+#include "machine/host_call_list.h"
+
 #define GUEST_IDLE 0
 #define GUEST_RUNNING 1
 #define GUEST_IN_HOST 2
@@ -59,20 +62,23 @@ static_assert(offsetof(GuestControl, hostFcw) == CONTROL_HOST_FCW);
 extern "C" {
 extern GuestControl guestControl;
 
-// Second-level entries: set the event code and value, enter guest code, return when it returns.
-void ZunoGuestLoad(uint32_t a, uint32_t b);
-void ZunoGuestTick(uint32_t a, uint32_t b);
-void ZunoGuestMouseMove(uint32_t a, uint32_t b);
-void ZunoGuestMouseDown(uint32_t a, uint32_t b);
-void ZunoGuestMouseUp(uint32_t a, uint32_t b);
-void ZunoGuestMouseWheel(uint32_t a, uint32_t b);
-void ZunoGuestKeyDown(uint32_t a, uint32_t b);
-void ZunoGuestKeyUp(uint32_t a, uint32_t b);
+// Second-level entries (ZunoGuestLoad, ZunoGuestTick, ...): set the event code and value, enter
+// guest code, return when it returns.
+#define ZUNO_GUEST_ENTRY(Name, ...) void ZunoGuest##Name(uint32_t a, uint32_t b);
+ZUNO_EVENTS(ZUNO_GUEST_ENTRY)
+#undef ZUNO_GUEST_ENTRY
 
-// What guest code calls through 0x30030 and 0x30038 (Microsoft x64, from guest code only).
-void ZunoBlitThunk();
-void ZunoToggleFullscreenThunk();
-extern const char ZunoThunksBegin[], ZunoThunksEnd[];  // the code of both thunks
+// What guest code calls through 0x30030, 0x30038, ... (ZunoBlitThunk, ...; Microsoft x64, from
+// guest code only).
+#define ZUNO_HOST_CALL_THUNK(Name, ...) void Zuno##Name##Thunk();
+ZUNO_HOST_CALLS(ZUNO_HOST_CALL_THUNK)
+#undef ZUNO_HOST_CALL_THUNK
+extern const char ZunoThunksBegin[], ZunoThunksEnd[];  // the code of every thunk
+
+// What each thunk calls: the machine's copy of its hook (machine/machine_hooks.h), never null.
+#define ZUNO_HOST_CALL_FUNCTION(Name, field, offset, function) extern int (*function##Function)();
+ZUNO_HOST_CALLS(ZUNO_HOST_CALL_FUNCTION)
+#undef ZUNO_HOST_CALL_FUNCTION
 
 // Code addresses the trap taker needs: where a guest call returns to, and where an ended call
 // resumes (rsp = hostRsp, eax nonzero).

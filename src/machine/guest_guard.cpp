@@ -91,12 +91,20 @@ static void PlaceBreakpoint(uint64_t rip) {
   }
 }
 
+// Where guest code enters a thunk: a host call it made.
+static bool IsThunkEntry(uint64_t rip) {
+#define ZUNO_THUNK_ENTRY(Name, ...) \
+  if (rip == reinterpret_cast<uint64_t>(&Zuno##Name##Thunk)) return true;
+  ZUNO_HOST_CALLS(ZUNO_THUNK_ENTRY)
+#undef ZUNO_THUNK_ENTRY
+  return false;
+}
+
 // A single-step trap lands after the instruction that ran with TF set. When that was the guest's
 // ret, or its call of a thunk, it lands in host code: the report shows where guest code was
 // instead (nothing known for a ret, the address after the call for a thunk).
 static void PlaceSingleStep(const Trap& trap) {
-  bool thunkEntry = trap.rip == reinterpret_cast<uint64_t>(&ZunoBlitThunk) ||
-                    trap.rip == reinterpret_cast<uint64_t>(&ZunoToggleFullscreenThunk);
+  bool thunkEntry = IsThunkEntry(trap.rip);
   if (trap.rip != reinterpret_cast<uint64_t>(&ZunoGuestReturned) && !thunkEntry) return;
   lastGuestStop.trapFlagLeft = true;
   lastGuestStop.rip = thunkEntry ? *reinterpret_cast<const uint64_t*>(trap.rsp) : 0;

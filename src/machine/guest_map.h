@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/host_call_list.h"
+
 constexpr uintptr_t guestMemoryBase = 0x30000;
 constexpr size_t GuestMemorySize = 0x8000;
 constexpr int32_t screenWidth = 128;
@@ -26,8 +28,11 @@ constexpr uintptr_t tickCountAddress = guestMemoryBase + 0x00;    // u32
 constexpr uintptr_t mouseXAddress = guestMemoryBase + 0x06;       // u8
 constexpr uintptr_t mouseYAddress = guestMemoryBase + 0x07;       // u8
 constexpr uintptr_t keyBitsAddress = guestMemoryBase + 0x10;      // 32 bytes, one bit per key
-constexpr uintptr_t blitAddress = guestMemoryBase + 0x30;         // u64
-constexpr uintptr_t fullscreenAddress = guestMemoryBase + 0x38;   // u64
+// u64 each, the address of a host function's thunk: blitAddress (0x30030), fullscreenAddress, ...
+#define ZUNO_HOST_CALL_FIELD(Name, field, offset, function) \
+  constexpr uintptr_t field##Address = guestMemoryBase + offset;
+ZUNO_HOST_CALLS(ZUNO_HOST_CALL_FIELD)
+#undef ZUNO_HOST_CALL_FIELD
 
 // Set once by InitGuestMemory: guestMemoryBase + 0x4000.
 extern uintptr_t guestEntry;

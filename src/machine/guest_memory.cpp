@@ -18,6 +18,8 @@ void InitGuestMemory() {
 
 void StoreHostCallAddresses() {
   // Guest code calls the thunks, which adapt its calling convention to the C++ functions.
-  *reinterpret_cast<uint64_t*>(blitAddress) = reinterpret_cast<uint64_t>(&ZunoBlitThunk);
-  *reinterpret_cast<uint64_t*>(fullscreenAddress) = reinterpret_cast<uint64_t>(&ZunoToggleFullscreenThunk);
+#define ZUNO_PLACE_THUNK(Name, field, offset, function) \
+  *reinterpret_cast<uint64_t*>(field##Address) = reinterpret_cast<uint64_t>(&Zuno##Name##Thunk);
+  ZUNO_HOST_CALLS(ZUNO_PLACE_THUNK)
+#undef ZUNO_PLACE_THUNK
 }

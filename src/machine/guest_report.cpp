@@ -12,6 +12,7 @@
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "machine/guest_map.h"
+#include "machine/machine_hooks.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 
@@ -35,7 +36,7 @@ struct ReportLine {
 }
 
 // The start of every line but the editor's.
-void AddTool(ReportLine& line) { Add(line, "%s: ", guestReportTool); }
+void AddTool(ReportLine& line) { Add(line, "%s: ", machineHooks.reportTool); }
 
 void WriteLine(ReportLine& line) {
   line.text[line.length++] = '\n';
@@ -44,10 +45,13 @@ void WriteLine(ReportLine& line) {
 }
 
 const char* EventName(uint32_t code) {
-  static const char* const names[] = {"EventLoad",      "EventTick",      "EventMouseMove",
-                                      "EventMouseWheel", "EventMouseDown", "EventMouseUp",
-                                      "EventKeyDown",    "EventKeyUp"};
-  return code < 8 ? names[code] : "an unknown event";
+  switch (code) {
+#define ZUNO_EVENT_NAME(Name, code, ...) \
+  case code: return "Event" #Name;
+    ZUNO_EVENTS(ZUNO_EVENT_NAME)
+#undef ZUNO_EVENT_NAME
+  }
+  return "an unknown event";
 }
 
 void AddMeaning(ReportLine& line, const GuestStop& stop) {
@@ -88,8 +92,8 @@ void AddMeaning(ReportLine& line, const GuestStop& stop) {
 
 // The source line of a code address, 0 when it is not in CodeArea or not known.
 int LineOf(uint64_t address, int* column) {
-  if (!codeLineLookup || address < CodeArea || address >= CodeArea + CodeAreaSize) return 0;
-  return codeLineLookup((uint32_t)(address - CodeArea), column);
+  if (!machineHooks.codeLineLookup || address < CodeArea || address >= CodeArea + CodeAreaSize) return 0;
+  return machineHooks.codeLineLookup((uint32_t)(address - CodeArea), column);
 }
 
 // Notes the stopped instruction's source line and its text for the report and the overlay.
@@ -97,7 +101,7 @@ void FindSourceLine(uint64_t address) {
   lastStopColumn = 0;
   lastStopLine = LineOf(address, &lastStopColumn);
   lastStopLineText[0] = 0;
-  if (!lastStopLine || !codeLineText || !codeLineText(lastStopLine, lastStopLineText, sizeof lastStopLineText))
+  if (!lastStopLine || !machineHooks.codeLineText || !machineHooks.codeLineText(lastStopLine, lastStopLineText, sizeof lastStopLineText))
     lastStopLineText[0] = 0;
 }
 
@@ -206,9 +210,9 @@ void AddShortMeaning(ReportLine& line, const GuestStop& stop) {
 // A stop with no source line at or past the end of the program's code: the program ran off its
 // end, usually for want of a ret or a jmp on its last line. That line is where to look.
 bool AddRanOffTheEnd(ReportLine& line, uint64_t rip, int* endLine, int* endColumn) {
-  if (lastStopLine || !codeEndLookup) return false;
+  if (lastStopLine || !machineHooks.codeEndLookup) return false;
   int lastLine = 0, lastColumn = 0;
-  uint32_t size = codeEndLookup(&lastLine, &lastColumn);
+  uint32_t size = machineHooks.codeEndLookup(&lastLine, &lastColumn);
   if (!size || !lastLine || rip < CodeArea + size || rip >= CodeArea + CodeAreaSize) return false;
   *endLine = lastLine;
   *endColumn = lastColumn;
@@ -242,8 +246,6 @@ void WriteEditorLine(const GuestStop& stop) {
 
 }  // namespace
 
-const char* guestStopOutcome = "zuno: events are held until the program loads again.";
-const char* guestReportTool = "zuno";
 
 void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
@@ -274,7 +276,7 @@ void ZunoReportGuestStop() {
   if (stop.rip == 0 && stop.cause == TrapSegmentation && !stop.trapFlagLeft) WriteAddressZero(stop);
   if (stop.registersKnown) WriteRegisters(stop);
   // Only now: the rollback puts back the code spans of the good program.
-  bool rolledBack = rollBackAfterStop && rollBackAfterStop();
+  bool rolledBack = machineHooks.rollBackAfterStop && machineHooks.rollBackAfterStop();
   ShowWindowNotice(GuestStopNotice(stop, lastStopLine, rolledBack));
   if (rolledBack) {
     AddTool(line);
@@ -282,7 +284,7 @@ void ZunoReportGuestStop() {
         "back to the last program that ran without a fault: its code runs again, on memory as the "
         "stopped program left it, until the next save loads the new text.");
   } else {
-    Add(line, "%s", guestStopOutcome);
+    Add(line, "%s", machineHooks.stopOutcome);
   }
   WriteLine(line);
 }

@@ -19,6 +19,7 @@
 #include "machine/events.h"
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
+#include "machine/machine_hooks.h"
 #include "platform/log_queue.h"
 #include "platform/process.h"
 #include "platform/wake_timer.h"
@@ -90,7 +91,7 @@ static uint64_t CallStart(uint32_t serial, uint64_t now) {
 [[noreturn]] static void EndWithoutMainThread() {
   ErrorPrint("%s: the program ended ZUNO's main thread (an exit system call in guest code); "
              "ZUNO cannot go on without it and ends.\n",
-             guestReportTool);
+             machineHooks.reportTool);
   ExitProcess(1);
 }
 
@@ -107,7 +108,7 @@ constexpr uint32_t UndeliveredStopMinimumMs = 2000;
       "%s: the program is stuck where ZUNO cannot stop it (a system call made by guest code, "
       "or its own code outside guest memory) and still runs %u ms after it was first stopped; "
       "ZUNO cannot go on without its main thread and ends.\n",
-      guestReportTool, tried);
+      machineHooks.reportTool, tried);
   ExitProcess(1);
 }
 

@@ -1,6 +1,7 @@
 // First-level event entries: the host's bookkeeping in the SystemArea, then a jump to the
 // second-level entry of the same slot (a tail call, so no host frame stays in between).
 #include "machine/events.h"
+#include "machine/guest_bridge.h"
 #include "machine/guest_map.h"
 
 EventEntry HostHooks[EventSlotCount];
@@ -29,9 +30,6 @@ static void MouseMoveHook(uint32_t a, uint32_t b) {
   GuestEventThunks[SlotMouseMove](a, b);
 }
 
-static void MouseDownHook(uint32_t a, uint32_t b) { GuestEventThunks[SlotMouseDown](a, b); }
-static void MouseUpHook(uint32_t a, uint32_t b) { GuestEventThunks[SlotMouseUp](a, b); }
-static void MouseWheelHook(uint32_t a, uint32_t b) { GuestEventThunks[SlotMouseWheel](a, b); }
 
 static void KeyDownHook(uint32_t a, uint32_t b) {
   SetKeyBit(a);
@@ -56,12 +54,20 @@ static void SysKeyUpHook(uint32_t a, uint32_t b) {
   GuestEventThunks[SlotSysKeyUp](a, b);
 }
 
-static void CharHook(uint32_t a, uint32_t b) { GuestEventThunks[SlotChar](a, b); }
-static void SysCharHook(uint32_t a, uint32_t b) { GuestEventThunks[SlotSysChar](a, b); }
+// The hook of a slot whose event needs no bookkeeping of the host's.
+template <int slot>
+static void ForwardHook(uint32_t a, uint32_t b) {
+  GuestEventThunks[slot](a, b);
+}
+
+// Each slot's hook as its list says: Ignore, Forward, or Own (the NameHook above).
+#define ZUNO_HOOK_Ignore(Name) IgnoreEvent
+#define ZUNO_HOOK_Forward(Name) ForwardHook<Slot##Name>
+#define ZUNO_HOOK_Own(Name) Name##Hook
+#define ZUNO_EVENT_HOOK(Name, code, value, hook, ...) HostHooks[Slot##Name] = ZUNO_HOOK_##hook(Name);
+#define ZUNO_HOST_SLOT_HOOK(Name, entry, hook) HostHooks[Slot##Name] = ZUNO_HOOK_##hook(Name);
 
 void FillHostHooks() {
-  const EventEntry hooks[EventSlotCount] = {
-      IgnoreEvent,   TickHook,      MouseMoveHook,  MouseDownHook, MouseUpHook, MouseWheelHook,
-      KeyDownHook,   KeyUpHook,     SysKeyDownHook, SysKeyUpHook,  CharHook,    SysCharHook};
-  for (int slot = 0; slot < EventSlotCount; ++slot) HostHooks[slot] = hooks[slot];
+  ZUNO_EVENTS(ZUNO_EVENT_HOOK)
+  ZUNO_HOST_SLOTS(ZUNO_HOST_SLOT_HOOK)
 }

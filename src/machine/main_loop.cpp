@@ -1,21 +1,22 @@
 // The main loop: the host's only clock and the only source of ticks.
 #include "machine/main_loop.h"
 
+#include "machine/blit_watch.h"
 #include "machine/events.h"
 #include "machine/guest_guard.h"
+#include "machine/machine_hooks.h"
 #include "machine/window_notice.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 
 uint64_t ticksDelivered;
 
-void (*beforeProcessEnd)();
 
 // The reading of the pass that delivered the last tick: 0, the system's start, before the first.
 static uint64_t lastTick;
 
 static void EndProcess() {
-  if (beforeProcessEnd) beforeProcessEnd();
+  if (machineHooks.beforeProcessEnd) machineHooks.beforeProcessEnd();
   ExitProcess(0);
 }
 
@@ -65,6 +66,7 @@ void RunMainLoop() {
     if (ticked) DeliverTick(delta, now, callStart);
     if (pending || ticked) PresentChangedNotice();  // after the program's own frame, if any
     if (pending || ticked) now = ClockNanoseconds();
+    CheckForMissingBlit(now);
     // After the tick, whose start is noted: nothing delays its guest code.
     if (!pending) PushBackGuestWatch(now, false);
   }

@@ -31,10 +31,6 @@ bool DeliverTickIfDue();
 // load, without a fault or hang, has handled a tick.
 extern uint64_t ticksDelivered;
 
-// Called once when the main loop meets the quit message, just before the process ends (a
-// recording finishes its file there). Null: nothing to do.
-extern void (*beforeProcessEnd)();
-
 // Waits, reads the clock, dispatches every pending message, delivers the tick when due; forever.
 // Ends the process with ExitProcess(0) as soon as the quit message is met.
 [[noreturn]] void RunMainLoop();

@@ -5,16 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/machine_hooks.h"
+
 std::string windowNotice;
 uint32_t windowNoticeVersion;
 bool windowNoticeEnabled = true;
-void (*windowNoticeChanged)();
 uint32_t windowNoticeShownVersion;
 
 static void NoticeChanged() { ++windowNoticeVersion; }
 
 void PresentChangedNotice() {
-  if (windowNoticeShownVersion != windowNoticeVersion && windowNoticeChanged) windowNoticeChanged();
+  if (windowNoticeShownVersion != windowNoticeVersion && machineHooks.noticeChanged) machineHooks.noticeChanged();
 }
 
 void ChooseWindowNotices(int* argc, char** argv) {

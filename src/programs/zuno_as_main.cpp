@@ -7,6 +7,7 @@
 
 #include "assembler/assemble.h"
 #include "assembler/code_listing.h"
+#include "assembler/debug_object.h"
 #include "loader/command_line.h"
 #include "loader/load_steps.h"
 #include "loader/program_text.h"
@@ -28,6 +29,8 @@ static const char usageText[] =
     "               address and bytes of its code, then the labels and the size\n"
     "  -l LISTFILE  write that listing to LISTFILE\n"
     "  -o CODEFILE  write the code bytes, as they land at 0x34000, to CODEFILE\n"
+    "  --elf        write CODEFILE as an ELF object for objdump and gdb: the code at\n"
+    "               0x34000 with its labels, source lines and stack frames\n"
     "  -h, --help   display this help and exit\n"
     "  --version    output version information and exit\n"
     "\n"
@@ -43,6 +46,7 @@ struct Options {
   bool list = false;                  // the listing on standard output
   const char* listFile = nullptr;     // -l
   const char* codeFile = nullptr;     // -o
+  bool elf = false;                   // -o writes an object, not the bare bytes
   const char* file = nullptr;
 };
 
@@ -69,6 +73,7 @@ static int ParseOptions(int argc, char** argv, Options* options) {
     if (!std::strcmp(argument, "--quiet")) options->quiet = true;
     else if (!std::strcmp(argument, "--hex")) options->hex = true;
     else if (!std::strcmp(argument, "--list")) options->list = true;
+    else if (!std::strcmp(argument, "--elf")) options->elf = true;
     else if (!std::strcmp(argument, "-l")) options->listFile = argv[++*i];
     else if (!std::strcmp(argument, "-o")) options->codeFile = argv[++*i];
     else if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) return PrintAndSucceed(usageText);
@@ -85,6 +90,7 @@ static int ParseOptions(int argc, char** argv, Options* options) {
   }
   if (options->codeFile && !std::strcmp(options->codeFile, "-"))
     return ToolUsageError("zuno-as", "the code bytes cannot go to standard output, which carries the log");
+  if (options->elf && !options->codeFile) return ToolUsageError("zuno-as", "option '--elf' needs -o CODEFILE");
   return -1;
 }
 
@@ -151,12 +157,13 @@ static struct {
 } run;
 
 static bool Listing() { return run.options->list || run.options->listFile; }
+static bool Described() { return Listing() || run.options->elf; }  // spans and labels wanted
 
 static const char* AssembleToBuffer(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic) {
   run.assembled = text;
   *size = CodeAreaSize;
   return AssembleText(text, CodeArea, run.code, sizeof run.code, *size, diagnostic,
-                      Listing() ? &run.spans : nullptr, Listing() ? &run.labels : nullptr);
+                      Described() ? &run.spans : nullptr, Described() ? &run.labels : nullptr);
 }
 
 // The output files are written only when FILE assembles; the error name reaches standard output
@@ -205,6 +212,12 @@ int main(int argc, char** argv) {
   if (options.hex) PrintHex(run.code, size);
   status = FinishOutput(0);
   if (options.listFile && !WriteOutputFile(options.listFile, run.listed.data(), run.listed.size())) status = 2;
-  if (options.codeFile && !WriteOutputFile(options.codeFile, run.code, size_t(size))) status = 2;
+  if (options.codeFile && options.elf) {
+    std::vector<uint8_t> object =
+        BuildDebugObject({run.code, size, CodeArea, &run.spans, &run.labels, SourcePathForDebugger(name)}, true);
+    if (!WriteOutputFile(options.codeFile, object.data(), object.size())) status = 2;
+  } else if (options.codeFile && !WriteOutputFile(options.codeFile, run.code, size_t(size))) {
+    status = 2;
+  }
   return status;
 }

@@ -151,9 +151,6 @@ static bool PrepareOutputs(uint64_t) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());
     return false;
   }
-  guestStopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
-  guestReportTool = "zuno-run";
-  codeFileName = options.file;
   return true;
 }
 
@@ -169,6 +166,7 @@ static int LoadForRun(const Options& options) {
     return 2;
   }
   runOptions = &options;
+  codeFileName = options.file;  // before the assembly: a debugger's line table names it too
   static const LoadHooks steps = {false, AssembleHeadlessProgram, nullptr, PrepareOutputs, StartHeadlessProgram};
   switch (RunLoadSteps(steps, {options.file, source, read, length}, &size)) {
     case LoadRefused: return 1;  // no picture file touched
@@ -235,6 +233,11 @@ int main(int argc, char** argv) {
   std::vector<InputEvent> events;
   if (options.input && !ReadScript(options.input, &events)) return 2;
   PrepareHeadlessRun();
+  MachineHooks hooks;
+  AddHeadlessHooks(&hooks);
+  hooks.stopOutcome = "zuno-run: the run ends here; the pictures hold what the program showed until then.";
+  hooks.reportTool = "zuno-run";
+  SetMachineHooks(hooks);
   if ((status = LoadForRun(options)) >= 0) return status;
   if (!options.png && !options.gif)
     std::fprintf(stderr, "zuno-run: no --png or --gif given: no picture is written, the run only shows "

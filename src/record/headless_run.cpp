@@ -28,13 +28,16 @@ void PrepareHeadlessRun() {
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
-  blitFunction = HeadlessBlit;
+}
+
+void AddHeadlessHooks(MachineHooks* hooks) {
+  hooks->blit = HeadlessBlit;
+  hooks->codeLineLookup = CodeLineAt;
+  hooks->codeLineText = CodeLineText;
+  hooks->codeEndLookup = CodeEndAt;
 }
 
 const char* AssembleHeadlessProgram(const char* text, uint64_t* size, AssemblyDiagnostic* diagnostic) {
-  codeLineLookup = CodeLineAt;
-  codeLineText = CodeLineText;
-  codeEndLookup = CodeEndAt;
   *size = CodeAreaSize;
   const char* error = AssembleSource(text, *size);
   *diagnostic = lastAssemblyDiagnostic;

@@ -7,10 +7,14 @@
 
 #include "assembler/assemble.h"
 #include "machine/guest_map.h"
+#include "machine/machine_hooks.h"
 #include "record/input_script.h"
 
-// Once, before anything else: InitGuestMemory, the event tables, the headless blit.
+// Once, before anything else: InitGuestMemory and the event tables.
 void PrepareHeadlessRun();
+
+// The headless hooks: blit keeps the picture, and the fault report knows the program's lines.
+void AddHeadlessHooks(MachineHooks* hooks);
 
 // Assembles `text` into CodeArea as a load does. The error name, or nullptr with the code size in
 // `size`; `diagnostic` says where it failed.

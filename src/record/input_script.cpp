@@ -45,21 +45,43 @@ static bool ReadButton(const std::string& word, int32_t* button) {
   return false;
 }
 
+// What follows an action's word, as the event list names it.
+enum ScriptArguments { ScriptNone, ScriptPosition, ScriptButton, ScriptAmount, ScriptKey };
+
 struct Action {
   const char* name;
   int slot;
-  int arguments;
-  const char* usage;
+  ScriptArguments arguments;
 };
 
-static const Action actions[] = {
-    {"move", SlotMouseMove, 2, "move X Y (X 0-127, Y 0-71)"},
-    {"down", SlotMouseDown, 1, "down left|middle|right"},
-    {"up", SlotMouseUp, 1, "up left|middle|right"},
-    {"wheel", SlotMouseWheel, 1, "wheel AMOUNT (signed, 120 per notch)"},
-    {"keydown", SlotKeyDown, 1, "keydown CODE (a virtual-key code 0-255)"},
-    {"keyup", SlotKeyUp, 1, "keyup CODE (a virtual-key code 0-255)"},
-};
+// The events a script can give, in the list's order: those with a script word.
+static std::vector<Action> ScriptActions() {
+  std::vector<Action> actions;
+#define ZUNO_SCRIPT_ACTION(Name, code, value, hook, word, arguments) \
+  if (*#word) actions.push_back({#word, Slot##Name, Script##arguments});
+  ZUNO_EVENTS(ZUNO_SCRIPT_ACTION)
+#undef ZUNO_SCRIPT_ACTION
+  return actions;
+}
+
+static const std::vector<Action> actions = ScriptActions();
+
+static int WordCount(ScriptArguments arguments) {
+  return arguments == ScriptPosition ? 2 : arguments == ScriptNone ? 0 : 1;
+}
+
+static std::string Usage(const Action& action) {
+  static const char* const shapes[] = {"", " X Y (X 0-127, Y 0-71)", " left|middle|right",
+                                       " AMOUNT (signed, 120 per notch)", " CODE (a virtual-key code 0-255)"};
+  return action.name + std::string(shapes[action.arguments]);
+}
+
+// "move, down, up, wheel, keydown, keyup"
+static std::string ActionNames() {
+  std::string names;
+  for (const Action& action : actions) names += (names.empty() ? "" : ", ") + std::string(action.name);
+  return names;
+}
 
 static const Action* FindAction(const std::string& name) {
   for (const Action& action : actions)
@@ -69,23 +91,24 @@ static const Action* FindAction(const std::string& name) {
 
 static bool ReadArguments(const Action& action, const std::vector<std::string>& words, InputEvent* event) {
   long long x = 0, y = 0;
-  switch (action.slot) {
-    case SlotMouseMove:
+  switch (action.arguments) {
+    case ScriptPosition:
       if (!ReadNumber(words[2], 0, screenWidth - 1, &x) || !ReadNumber(words[3], 0, screenHeight - 1, &y))
         return false;
       event->a = int32_t(x), event->b = int32_t(y);
       return true;
-    case SlotMouseDown:
-    case SlotMouseUp: return ReadButton(words[2], &event->a);
-    case SlotMouseWheel:
+    case ScriptButton: return ReadButton(words[2], &event->a);
+    case ScriptAmount:
       if (!ReadNumber(words[2], -32768, 32767, &x)) return false;
       event->a = int32_t(x);
       return true;
-    default:
+    case ScriptKey:
       if (!ReadNumber(words[2], 0, 255, &x)) return false;
       event->a = int32_t(x);
       return true;
+    case ScriptNone: return true;
   }
+  return false;
 }
 
 // One line with words; false with the reason in `error`.
@@ -104,14 +127,14 @@ static bool ParseLine(const std::vector<std::string>& words, uint32_t lastTick, 
   const Action* action = words.size() > 1 ? FindAction(words[1]) : nullptr;
   if (!action) {
     *error = words.size() > 1 ? "unknown action '" + words[1] + "'" : std::string("no action");
-    *error += " (move, down, up, wheel, keydown, keyup)";
+    *error += " (" + ActionNames() + ")";
     return false;
   }
   event->tick = uint32_t(tick);
   event->slot = action->slot;
   event->a = event->b = 0;
-  if (int(words.size()) != 2 + action->arguments || !ReadArguments(*action, words, event)) {
-    *error = std::string("expected ") + action->usage;
+  if (int(words.size()) != 2 + WordCount(action->arguments) || !ReadArguments(*action, words, event)) {
+    *error = "expected " + Usage(*action);
     return false;
   }
   return true;

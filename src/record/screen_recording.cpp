@@ -2,11 +2,8 @@
 
 #include <cstdio>
 
-#include "machine/events.h"
 #include "machine/guest_map.h"
-#include "machine/main_loop.h"
 #include "platform/log_queue.h"
-#include "platform/messages.h"
 #include "platform/process.h"
 #include "record/picture_files.h"
 
@@ -30,16 +27,15 @@ static int RecordingBlit() {
 bool OpenScreenRecording(const char* path, std::string* error) {
   if (!BeginGif(path, RecordingScale, error)) return false;
   recordingPath = path;
-  beforeProcessEnd = FinishScreenRecording;
   return true;
 }
 
-void RecordBlits() {
+void RecordBlits(MachineHooks* hooks) {
   if (!GifOpen()) return;
   recordingStart = GetTickCount();
-  windowBlit = blitFunction;
-  blitFunction = RecordingBlit;
-  QuitOnInterrupt();  // Ctrl+C in the terminal finishes the file too
+  windowBlit = hooks->blit;
+  hooks->blit = RecordingBlit;
+  hooks->beforeProcessEnd = FinishScreenRecording;
 }
 
 void FinishScreenRecording() {

@@ -1,4 +1,5 @@
-// Assembly speed through AssembleSource, as a reload runs it: from SourceArea into CodeArea.
+// Assembly speed through AssembleSource, as a reload runs it: from SourceArea into CodeArea (the
+// placement for a debugger included), and the placement alone.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -7,6 +8,8 @@
 
 #include "guest_area.h"
 #include "assembler/assemble.h"
+#include "assembler/code_placement.h"
+#include "assembler/debug_object.h"
 #include "machine/guest_map.h"
 
 namespace {
@@ -59,7 +62,47 @@ void BM_Example8k(benchmark::State& state) { AssembleProgram(state, ExampleEight
 void BM_Paint(benchmark::State& state) { AssembleProgram(state, ReadProgram("paint.s")); }
 void BM_Example(benchmark::State& state) { AssembleProgram(state, ExampleProgramText()); }
 
+// What a load adds for a debugger: the object of the assembled program (built twice a load, for
+// the scratch address and for CodeArea) and the whole placement with its copy of the text.
+void BM_DebugObjectVaried8k(benchmark::State& state) {
+  std::string text = ReadProgram("varied_8k.s");
+  std::vector<uint8_t> code(CodeAreaSize);
+  std::vector<CodeSpan> spans;
+  std::vector<CodeLabel> labels;
+  uint64_t size = 0;
+  if (AssembleText(text.c_str(), CodeArea, code.data(), code.size(), size, nullptr, &spans, &labels)) {
+    state.SkipWithError("does not assemble");
+    return;
+  }
+  size_t objectBytes = 0;
+  for (auto _ : state) {
+    std::vector<uint8_t> object = BuildDebugObject({code.data(), size, CodeArea, &spans, &labels, "kelp.s"}, false);
+    objectBytes = object.size();
+    benchmark::DoNotOptimize(object.data());
+  }
+  state.counters["objectBytes"] = double(objectBytes);
+}
+
+void BM_PlaceVaried8k(benchmark::State& state) {
+  if (!MapGuestArea()) {
+    state.SkipWithError("0x30000 is taken");
+    return;
+  }
+  std::string text = ReadProgram("varied_8k.s");
+  std::vector<uint8_t> code(CodeAreaSize);
+  std::vector<CodeSpan> spans;
+  std::vector<CodeLabel> labels;
+  uint64_t size = 0;
+  if (AssembleText(text.c_str(), CodeArea, code.data(), code.size(), size, nullptr, &spans, &labels)) {
+    state.SkipWithError("does not assemble");
+    return;
+  }
+  for (auto _ : state) PlaceProgram({code.data(), size, &spans, &labels, text.c_str(), "kelp.s"});
+}
+
 BENCHMARK(BM_Varied8k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DebugObjectVaried8k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceVaried8k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Example8k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Example)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "assembler/assemble.h"
 #include "display/notice_band.h"
+#include "loader/program_text.h"
 #include "machine/font.h"
 
 static std::vector<std::string> TableLines(const char* path) {
@@ -80,4 +82,31 @@ TEST(NoticeBand, DrawsTheFontsGlyphsInInkOnTheBackground) {
       ASSERT_EQ(bytes[size_t(r) * size_t(band.texelWidth) + size_t(x)], want) << "texel " << x << ", " << r;
     }
   }
+}
+
+// Every hint for another assembler's habit (the diagnostics that point into the syntax guide)
+// fits the band's two lines whole in the window as it opens, 640 x 360, and so in any bigger one.
+TEST(NoticeBand, EveryHintFitsTwoLinesFrom640PixelsOn) {
+  std::ifstream rows(ASM_DIAGNOSTICS_FILE);
+  std::string row;
+  int checked = 0;
+  for (int number = 1; std::getline(rows, row); number++) {
+    size_t arrow = row.find(" => ");
+    if (row.empty() || row[0] == '#' || arrow == std::string::npos) continue;
+    std::string source = row.substr(0, arrow);
+    for (size_t at; (at = source.find("\\n")) != std::string::npos;) source.replace(at, 2, "\n");
+    static uint8_t code[8192];
+    uint64_t size = sizeof code;
+    AssemblyDiagnostic diagnostic;
+    const char* name = AssembleText(source.c_str(), 0x34000, code, sizeof code, size, &diagnostic, nullptr);
+    if (!name || diagnostic.detail.find("syntax.md") == std::string::npos) continue;
+    std::string notice = AssemblyNotice(name, diagnostic);
+    for (int scale : {5, 10, 15}) {
+      NoticeBand band = LayoutNoticeBand(ViewAtScale(scale), notice);
+      EXPECT_FALSE(band.lines[1].ends_with("...")) << "diagnostics.txt:" << number << " at scale " << scale
+                                                   << ": the band cuts\n  " << notice;
+    }
+    checked++;
+  }
+  EXPECT_GT(checked, 10);
 }

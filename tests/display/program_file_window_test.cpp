@@ -50,9 +50,9 @@ TEST_F(ProgramFileWindowTest, AFileTooLongForSourceAreaIsRefusedAndTheProgramRun
   text += std::string(9000 - text.size(), 'x');
   WriteProgram(run, text);
   ASSERT_TRUE(WaitForLog(run, "err = TooLarge\n", 3000)) << ReadLog(run);
-  EXPECT_NE(ReadFile(run.errorPath).find(run.programPath +
-                                         ": error: TooLarge: the file is 9000 bytes long; at most 8191 bytes fit"),
-            std::string::npos)
+  // Standard error has its own writer: its line may come a moment after the log's.
+  std::string diagnostic = run.programPath + ": error: TooLarge: the file is 9000 bytes long; at most 8191 bytes fit";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(run.errorPath).find(diagnostic) != std::string::npos; }, 3000))
       << ReadFile(run.errorPath);
   ExpectAnimateRunsAsBefore();
   ExpectRedAfterSave();

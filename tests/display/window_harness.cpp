@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "display/notice_band.h"
 #include "display/pixel_colours.h"
 
 XSession xSession;
@@ -175,7 +176,11 @@ void StopXServer() {
 
 bool windowsHost;
 
-std::string ZunoBinary() { return windowsHost ? std::string(getenv("ZUNO_EXE")) : ZUNO_BINARY; }
+std::string ZunoBinary() {
+  if (windowsHost) return getenv("ZUNO_EXE");
+  const char* chosen = getenv("ZUNO_TEST_BINARY");  // another build of zuno, such as the installed one
+  return chosen && *chosen ? chosen : ZUNO_BINARY;
+}
 
 static std::string WineProgramPath() {
   const char* roaming = getenv("ZUNO_WINE_ROAMING");
@@ -489,30 +494,43 @@ static std::string Describe(int x, int y, uint32_t got, uint32_t want) {
   return text;
 }
 
-struct BandRect {
-  int x, y, width, height;
-};
-
-// The notice band over the bottom of the view: texels of half the scale (at least a pixel), as
-// wide as the view within a texel, `rows` texel rows high.
-static BandRect NoticeBandRect(const ExpectedLayout& l, int rows) {
-  int texel = std::max(1, l.scale / 2);
-  int width = std::min(384, 128 * l.scale / texel) * texel;
-  return {l.viewX + (128 * l.scale - width) / 2, l.viewY + 72 * l.scale - rows * texel, width, rows * texel};
+static bool IsBandColour(uint32_t rgb) {
+  return rgb == (NoticeInkColour & 0xFFFFFF) || rgb == (NoticeBackgroundColour & 0xFFFFFF);
 }
 
-// As ComparePicture; inside `band` (when given) only the band's black and its yellow text.
-static std::string CompareWithBand(const Picture& picture, const uint8_t* screen, const BandRect* band) {
+bool FindNoticeBand(const Picture& picture, ShownBand* band) {
+  int left = picture.width, top = picture.height, right = -1, bottom = -1;
+  for (int y = 0; y < picture.height; y++)
+    for (int x = 0; x < picture.width; x++)
+      if (IsBandColour(PixelAt(picture, x, y)))
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  if (right < 0) return false;
+  *band = {left, top, right - left + 1, bottom - top + 1, 0, 0, 0};
+  // The texel: the narrowest run of ink, for every glyph has strokes one texel wide.
+  int narrowest = band->width;
+  for (int y = top; y <= bottom; y++) {
+    for (int x = left, run = 0; x <= right + 1; x++) {
+      bool ink = x <= right && PixelAt(picture, x, y) == (NoticeInkColour & 0xFFFFFF);
+      band->inkPixels += ink;
+      if (ink) run++;
+      else if (run) narrowest = std::min(narrowest, run), run = 0;
+    }
+  }
+  band->texel = band->inkPixels ? narrowest : 0;
+  band->columns = band->texel ? (band->width / band->texel - 2) / 4 : 0;
+  return true;
+}
+
+// As ComparePicture; inside `band` (when given) only the band's two colours.
+static std::string CompareWithBand(const Picture& picture, const uint8_t* screen, const ShownBand* band) {
   if (picture.width == 0) return "no picture";
   ExpectedLayout l = LayoutFor(picture.width, picture.height);
   const uint32_t margin = 0x111111;
-  int ink = 0;
   for (int y = 0; y < picture.height; y++) {
     for (int x = 0; x < picture.width; x++) {
       uint32_t seen = PixelAt(picture, x, y);
       if (band && x >= band->x && y >= band->y && x < band->x + band->width && y < band->y + band->height) {
-        if (seen == 0xFFFF00) ink++;
-        else if (seen != 0) return Describe(x, y, seen, 0) + " in the notice band";
+        if (!IsBandColour(seen)) return Describe(x, y, seen, NoticeBackgroundColour & 0xFFFFFF) + " in the notice band";
         continue;
       }
       int vx = x - l.viewX, vy = y - l.viewY;
@@ -521,7 +539,6 @@ static std::string CompareWithBand(const Picture& picture, const uint8_t* screen
       if (seen != want) return Describe(x, y, seen, want);
     }
   }
-  if (band && ink < 20) return "the notice band holds no text";
   return "";
 }
 
@@ -532,13 +549,13 @@ std::string ComparePicture(const Picture& picture, const uint8_t* screen) {
 std::string ComparePictureWithBand(const Picture& picture, const uint8_t* screen) {
   if (picture.width == 0) return "no picture";
   ExpectedLayout l = LayoutFor(picture.width, picture.height);
-  std::string mismatch;
-  for (int rows : {8, 15}) {
-    BandRect band = NoticeBandRect(l, rows);
-    mismatch = CompareWithBand(picture, screen, &band);
-    if (mismatch.empty()) return "";
-  }
-  return mismatch;
+  ShownBand band;
+  if (!FindNoticeBand(picture, &band)) return "no notice band";
+  if (band.inkPixels < 20) return "the notice band holds no text";
+  if (band.y + band.height != l.viewY + 72 * l.scale || band.x < l.viewX ||
+      band.x + band.width > l.viewX + 128 * l.scale)
+    return "the notice band is not at the bottom of the view";
+  return CompareWithBand(picture, screen, &band);
 }
 
 int ScreenByteAt(const Picture& picture, int x, int y) {

@@ -59,7 +59,7 @@ struct ZunoRun {
   XWindowId window = 0;
 };
 
-// The zuno binary, set by the build.
+// The zuno binary, set by the build (or by ZUNO_TEST_BINARY in the environment).
 std::string ZunoBinary();
 std::string ReadFile(const std::string& path);
 
@@ -146,7 +146,15 @@ std::string ComparePicture(const Picture& picture, const uint8_t* screen);
 int ScreenByteAt(const Picture& picture, int x, int y);
 // Waits until the window's picture matches `screen`; on timeout the last mismatch.
 std::string WaitForPicture(XWindowId window, const uint8_t* screen, int timeoutMs);
-// The same with a notice band over the bottom of the view: black with yellow text, half the
-// scale to a texel, one line (8 texel rows) or two (15); the rest of the picture as `screen`.
+// The notice band as the window shows it, found by its colours (no pixel byte makes them): its
+// rectangle in window pixels, its texel (the narrowest run of ink) and the columns that fit.
+struct ShownBand {
+  int x, y, width, height;
+  int texel, columns;
+  int inkPixels;
+};
+bool FindNoticeBand(const Picture& picture, ShownBand* band);
+// The same with a notice band at the bottom of the view, in its two colours, with text; the
+// rest of the picture as `screen`.
 std::string ComparePictureWithBand(const Picture& picture, const uint8_t* screen);
 std::string WaitForPictureWithBand(XWindowId window, const uint8_t* screen, int timeoutMs);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -153,6 +154,50 @@ TEST_F(WindowTest, EditingTheProgramShowsTheNewPictureWithinASecond) {
 TEST_F(WindowTest, AFailedSaveOrAFaultShowsANoticeBandOverThePictureUntilTheNextLoad) {
   Start("every_byte_once.s");
   ExpectNoticesOverThePicture(run, 3000);
+}
+
+// Fullscreen reads the notice at least as fully as the window as it opens: no fewer columns, no
+// smaller glyphs; both read back from the window by the band's colours.
+TEST_F(WindowTest, TheNoticeBandHoldsNoFewerColumnsInFullscreenThanAt640x360) {
+  Start("every_byte_once.s");
+  ASSERT_EQ(GetClientArea(run.window).width, 640);
+  WriteProgram(run, "times 4 nop\n");
+  ShownBand small, large;
+  ASSERT_TRUE(WaitUntil([&] { return FindNoticeBand(ReadPicture(run.window), &small) && small.inkPixels > 100; }, 3000))
+      << ReadFile(run.errorPath);
+  EXPECT_EQ(small.width, 640);
+  FocusWindow(run.window);
+  PressAltEnter();
+  ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, 1280, 800}); }, 3000));
+  // At the bottom of the 1280 x 720 view, between grey bands of 40 pixels.
+  ASSERT_TRUE(WaitUntil([&] { return FindNoticeBand(ReadPicture(run.window), &large) && large.y + large.height == 760; }, 3000))
+      << "band at " << large.x << "," << large.y << " " << large.width << " x " << large.height;
+  EXPECT_GE(large.columns, small.columns) << "texel " << small.texel << " at 640 x 360, " << large.texel
+                                          << " in fullscreen";
+  EXPECT_GE(small.columns, 79);
+  EXPECT_GT(large.texel, small.texel) << "the glyphs grow with the window";
+}
+
+// A program that shows nothing gets told why, about a second after its load, in the band and
+// once on standard error; its first blit takes the band away.
+TEST_F(WindowTest, AProgramThatHasNotCalledBlitIsToldSoUntilItDoes) {
+  Start("blit_on_key.s");
+  auto started = std::chrono::steady_clock::now();
+  ShownBand band;
+  ASSERT_TRUE(WaitUntil([&] { return FindNoticeBand(ReadPicture(run.window), &band) && band.inkPixels > 100; }, 3000))
+      << ReadFile(run.errorPath);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GE(seconds, 0.5);
+  EXPECT_LE(seconds, 2.5);
+  const std::string said = "zuno: the program has not called blit within a second of its load";
+  std::string errors = ReadFile(run.errorPath);
+  EXPECT_NE(errors.find(said), std::string::npos) << errors;
+  FocusWindow(run.window);
+  TapKey(XK_a);
+  std::vector<uint8_t> green(128 * 72, 0x0F);
+  EXPECT_EQ(WaitForPicture(run.window, green.data(), 3000), "") << "the band stayed after the blit";
+  errors = ReadFile(run.errorPath);
+  EXPECT_EQ(errors.find(said), errors.rfind(said)) << "said more than once:\n" << errors;
 }
 
 TEST_F(WindowTest, NoOverlayShowsNoNoticeBand) {

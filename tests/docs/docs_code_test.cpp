@@ -2,6 +2,7 @@
 // "`source` → `result`" example of the syntax guide gives that result with the real assembler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "example_run.h"
@@ -85,21 +86,30 @@ static std::string Unescape(const std::string& written) {
 }
 
 struct ShownExample {
+  int line;            // of the arrow
   std::string source;  // as written
   std::string result;
 };
 
-// Every "`source` → `err = ...`" or "`source` → `size = ...`" on a line.
+// Every "`source` → `result`" of the text, the arrow also at a line break. Results other than
+// "err = ..." and "size = ..." come back too, for the test to refuse.
 static std::vector<ShownExample> ShownExamples(const std::string& text) {
   std::vector<ShownExample> examples;
-  const std::string arrow = "` \xE2\x86\x92 `";
+  const std::string arrow = "\xE2\x86\x92";
+  auto blank = [](char c) { return c == ' ' || c == '\n'; };
   for (size_t at = text.find(arrow); at != std::string::npos; at = text.find(arrow, at + 1)) {
-    size_t open = text.rfind('`', at - 1);
-    size_t close = text.find('`', at + arrow.size());
+    int line = 1 + (int)std::count(text.begin(), text.begin() + (long)at, '\n');
+    size_t before = at, after = at + arrow.size();
+    while (before > 0 && blank(text[before - 1])) before--;
+    while (after < text.size() && blank(text[after])) after++;
+    if (before == 0 || text[before - 1] != '`' || after == text.size() || text[after] != '`') {
+      examples.push_back({line, "", "(no `source` and `result` around the arrow)"});
+      continue;
+    }
+    size_t open = text.rfind('`', before - 2);
+    size_t close = text.find('`', after + 1);
     if (open == std::string::npos || close == std::string::npos) continue;
-    std::string result = text.substr(at + arrow.size(), close - at - arrow.size());
-    if (result.rfind("err = ", 0) && result.rfind("size = ", 0)) continue;
-    examples.push_back({text.substr(open + 1, at - open - 1), result});
+    examples.push_back({line, text.substr(open + 1, before - 2 - open), text.substr(after + 1, close - after - 1)});
   }
   return examples;
 }
@@ -108,11 +118,19 @@ TEST(DocsCodeTest, EverySyntaxExampleGivesTheResultShown) {
   std::vector<ShownExample> examples = ShownExamples(DocText("docs/syntax.md"));
   EXPECT_GE(examples.size(), 20u);
   for (const ShownExample& example : examples) {
+    std::string where = "docs/syntax.md:" + std::to_string(example.line) + ": `" + example.source + "`";
+    if (example.result.rfind("err = ", 0) && example.result.rfind("size = ", 0)) {
+      ADD_FAILURE() << where << " \xE2\x86\x92 `" << example.result
+                    << "`: not a result this test reads (err = NAME, size = N, size = N; hex = ...)";
+      continue;
+    }
     Assembled assembled = Assemble(Unescape(example.source));
     std::string actual = assembled.result;
     // "size = N" alone shows no bytes.
     if (example.result.find("; hex = ") == std::string::npos && !assembled.error)
       actual = actual.substr(0, actual.find(';'));
-    EXPECT_EQ(actual, example.result) << "`" << example.source << "`";
+    if (actual != example.result)
+      ADD_FAILURE() << where << " assembles to `" << actual << "`, but the guide shows `" << example.result
+                    << "`. Fix the guide there, or the assembler.";
   }
 }

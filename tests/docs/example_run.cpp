@@ -9,6 +9,7 @@
 #include "machine/font.h"
 #include "machine/guest_bridge.h"
 #include "machine/guest_memory.h"
+#include "machine/machine_hooks.h"
 
 int exampleToggleResult = 1;
 static ExampleRun* currentRun = nullptr;
@@ -32,8 +33,10 @@ void PrepareHeadlessMachine() {
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
-  blitFunction = RecordBlit;
-  toggleFullscreenFunction = RecordToggle;
+  MachineHooks hooks;
+  hooks.blit = RecordBlit;
+  hooks.toggleFullscreen = RecordToggle;
+  SetMachineHooks(hooks);
 }
 
 // What start-up leaves: only the font and the two host addresses are not zero.

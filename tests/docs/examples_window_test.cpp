@@ -4,6 +4,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+
 #include "example_run.h"
 #include "example_scripts.h"
 #include "window_harness.h"
@@ -114,6 +117,38 @@ TEST_F(ExamplesWindowTest, KeysSteersTheDotAndShiftSpeedsItUp) {
   int gaps = 0;
   for (int y = 37; y < 60; y++) gaps += bytes[y * 128 + column] == 0;
   EXPECT_GE(gaps, 10);
+}
+
+// A save keeps the ball where it was: bounce.s sets its state up only on its first load. The
+// ball is found by its colour; a ball put back at its start would appear at (10, 20).
+TEST_F(ExamplesWindowTest, BounceKeepsItsBallAcrossASaveThatChangesItsColour) {
+  auto find = [&](int colour, int* x, int* y) {
+    std::vector<int> bytes = ShownBytes();
+    for (int at = 0; at < 128 * 72; at++)
+      if (bytes[at] == colour) return *x = at % 128, *y = at / 128, true;
+    return false;
+  };
+  using Clock = std::chrono::steady_clock;
+  Start("bounce");
+  int x = 0, y = 0;
+  // Far from the start, so that a ball put back there cannot pass for one that stayed.
+  ASSERT_TRUE(WaitUntil([&] { return find(0xFF, &x, &y) && std::abs(x - 11) + std::abs(y - 20) > 40; }, 5000));
+  Clock::time_point seen = Clock::now();
+  std::string red = ExampleText("bounce");
+  for (auto [from, to] : {std::pair<std::string, std::string>{"], 0xffffffff", "], 0xf0f0f0f0"},
+                          {"], 0xffff", "], 0xf0f0"}})
+    for (size_t at; (at = red.find(from)) != std::string::npos;) red.replace(at, from.size(), to);
+  ASSERT_NE(red, ExampleText("bounce"));
+  WriteProgram(run, red);
+  int redX = 0, redY = 0;
+  ASSERT_TRUE(WaitUntil([&] { return find(0xF0, &redX, &redY); }, 5000)) << ReadLog(run);
+  // At most 75 pixels a second in each direction since the yellow ball was seen, and a bounce
+  // only shortens the way.
+  double seconds = std::chrono::duration<double>(Clock::now() - seen).count();
+  int reach = 2 + int(75 * seconds);
+  EXPECT_LE(std::abs(redX - x), reach) << "yellow at " << x << "," << y << ", red at " << redX << "," << redY;
+  EXPECT_LE(std::abs(redY - y), reach) << "yellow at " << x << "," << y << ", red at " << redX << "," << redY;
+  EXPECT_EQ(ReadLog(run).find("fault ="), std::string::npos) << ReadLog(run);
 }
 
 TEST_F(ExamplesWindowTest, EveryExampleRunsAndDrawsWithoutFaults) {

@@ -182,23 +182,27 @@ TEST_F(LoadProgramTest, AFolderInThePlaceOfTheFileChangesNothing) {
 
 TEST_F(LoadProgramTest, CodeOffsetsMapToTheirSourceLines) {
   Load("; three statements\nnop\n\nmov eax, 1\nret\n");
-  ASSERT_NE(codeLineLookup, nullptr);
+  MachineHooks hooks;
+  AddLoaderHooks(&hooks);
+  ASSERT_EQ(hooks.codeLineLookup, CodeLineAt);
   int column = -1;
-  EXPECT_EQ(codeLineLookup(0, &column), 2);
+  EXPECT_EQ(CodeLineAt(0, &column), 2);
   EXPECT_EQ(column, 1);
-  EXPECT_EQ(codeLineLookup(1, &column), 4);
-  EXPECT_EQ(codeLineLookup(5, &column), 4);
-  EXPECT_EQ(codeLineLookup(6, &column), 5);
-  EXPECT_EQ(codeLineLookup(7, &column), 0) << "past the code";
+  EXPECT_EQ(CodeLineAt(1, &column), 4);
+  EXPECT_EQ(CodeLineAt(5, &column), 4);
+  EXPECT_EQ(CodeLineAt(6, &column), 5);
+  EXPECT_EQ(CodeLineAt(7, &column), 0) << "past the code";
   Load("bad\n");  // the code in CodeArea is still the old one
-  EXPECT_EQ(codeLineLookup(6, &column), 5);
+  EXPECT_EQ(CodeLineAt(6, &column), 5);
 }
 
 // The fault report quotes the line of the code in CodeArea, from the host's own copy of its text:
 // neither a failed load nor guest code writing SourceArea changes it.
 TEST_F(LoadProgramTest, TheLinesOfTheCodeInCodeAreaAreKeptWithIt) {
   Load("; 2 statements\r\n\tmov eax, 1 ; one\r\n\nret");
-  ASSERT_NE(codeLineText, nullptr);
+  MachineHooks hooks;
+  AddLoaderHooks(&hooks);
+  ASSERT_EQ(hooks.codeLineText, CodeLineText);
   char text[16];
   const struct {
     int line;
@@ -210,7 +214,7 @@ TEST_F(LoadProgramTest, TheLinesOfTheCodeInCodeAreaAreKeptWithIt) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(when) + ", line " + std::to_string(c.line));
       text[0] = 'x';
-      EXPECT_EQ(codeLineText(c.line, text, sizeof text), c.known);
+      EXPECT_EQ(CodeLineText(c.line, text, sizeof text), c.known);
       if (c.known) {
         EXPECT_STREQ(text, c.text) << "cut to fit, without its CR";
       }

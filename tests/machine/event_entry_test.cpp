@@ -67,7 +67,7 @@ class EventEntryTest : public testing::Test {
     ResetGuestWorld();
     PlaceGuest(EmitRecorder);
     toggles = 0;
-    toggleFullscreenFunction = RecordToggle;
+    ChangeHooks([](MachineHooks& hooks) { hooks.toggleFullscreen = RecordToggle; });
   }
 };
 
@@ -140,7 +140,7 @@ int DirtyingBlit() {
 // Back from blit, guest code finds the function's result in RAX, its own registers (zero since
 // its entry) and no host value in the scratch registers.
 TEST_F(EventEntryTest, AHostCallGivesBackNoHostValues) {
-  blitFunction = DirtyingBlit;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = DirtyingBlit; });
   PlaceGuest([](x86::Assembler& a, Label) {
     a.sub(x86::rsp, 8);
     a.call(x86::qword_ptr(blitAddress));

@@ -28,7 +28,7 @@ class FaultClassTest : public GuestFaultTest, public testing::WithParamInterface
 
 TEST_P(FaultClassTest, IsReportedSurvivedAndHoldsEvents) {
   const auto& [fault, event] = GetParam();
-  codeLineLookup = LineAt;
+  ChangeHooks([](MachineHooks& hooks) { hooks.codeLineLookup = LineAt; });
   uint64_t mark = PlaceGuest(fault.emit);
   uint64_t rip = fault.rip ? fault.rip : mark;
   uint64_t stops = guestStopCount;

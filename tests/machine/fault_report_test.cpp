@@ -93,8 +93,10 @@ class FaultReportTest : public GuestFaultTest, public testing::WithParamInterfac
  protected:
   void SetUp() override {
     GuestFaultTest::SetUp();
-    codeLineLookup = LineAt;
-    codeLineText = TextOf;
+    ChangeHooks([](MachineHooks& hooks) {
+      hooks.codeLineLookup = LineAt;
+      hooks.codeLineText = TextOf;
+    });
     codeFileName = "kelp.s";
   }
   void TearDown() override {
@@ -151,10 +153,12 @@ INSTANTIATE_TEST_SUITE_P(Stops, FaultReportTest, testing::ValuesIn(reportCases),
 
 // Stopped inside blit, the registers are the host function's: the report shows none of them.
 TEST_F(GuestFaultTest, AStopInsideAHostCallShowsNoRegisters) {
-  blitFunction = [] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(4 * ShortDeadlineMs));
-    return 0;
-  };
+  ChangeHooks([](MachineHooks& hooks) {
+    hooks.blit = [] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(4 * ShortDeadlineMs));
+      return 0;
+    };
+  });
   uint64_t after = PlaceGuest([](x86::Assembler& a, Label m) {
     SetKnownValues(a);
     a.sub(x86::rsp, 8);

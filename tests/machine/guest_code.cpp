@@ -43,8 +43,8 @@ static int ReturnZero() { return 0; }
 void ResetGuestWorld() {
   std::memset(GuestBytes(SystemArea), 0, 0x30);
   std::memset(GuestBytes(FreeArea), 0, CodeArea - FreeArea);
-  blitFunction = ReturnZero;
-  toggleFullscreenFunction = ReturnZero;
-  codeLineLookup = nullptr;
-  codeLineText = nullptr;
+  MachineHooks hooks;
+  hooks.blit = ReturnZero;
+  hooks.toggleFullscreen = ReturnZero;
+  SetMachineHooks(hooks);
 }

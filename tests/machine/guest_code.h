@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/guest_map.h"
+#include "machine/machine_hooks.h"
 
 // Guest code logs into the free area, which the host never touches.
 constexpr uintptr_t LogArea = 0x33000;
@@ -32,5 +33,14 @@ void SetFlagBits(asmjit::x86::Assembler& a, uint32_t bits);
 // An address as the fault line shows it: 0x and lower-case hex digits.
 std::string Hex(uint64_t value);
 
-// Zeroes the SystemArea bookkeeping and the free area; puts back default host functions.
+// Hands the machine its hooks as they are with `change` made, as a program's main would.
+template <typename Change>
+void ChangeHooks(Change change) {
+  MachineHooks hooks = machineHooks;
+  change(hooks);
+  SetMachineHooks(hooks);
+}
+
+// Zeroes the SystemArea bookkeeping and the free area; puts back default hooks (host calls
+// that return 0).
 void ResetGuestWorld();

@@ -199,7 +199,7 @@ class GuestTimeoutTest : public GuestFaultTest, public testing::WithParamInterfa
 TEST_P(GuestTimeoutTest, StopsTheCallSoonAfterTheDeadline) {
   const TimeoutCase& c = GetParam();
   SetGuestDeadline(c.deadline);
-  blitFunction = c.blit;
+  ChangeHooks([&](MachineHooks& hooks) { hooks.blit = c.blit; });
   sleepingBlits = 0;
   uint64_t loopEnd = 0;
   uint64_t loop = c.blitLoop ? PlaceBlitLoop(&loopEnd) : PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
@@ -286,7 +286,7 @@ void WaitForChildren() {
 TEST_F(GuestFaultTest, APauseOfTheProcessDuringACallIsNotAHang) {
   const uint32_t deadline = 200;
   SetGuestDeadline(deadline);
-  blitFunction = SleepingBlit;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = SleepingBlit; });
   PlaceGuest([](x86::Assembler& a, Label m) {
     a.push(x86::rbx);
     a.mov(x86::ebx, 60);  // 60 blits of about 1 ms each
@@ -377,7 +377,7 @@ TEST_F(GuestFaultTest, AQueuedSecondInterruptLeavesTheReportInGuestCode) {
 
 TEST_F(GuestFaultTest, ASlowCallWithinTheDeadlineIsNotStopped) {
   SetGuestDeadline(200);
-  blitFunction = SleepingBlit;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = SleepingBlit; });
   sleepingBlits = 0;
   // 50 blits of about 1 ms each, then return.
   PlaceGuest([](x86::Assembler& a, Label m) {
@@ -407,7 +407,7 @@ volatile uintptr_t unmappedAddress = 0x10;
 int FaultingBlit() { return *reinterpret_cast<volatile int*>(unmappedAddress); }
 
 void HostFaultInsideBlit() {
-  blitFunction = FaultingBlit;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = FaultingBlit; });
   PlaceGuest([](x86::Assembler& a, Label) { a.sub(x86::rsp, 8); a.call(x86::qword_ptr(blitAddress)); a.add(x86::rsp, 8); a.ret(); });
   HostHooks[SlotTick](30, 1);
   std::_Exit(0);

@@ -120,8 +120,8 @@ class HostCallTest : public testing::TestWithParam<HostCallCase> {
   void SetUp() override {
     ResetGuestWorld();
     view = {};
-    blitFunction = BlitCallee;
-    toggleFullscreenFunction = ToggleCallee;
+    ChangeHooks([](MachineHooks& hooks) { hooks.blit = BlitCallee; });
+    ChangeHooks([](MachineHooks& hooks) { hooks.toggleFullscreen = ToggleCallee; });
   }
 };
 
@@ -167,7 +167,7 @@ int BlitThatDeliversEvents() {
 TEST(HostCall, EventsDeliveredFromInsideBlitAreRefused) {
   ResetGuestWorld();
   nestedAttempts = 0;
-  blitFunction = BlitThatDeliversEvents;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = BlitThatDeliversEvents; });
   PlaceGuest([](x86::Assembler& a, Label) {
     a.inc(x86::dword_ptr(CallCounter));
     a.sub(x86::rsp, 8);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "guest_code.h"
 #include "machine/window_notice.h"
 
 struct ChoiceCase {
@@ -56,10 +57,12 @@ TEST(WindowNotice, AStopSaysWhatWhereAndWhatRunsNow) {
 TEST(WindowNotice, AChangeIsPresentedOnceByTheEndOfThePassUnlessAFrameShowedIt) {
   static int presents;
   presents = 0;
-  windowNoticeChanged = [] {
-    ++presents;
-    windowNoticeShownVersion = windowNoticeVersion;
-  };
+  ChangeHooks([](MachineHooks& hooks) {
+    hooks.noticeChanged = [] {
+      ++presents;
+      windowNoticeShownVersion = windowNoticeVersion;
+    };
+  });
   ClearWindowNotice();
   windowNoticeShownVersion = windowNoticeVersion;
   uint32_t version = windowNoticeVersion;
@@ -79,5 +82,5 @@ TEST(WindowNotice, AChangeIsPresentedOnceByTheEndOfThePassUnlessAFrameShowedIt) 
   PresentChangedNotice();
   EXPECT_EQ(presents, 1);
   EXPECT_TRUE(windowNotice.empty());
-  windowNoticeChanged = nullptr;
+  ChangeHooks([](MachineHooks& hooks) { hooks.noticeChanged = nullptr; });
 }

@@ -308,11 +308,13 @@ TEST_F(MachineTest, AHangIsStoppedSoonAfterTheDeadline) {
 TEST_F(MachineTest, AHangInsideAHostCallEndsWhenTheHostFunctionReturns) {
   static bool blitReturned;
   blitReturned = false;
-  blitFunction = [] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    blitReturned = true;
-    return 0;
-  };
+  ChangeHooks([](MachineHooks& hooks) {
+    hooks.blit = [] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      blitReturned = true;
+      return 0;
+    };
+  });
   uint64_t after = PlaceGuest([](x86::Assembler& a, Label m) {
     a.sub(x86::rsp, 8);
     a.call(x86::qword_ptr(blitAddress));

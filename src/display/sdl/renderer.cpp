@@ -5,6 +5,7 @@
 #include "display/notice_band.h"
 #include "display/pixel_colours.h"
 #include "display/screen_layout.h"
+#include "machine/blit_watch.h"
 #include "machine/guest_map.h"
 #include "machine/window_notice.h"
 #include "platform/process.h"
@@ -42,7 +43,7 @@ static bool UploadBand(const NoticeBand& band) {
   if (!pixels) return false;
   for (int y = 0; y < band.rows; y++)
     for (int x = 0; x < band.texelWidth; x++)
-      pixels[y * pitch + x] = PixelColours[bytes[y * band.texelWidth + x]];
+      pixels[y * pitch + x] = NoticeColour(bytes[y * band.texelWidth + x]);
   UnlockBandTexture();
   return true;
 }
@@ -59,10 +60,7 @@ static bool PlaceBand(BandPlacement* placement) {
   return true;
 }
 
-static void PresentNotice() { RenderFrame(); }
-
 void CreateRenderer() {
-  windowNoticeChanged = PresentNotice;
   if (!CreateScreenRenderer(screenWidth, screenHeight) || !UploadPicture(lastPicture)) {
     ReportWindowFailure();
     FailFatally("Could not setup window.");
@@ -79,6 +77,7 @@ int RenderFrame() {
 void ResizeRenderer() { RenderFrame(); }
 
 int blit() {
+  NoteBlit();  // before the frame: a hint that no blit came goes with this one
   std::memcpy(lastPicture, GuestBytes(Screen), ScreenSize);
   if (!UploadPicture(lastPicture)) return -1;
   return RenderFrame();

@@ -1,11 +1,9 @@
-#include "display/fullscreen.h"
 #include "display/icon_pixels.h"
 #include "display/renderer.h"
 #include "display/screen_layout.h"
 #include "display/size_handling.h"
 #include "display/window.h"
 #include "display/window_proc.h"
-#include "machine/events.h"
 #include "machine/guest_map.h"
 #include "platform/messages.h"
 #include "platform/process.h"
@@ -26,8 +24,6 @@ int SetupWindow() {
   const IconImage& icon = IconImageOfSize(48);
   SetMainWindowIcon(icon.argb, icon.size);
   RequestDarkTitleBar();
-  blitFunction = blit;
-  toggleFullscreenFunction = ToggleFullscreen;
   SetWindowProc(MainWindowProc);
   ShowMainWindow();
   HandleCurrentSize();  // the shown window's real size, as a first size message would bring it

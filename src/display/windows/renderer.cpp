@@ -8,7 +8,9 @@
 #include "display/notice_band.h"
 #include "display/renderer.h"
 #include "display/screen_layout.h"
-#include "screen_pixel_shader.h"   // written at build time from shaders/
+#include "machine/blit_watch.h"
+#include "band_pixel_shader.h"     // written at build time from shaders/
+#include "screen_pixel_shader.h"
 #include "screen_vertex_shader.h"
 #include "display/windows/win32_display.h"
 #include "machine/guest_map.h"
@@ -21,6 +23,7 @@ static ID3D11Texture2D* backBuffer;
 static ID3D11RenderTargetView* backBufferView;
 static ID3D11VertexShader* vertexShader;
 static ID3D11PixelShader* pixelShader;
+static ID3D11PixelShader* bandPixelShader;  // the band's texels in its own colours
 static ID3D11RasterizerState* rasterizerState;
 static ID3D11SamplerState* samplerState;
 static ID3D11Texture2D* ScreenTexture;
@@ -91,6 +94,7 @@ static HRESULT GetBackBuffer() {
 static void CreateShadersAndStates() {
   Require(device->CreateVertexShader(ScreenVertexShader, sizeof ScreenVertexShader, nullptr, &vertexShader));
   Require(device->CreatePixelShader(ScreenPixelShader, sizeof ScreenPixelShader, nullptr, &pixelShader));
+  Require(device->CreatePixelShader(BandPixelShader, sizeof BandPixelShader, nullptr, &bandPixelShader));
   D3D11_RASTERIZER_DESC rasterizer = {};
   rasterizer.FillMode = D3D11_FILL_SOLID;
   rasterizer.CullMode = D3D11_CULL_BACK;
@@ -129,10 +133,7 @@ static void CreateRendererFrom(const uint8_t* picture) {
   CreateScreenTexture(picture);
 }
 
-static void PresentNotice() { RenderFrame(); }
-
 void CreateRenderer() {
-  windowNoticeChanged = PresentNotice;
   CreateRendererFrom(lastPicture);
 }
 
@@ -183,6 +184,7 @@ static void DrawBandOverPicture() {
   if ((changed || !bandTextureView) && !MakeBandTexture(*band)) return;
   D3D11_VIEWPORT viewport = {float(band->x), float(band->y), float(band->width), float(band->height), 0, 1};
   context->RSSetViewports(1, &viewport);
+  context->PSSetShader(bandPixelShader, nullptr, 0);
   context->PSSetShaderResources(0, 1, &bandTextureView);
   context->Draw(4, 0);
 }
@@ -241,6 +243,7 @@ bool UploadPicture(const uint8_t* picture) {
 }
 
 int blit() {
+  NoteBlit();  // before the frame: a hint that no blit came goes with this one
   std::memcpy(lastPicture, GuestBytes(Screen), ScreenSize);
   UploadPicture(lastPicture);
   return RenderFrame();
@@ -255,6 +258,7 @@ void TearDownRenderer() {
   Release(&ScreenTexture);
   Release(&samplerState);
   Release(&rasterizerState);
+  Release(&bandPixelShader);
   Release(&pixelShader);
   Release(&vertexShader);
   Release(&backBufferView);

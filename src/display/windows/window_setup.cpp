@@ -5,13 +5,11 @@
 #include <algorithm>
 
 #include "display/dpi_scale.h"
-#include "display/fullscreen.h"
 #include "display/renderer.h"
 #include "display/screen_layout.h"
 #include "display/window.h"
 #include "display/window_proc.h"
 #include "display/windows/win32_display.h"
-#include "machine/events.h"
 #include "machine/guest_map.h"
 
 HWND MainWindow, SubWindow;
@@ -90,8 +88,6 @@ int SetupWindow() {
   LayoutScreen();
   CreateSubWindow(instance);
   CreateRenderer();
-  blitFunction = blit;
-  toggleFullscreenFunction = ToggleFullscreen;
   SetWindowProc(MainWindowProc);  // reload requests from now on
   // Hidden until now: the first WM_SIZE comes here, with the real client size, and needs both
   // windows and the renderer. The show command is the one the process was started with.

@@ -1,6 +1,6 @@
 // The guest boundary. The host is System V, guest code is Microsoft x64: this file enters guest
 // code with exactly the convention's entry state, on a stack of its own, and gives guest code the
-// blit and ToggleFullscreen thunks. It never trusts what guest code leaves behind: the host's
+// thunks of its host calls (blit, ToggleFullscreen). It never trusts what guest code leaves behind: the host's
 // stack pointer, callee-saved registers, flags, MXCSR, x87 control word and FS base are put back
 // here, also when a call is ended by a fault or the watchdog (ZunoGuestRecover). The steps both
 // hosts take alike are macros in machine/guest_bridge_steps.inc.
@@ -26,36 +26,22 @@
   .text
 
 // Second-level entries (System V: edi = a, esi = b): the event code and value, then the guest.
-.macro SECOND_LEVEL name, code
+.macro SECOND_LEVEL name, code, value
   .globl \name
   .type \name, @function
 \name:
   endbr64
+  .ifc \value, Argument
   mov esi, edi
+  .else
+  mov esi, \value
+  .endif
   mov edi, \code
   jmp ZunoEnterGuest
   .size \name, . - \name
 .endm
 
   SECOND_LEVEL_ENTRIES
-
-  .globl ZunoGuestLoad
-  .type ZunoGuestLoad, @function
-ZunoGuestLoad:
-  endbr64
-  xor esi, esi
-  xor edi, edi
-  jmp ZunoEnterGuest
-  .size ZunoGuestLoad, . - ZunoGuestLoad
-
-  .globl ZunoGuestMouseMove
-  .type ZunoGuestMouseMove, @function
-ZunoGuestMouseMove:
-  endbr64
-  mov esi, 7
-  mov edi, 2
-  jmp ZunoEnterGuest
-  .size ZunoGuestMouseMove, . - ZunoGuestMouseMove
 
 // ZunoEnterGuest(edi = event code, esi = value). Returns at once while events are held or when a
 // guest call is already running (a nested entry from inside blit).
@@ -125,21 +111,17 @@ ZunoGuestRecover:
 // give the C++ function the host's flags, MXCSR, x87 control word and FS base.
   .globl ZunoThunksBegin
 ZunoThunksBegin:
-  .globl ZunoBlitThunk
-  .type ZunoBlitThunk, @function
-ZunoBlitThunk:
+.macro HOST_CALL_THUNK name, function
+  .globl \name
+  .type \name, @function
+\name:
   endbr64
-  mov rax, [rip + blitFunction]
+  mov rax, [rip + \function]
   jmp HostCall
-  .size ZunoBlitThunk, . - ZunoBlitThunk
+  .size \name, . - \name
+.endm
 
-  .globl ZunoToggleFullscreenThunk
-  .type ZunoToggleFullscreenThunk, @function
-ZunoToggleFullscreenThunk:
-  endbr64
-  mov rax, [rip + toggleFullscreenFunction]
-  jmp HostCall
-  .size ZunoToggleFullscreenThunk, . - ZunoToggleFullscreenThunk
+  HOST_CALL_THUNKS
 
   .type HostCall, @function
 HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return address

@@ -23,27 +23,19 @@
   .text
 
 // Second-level entries (ecx = a, edx = b): the event code and value, then the guest.
-.macro SECOND_LEVEL name, code
+.macro SECOND_LEVEL name, code, value
   .globl \name
 \name:
+  .ifc \value, Argument
   mov edx, ecx
+  .else
+  mov edx, \value
+  .endif
   mov ecx, \code
   jmp ZunoEnterGuest
 .endm
 
   SECOND_LEVEL_ENTRIES
-
-  .globl ZunoGuestLoad
-ZunoGuestLoad:
-  xor edx, edx
-  xor ecx, ecx
-  jmp ZunoEnterGuest
-
-  .globl ZunoGuestMouseMove
-ZunoGuestMouseMove:
-  mov edx, 7
-  mov ecx, 2
-  jmp ZunoEnterGuest
 
 // ZunoEnterGuest(ecx = event code, edx = value, both with zero upper halves). Returns at once
 // while events are held or when a guest call is already running (a nested entry from blit).
@@ -105,15 +97,14 @@ ZunoGuestRecover:
 // function itself keeps what the convention preserves.
   .globl ZunoThunksBegin
 ZunoThunksBegin:
-  .globl ZunoBlitThunk
-ZunoBlitThunk:
-  mov rax, [rip + blitFunction]
+.macro HOST_CALL_THUNK name, function
+  .globl \name
+\name:
+  mov rax, [rip + \function]
   jmp HostCall
+.endm
 
-  .globl ZunoToggleFullscreenThunk
-ZunoToggleFullscreenThunk:
-  mov rax, [rip + toggleFullscreenFunction]
-  jmp HostCall
+  HOST_CALL_THUNKS
 
 HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return address
   THUNK_TO_HOST_STACK

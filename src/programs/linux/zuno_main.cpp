@@ -1,4 +1,4 @@
-// ZUNO's start-up: every step hands the next what it needs, in this order.
+// zuno on Linux: its arguments, its standard streams and the recording, then ZUNO's start-up.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,13 +7,10 @@
 #include "loader/command_line.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
-#include "machine/events.h"
-#include "machine/guest_memory.h"
-#include "machine/main_loop.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
-#include "platform/messages.h"
 #include "platform/process.h"
+#include "programs/zuno_start.h"
 #include "record/screen_recording.h"
 
 static const char usageText[] =
@@ -75,13 +72,9 @@ int main(int argc, char** argv) {
     ErrorPrint("zuno: cannot record to %s: %s\n", recordPath, error.c_str());
     ExitProcess(2);
   }
-  InitGuestMemory();
-  FillHostHooks();
-  FillGuestEventThunks();
-  InitMessageQueue();  // before the watcher, so that its first request can be queued
-  OpenProgramFile();
-  SetupWindow();
-  RecordBlits();
-  LoadProgram(programFilePath);
-  RunMainLoop();
+  MachineHooks hooks;
+  AddWindowHooks(&hooks);
+  AddLoaderHooks(&hooks);
+  RecordBlits(&hooks);
+  RunZuno(hooks, recordPath != nullptr);  // Ctrl+C in the terminal finishes a recording too
 }

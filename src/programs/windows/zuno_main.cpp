@@ -1,4 +1,4 @@
-// ZUNO's start-up on Windows: every step hands the next what it needs, in this order.
+// zuno on Windows: its arguments and its console streams, then ZUNO's start-up.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -13,13 +13,11 @@
 #include "loader/command_line.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
-#include "machine/events.h"
-#include "machine/guest_memory.h"
-#include "machine/main_loop.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/windows/text_win32.h"
+#include "programs/zuno_start.h"
 
 static const char usageText[] =
     "Usage: zuno [--no-overlay] [--] [FILE]\n"
@@ -89,13 +87,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (file && !NameProgramFile(file)) return 2;
   setvbuf(stdout, nullptr, _IOFBF, 4096);  // every log line is flushed as it is written
   StartLogWriter();  // from here on a reader who stops reading never stops the window
-  InitGuestMemory();
-  FillHostHooks();
-  FillGuestEventThunks();
-  InitMessageQueue();  // before the watcher, so that its first request has a window to go to
-  QuitOnInterrupt();   // Ctrl+C in the console closes ZUNO as closing the window does
-  OpenProgramFile();
-  SetupWindow();
-  LoadProgram(programFilePath);
-  RunMainLoop();
+  MachineHooks hooks;
+  AddWindowHooks(&hooks);
+  AddLoaderHooks(&hooks);
+  RunZuno(hooks, true);  // Ctrl+C in the console closes ZUNO as closing the window does
 }

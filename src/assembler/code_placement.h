@@ -1,0 +1,31 @@
+// Placing a program's code in CodeArea so that a debugger attached to the process (gdb, LLDB)
+// knows it: its labels, its source lines and its stack frames, load after load.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assembler/code_span.h"
+
+struct PlacedProgram {
+  const uint8_t* code;  // the assembled bytes, not yet in CodeArea
+  uint64_t size;
+  const std::vector<CodeSpan>* spans;
+  const std::vector<CodeLabel>* labels;
+  const char* text;      // the text that was assembled
+  std::string fileName;  // the program file's name, which source-line breakpoints use
+};
+
+// Writes the code into CodeArea. A debugger's breakpoints are moved off the old code before the
+// new bytes land and into the new code after, so that none puts an old byte back into new code.
+void PlaceProgram(const PlacedProgram& program);
+
+// The bytes last placed, as they were assembled: what a breakpoint left behind is checked against.
+const uint8_t* PlacedCode(uint64_t* size);
+
+// The name a debugger gives the program now loading: the program file's (codeFileName), else
+// "program.s".
+std::string CodeFileNameForDebugger();
+
+// Removes what was made for the debugger (the per-load copies of the text) at the process's end.
+void ForgetPlacedPrograms();

@@ -1,0 +1,9 @@
+// ZUNO's start-up, the same on every host once the main has read its arguments and set up its
+// standard streams: every step hands the next what it needs, in this order.
+#pragma once
+#include "machine/machine_hooks.h"
+
+// The machine, the message queue, the program file and the window, then `hooks` handed to the
+// machine (the window exists for them now), the first load and the main loop, which ends the
+// process. With `quitOnInterrupt`, Ctrl+C or a request to end closes ZUNO as the window does.
+[[noreturn]] void RunZuno(const MachineHooks& hooks, bool quitOnInterrupt);

@@ -1,0 +1,232 @@
+// Debian's gdb, in batch mode, attached to a running zuno under Xvfb and driving zuno-run: labels,
+// source lines and backtraces of the guest program, saves made while breakpoints are set, and a
+// long stop at a breakpoint that is not taken for a hang.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assembler/assemble.h"
+#include "machine/guest_map.h"
+#include "window_harness.h"
+
+namespace {
+
+std::string ProgramText(const char* name) { return ReadFile(std::string(DEBUGGER_PROGRAMS_DIR "/") + name); }
+
+// What gdb prints for `commands`, run in batch mode with `arguments` (-p PID, or --args ...).
+std::string RunGdb(const std::string& arguments, const std::vector<std::string>& commands) {
+  char script[] = "/tmp/zuno-gdb-XXXXXX";
+  int file = mkstemp(script);
+  std::string text;
+  for (const std::string& command : commands) text += command + "\n";
+  EXPECT_EQ(write(file, text.data(), text.size()), ssize_t(text.size()));
+  close(file);
+  std::string command = "timeout 60 gdb -q -nx -batch -x " + std::string(script) + " " + arguments + " 2>&1";
+  std::string output;
+  if (FILE* gdb = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, gdb)) > 0) output.append(buffer, got);
+    pclose(gdb);
+  }
+  unlink(script);
+  return output;
+}
+
+// The lines every session with zuno starts with (the watchdog's signal passes silently).
+const std::vector<std::string> sessionStart = {"handle SIG36 nostop noprint pass", "set breakpoint pending on",
+                                               "set print demangle off"};
+
+std::vector<std::string> Session(std::vector<std::string> commands) {
+  commands.insert(commands.begin(), sessionStart.begin(), sessionStart.end());
+  return commands;
+}
+
+// Guest memory of the running process, as it is (a debugger shows its breakpoints' saved bytes).
+std::vector<uint8_t> ReadGuest(pid_t pid, uint64_t address, size_t size) {
+  std::vector<uint8_t> bytes(size);
+  int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+  ssize_t got = memory >= 0 ? pread(memory, bytes.data(), size, off_t(address)) : -1;
+  if (memory >= 0) close(memory);
+  if (got != ssize_t(size)) bytes.clear();
+  return bytes;
+}
+
+uint32_t Counter(pid_t pid) {
+  std::vector<uint8_t> bytes = ReadGuest(pid, 0x33000, 4);
+  return bytes.empty() ? 0 : bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
+}
+
+std::vector<uint8_t> Assembled(const std::string& text) {
+  std::vector<uint8_t> code(CodeAreaSize);
+  uint64_t size = 0;
+  EXPECT_EQ(AssembleText(text.c_str(), CodeArea, code.data(), code.size(), size, nullptr, nullptr), nullptr);
+  code.resize(size);
+  return code;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class GdbSession : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(StartXServer()); }
+  static void TearDownTestSuite() { StopXServer(); }
+  void TearDown() override { StopZuno(&run); }
+
+  void Start(const char* program) { ASSERT_TRUE(StartZuno(ProgramText(program), &run)); }
+  std::string Attach(const std::vector<std::string>& commands) {
+    return RunGdb("-p " + std::to_string(run.pid), Session(commands));
+  }
+  // Alive, ticking and with nothing reported a second after the debugger left.
+  void ExpectRunningOn() {
+    uint32_t before = Counter(run.pid);
+    usleep(300000);
+    EXPECT_GT(Counter(run.pid), before) << "the program no longer ticks";
+    EXPECT_EQ(kill(run.pid, 0), 0);
+    std::string log = ReadLog(run), errors = ReadFile(run.errorPath);
+    EXPECT_FALSE(Contains(log + errors, "Timeout")) << log << errors;
+    EXPECT_FALSE(Contains(log, "fault")) << log;
+  }
+
+  ZunoRun run;
+};
+
+TEST_F(GdbSession, ABreakpointOnALabelNamesItsLineAndUnwindsIntoTheHost) {
+  Start("calls.s");
+  std::string out = Attach({"break helper", "continue", "info line *$pc", "info symbol $pc", "x/2i $pc", "bt",
+                            "list", "stepi", "info line *$pc", "detach"});
+  EXPECT_TRUE(Contains(out, "hit Breakpoint 1, helper () at ")) << out;
+  EXPECT_TRUE(Contains(out, "Line 19 of \"")) << out;
+  EXPECT_TRUE(Contains(out, "kelp.s\" starts at address 0x34029 <helper>")) << out;
+  EXPECT_TRUE(Contains(out, "helper in section .text")) << out;
+  EXPECT_TRUE(Contains(out, "<helper+6>:\tinc    %eax")) << out;
+  // From helper, through tick's pushed rbx and 40 bytes, to the host code that called the program.
+  EXPECT_TRUE(Contains(out, "#1  0x000000000003401d in tick () at ")) << out;
+  EXPECT_TRUE(Contains(out, "kelp.s:11\n#2  ")) << out;
+  EXPECT_TRUE(Contains(out, "in ZunoEnterGuest ()")) << out;
+  EXPECT_TRUE(Contains(out, "20\t        inc eax")) << out;
+  EXPECT_TRUE(Contains(out, "Line 20 of \"")) << out;
+  ExpectRunningOn();
+}
+
+TEST_F(GdbSession, ASaveWithBreakpointsSetPlacesEveryByteAndMovesTheBreakpoints) {
+  Start("calls.s");
+  std::string renamed = ProgramText("calls_renamed.s");
+  std::string programPath = run.programPath;
+  std::ofstream(programPath + ".new") << renamed;
+  // The save lands while the process is stopped, so it loads with every breakpoint inserted;
+  // the new program's tick then stops at the pending breakpoint on its new label.
+  std::string out = Attach({"break rare", "break kelp.s:16", "break fresh",
+                            "shell mv " + programPath + ".new " + programPath, "continue", "info breakpoints",
+                            "info line *$pc", "list fresh", "detach", "info address helper"});
+  EXPECT_TRUE(Contains(out, "Breakpoint 3, fresh () at ")) << out;
+  EXPECT_TRUE(Contains(out, "No symbol \"helper\"")) << out;
+  EXPECT_TRUE(Contains(out, "add eax, 2")) << out << "\nlist must show the text that runs";
+  // The label's breakpoint follows the label; the line's stays on its line, in the new code.
+  EXPECT_TRUE(Contains(out, "1       breakpoint     keep y   0x0000000000034029 ")) << out;
+  EXPECT_TRUE(Contains(out, "2       breakpoint     keep y   0x0000000000034028 ")) << out;
+  std::vector<uint8_t> expected = Assembled(renamed);
+  EXPECT_EQ(ReadGuest(run.pid, CodeArea, expected.size()), expected) << "a debugger's byte is left in the new code";
+  ExpectRunningOn();
+}
+
+TEST_F(GdbSession, AStopLongerThanTheDeadlineAtABreakpointIsNoHang) {
+  Start("calls.s");
+  std::string out = Attach({"break tick", "continue", "shell sleep 4", "delete", "detach"});
+  EXPECT_TRUE(Contains(out, "hit Breakpoint 1, tick () at ")) << out;
+  ExpectRunningOn();
+}
+
+TEST_F(GdbSession, TheInstalledStrippedZunoIsDebuggableToo) {
+  std::string stripped = "/tmp/zuno-stripped-" + std::to_string(getpid());
+  ASSERT_EQ(system(("strip -o " + stripped + " " + ZUNO_BINARY).c_str()), 0);
+  setenv("ZUNO_TEST_BINARY", stripped.c_str(), 1);
+  Start("calls.s");
+  unsetenv("ZUNO_TEST_BINARY");
+  std::string out = Attach({"break helper", "continue", "info line *$pc", "detach"});
+  unlink(stripped.c_str());
+  EXPECT_TRUE(Contains(out, "hit Breakpoint 1, helper () at ")) << out;
+  EXPECT_TRUE(Contains(out, "Line 19 of \"")) << out;
+}
+
+TEST(GdbHeadless, ZunoRunStopsAtAPendingBreakpoint) {
+  std::string out = RunGdb(std::string("--args ") + ZUNO_RUN_BINARY + " --ticks 3 " DEBUGGER_PROGRAMS_DIR "/calls.s",
+                           Session({"break helper", "run", "info line *$pc", "bt 2", "kill"}));
+  EXPECT_TRUE(Contains(out, "Breakpoint 1, helper () at ")) << out;
+  EXPECT_TRUE(Contains(out, "Line 19 of \"")) << out;
+  EXPECT_TRUE(Contains(out, "calls.s\"")) << out;
+  EXPECT_TRUE(Contains(out, "in tick () at ")) << out;
+}
+
+}  // namespace
+
+namespace {
+
+std::string Output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// What the listing says of a program: the lines that produced code, and the labels ("34020  Tick").
+void ReadListing(const std::string& listing, std::vector<int>* codeLines, std::vector<std::string>* labels) {
+  std::istringstream rows(listing);
+  std::string row;
+  bool inLabels = false;
+  while (std::getline(rows, row)) {
+    if (row == "labels:") inLabels = true;
+    else if (inLabels && row.size() > 9 && row.compare(0, 2, "  ") == 0) labels->push_back(row.substr(2));
+    else if (!inLabels && row.size() > 14 && row[4] != ' ' && row[11] != ' ') codeLines->push_back(std::stoi(row.substr(0, 5)));
+  }
+}
+
+class ObjectFile : public ::testing::TestWithParam<const char*> {};
+
+// objdump shows every label of each example and the source line of every line that made code,
+// as the listing has them.
+TEST_P(ObjectFile, ObjdumpShowsTheListingsLabelsAndLines) {
+  std::string source = std::string(EXAMPLES_DIR "/") + GetParam();
+  std::string object = "/tmp/zuno-object-" + std::to_string(getpid()) + ".o";
+  std::vector<int> codeLines;
+  std::vector<std::string> labels;
+  ReadListing(Output(std::string(ZUNO_AS_BINARY) + " --list " + source), &codeLines, &labels);
+  ASSERT_FALSE(codeLines.empty());
+  ASSERT_EQ(Output(std::string(ZUNO_AS_BINARY) + " --quiet --elf -o " + object + " " + source),
+            Output(std::string(ZUNO_AS_BINARY) + " --quiet " + source));
+  std::string dump = Output("objdump -d -l " + object);
+  unlink(object.c_str());
+  // One heading per address, named by one of the labels there.
+  for (size_t i = 0; i < labels.size(); i++) {
+    std::string address = labels[i].substr(0, 5), heading = "00000000000" + address + " <";
+    if (i > 0 && labels[i - 1].compare(0, 5, address) == 0) continue;
+    bool named = false;
+    for (size_t j = i; j < labels.size() && labels[j].compare(0, 5, address) == 0; j++)
+      named |= Contains(dump, heading + labels[j].substr(7) + ">:\n");
+    EXPECT_TRUE(named) << labels[i] << "\n" << dump;
+  }
+  for (int line : codeLines)
+    EXPECT_TRUE(Contains(dump, std::string(GetParam()) + ":" + std::to_string(line) + "\n")) << "line " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ObjectFile,
+                         ::testing::Values("bounce.s", "colours.s", "fullscreen.s", "hello.s", "keys.s", "paint.s",
+                                           "zoom.s"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
