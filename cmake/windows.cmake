@@ -42,7 +42,7 @@ set(ZUNO_LINKER_SCRIPT ${CMAKE_BINARY_DIR}/zuno-image.ld)
 file(WRITE ${ZUNO_LINKER_SCRIPT} "${zuno_ld_script}")
 
 function(zuno_windows_platform target)
-  target_link_libraries(${target} PUBLIC user32 gdi32 shell32 ole32 uuid shlwapi)
+  target_link_libraries(${target} PUBLIC user32 gdi32 shell32 ole32 uuid shlwapi advapi32)
   target_link_options(${target} INTERFACE -Wl,--image-base,0x20000 -Wl,--disable-dynamicbase
                       -Wl,--disable-high-entropy-va -Wl,--disable-reloc-section -Wl,-T,${ZUNO_LINKER_SCRIPT})
 endfunction()

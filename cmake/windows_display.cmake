@@ -52,7 +52,9 @@ add_custom_target(zuno_shaders DEPENDS ${zuno_shader_headers})
 add_dependencies(zuno_shaders zuno_tool_prefix)
 add_dependencies(zuno_display zuno_shaders)
 target_include_directories(zuno_display PRIVATE ${zuno_generated})
-target_link_libraries(zuno_display PUBLIC d3d11 dxgi dwmapi)
+# d3d11.dll and dwmapi.dll are loaded at run time from the system folder, never imported: an
+# imported library that is not one of the system's known ones is taken from the program's folder.
+target_link_libraries(zuno_display PUBLIC advapi32)
 
 add_custom_command(OUTPUT ${zuno_generated}/zuno.ico
   COMMAND ${zuno_run_tool} $<TARGET_FILE:zuno_make_icon> ${zuno_generated}/zuno.ico

@@ -60,6 +60,8 @@ void NoteNewProgram(uint64_t size) {
   currentLoadTicks = ticksDelivered;
 }
 
+bool ProgramPlaced() { return currentPlaced; }
+
 bool RollBackToGoodProgram() {
   bool proven = CurrentProven();
   currentStopped = true;

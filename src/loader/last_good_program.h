@@ -11,6 +11,9 @@ void KeepProvenProgram();
 // program of 0 bytes leaves the previous code running, and counts as no new program.
 void NoteNewProgram(uint64_t size);
 
+// Whether any load has placed code in CodeArea, so that there is a program to keep running.
+bool ProgramPlaced();
+
 // After a guest call was ended and reported. Unless the program that stopped is the good one (or
 // there is none), puts the good program back into CodeArea, prints "rollback = previous program"
 // and lets events reach it again, without a new EventLoad; true when it did.

@@ -10,6 +10,7 @@
 #include "loader/load_steps.h"
 #include "loader/log_print.h"
 #include "loader/program_text.h"
+#include "loader/program_trust.h"
 #include "machine/blit_watch.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
@@ -84,9 +85,10 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
   static std::string codeFile;
   codeFile = path;
   codeFileName = codeFile.c_str();
+  if (!AcceptTrustVerdict(file.trust)) return ProgramNotRead;
   if (file.read == TextNotRead) {
-    ErrorPrint("zuno: cannot read %s: %s; the program keeps running as it is\n", path.c_str(),
-               file.error.c_str());
+    ErrorPrint("zuno: cannot read %s: %s%s\n", path.c_str(), file.error.c_str(),
+               ProgramPlaced() ? "; the program keeps running as it is" : "");
     return ProgramNotRead;
   }
   // Changed since it settled: a save has emptied it and is still at work. Changed as it was read:
@@ -101,10 +103,7 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
 }
 
 LoadOutcome LoadProgram(const std::string& path) {
-  if (path.empty()) {
-    ErrorPrint("zuno: there is no program file to load\n");
-    return ProgramNotRead;
-  }
+  if (path.empty()) return ProgramNotRead;  // start-up has said why
   static ProgramFileRead file;
   ReadProgramFile(path, &file);
   return LoadProgramRead(path, file, nullptr);

@@ -5,6 +5,7 @@
 
 #include "loader/example_program.h"
 #include "loader/program_text.h"
+#include "loader/program_trust.h"
 #include "loader/watcher.h"
 #include "loader/log_print.h"
 #include "platform/files.h"
@@ -41,29 +42,24 @@ void OpenProgramFile() {
   programFilePath = JoinPath(programFolderPath, "kelp.s");
   ErrorPrint("zuno: program file: %s\n", programFilePath.c_str());
   if (!CreateFolders(programFolderPath, 0700, &error)) {
-    ErrorPrint("zuno: cannot create the folder %s: %s; saving will not reload\n",
+    ErrorPrint("zuno: cannot create the folder %s: %s; there is no program file to load\n",
                  programFolderPath.c_str(), error.c_str());
+    programFilePath.clear();
     return;
   }
-  CreateExampleProgram();
+  if (ProgramFolderTrusted(programFolderPath)) CreateExampleProgram();  // else the load says why
   StartProgramWatcher(programFilePath);
 }
 
-// The folder part of `path` ("." for a bare name); either separator, as Windows takes both.
-static std::string FolderOf(const std::string& path) {
-  size_t separator = path.find_last_of("/\\");
-  return separator == std::string::npos ? "." : path.substr(0, separator);
-}
-
 bool NameProgramFile(const char* path) {
-  char text[ProgramTextLimit + 1];
-  uint64_t length = 0;
-  std::string error;
-  if (ReadProgramText(path, text, &length, &error) == TextNotRead) {
-    ErrorPrint("zuno: cannot read %s: %s\n", path, error.c_str());
+  static ProgramFileRead file;
+  ReadProgramFile(path, &file);
+  if (!AcceptTrustVerdict(file.trust)) return false;
+  if (file.read == TextNotRead) {
+    ErrorPrint("zuno: cannot read %s: %s\n", path, file.error.c_str());
     return false;
   }
   programFilePath = path;
-  programFolderPath = FolderOf(programFilePath);
+  programFolderPath = FolderOfFile(programFilePath);
   return true;
 }

@@ -4,16 +4,18 @@
 #include <cstring>
 
 #include "loader/log_print.h"
+#include "platform/file_access.h"
 #include "platform/files.h"
 
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
-                            FileStamp* stamp) {
+                            FileStamp* stamp, FileAccess* access, bool* held) {
   // Read aside first: a failed read must leave the text (SourceArea, for a load) as it was.
   char read[ProgramTextLimit + 1];
   size_t count = 0;
   bool longer = false;
   *length = 0;
-  if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length, stamp))
+  if (!ReadFileStart(path.c_str(), read, ProgramTextLimit, &count, &longer, error, length, stamp,
+                     access, held))
     return TextNotRead;
   read[count] = 0;
   std::memcpy(text, read, count + 1);
@@ -21,14 +23,29 @@ ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* lengt
   return longer ? TextTooLong : TextRead;
 }
 
+// The folder first, so that a folder that is refused is named even when the file is not there;
+// one that could not be looked at is judged once the file in it has been read: when it is not
+// there, neither is the file, and the read says so in its own words.
 void ReadProgramFile(const std::string& path, ProgramFileRead* file) {
   file->error.clear();
   file->stamp = FileStamp{};
-  file->read = ReadProgramText(path, file->text, &file->length, &file->error, &file->stamp);
+  file->changedWhileRead = false;
+  FileAccess folder = FolderAccess(FolderOfFile(path));
+  file->trust = folder.known ? JudgeProgramTrust(path, folder, true) : TrustVerdict{};
+  if (file->trust.refused && !programTrustForced) {
+    file->read = TextRefused;
+    return;
+  }
+  FileAccess access;
+  file->read = ReadProgramText(path, file->text, &file->length, &file->error, &file->stamp, &access,
+                               &file->held);
   // Written to, or replaced, while it was read: the text may be one that nobody saved (a new
   // start and an old end). The change brings its own reload.
   file->changedWhileRead =
       file->read != TextNotRead && !SameStamp(ReadFileStamp(path.c_str()), file->stamp);
+  if (file->read == TextNotRead || file->trust.refused) return;
+  file->trust = JudgeProgramTrust(path, folder.known ? access : folder, !folder.known);
+  if (file->trust.refused && !programTrustForced) file->read = TextRefused;
 }
 
 const char* TextAfterByteOrderMark(const char* text) {

@@ -1,5 +1,6 @@
 #include "loader/watcher.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -46,6 +47,10 @@ static ReloadOutcome RequestReload(bool afterQuiet) {
   // this thread, which has nothing else to do until the load is over.
   if (beforeReloadRead) beforeReloadRead();
   ReadProgramFile(watchedFile, &request.file);
+  if (request.file.read == TextNotRead && request.file.held) {
+    FinishReloadRequest(ReloadHeld);  // owed until the holder lets go
+    return ReloadHeld;
+  }
   if (!PostProgramChanged()) {
     FinishReloadRequest(ReloadLogged);
     ErrorPrint("zuno: could not queue a reload of the program\n");
@@ -57,8 +62,16 @@ static ReloadOutcome RequestReload(bool afterQuiet) {
 }
 
 // A writer that keeps the program file open gets its load once it has written nothing more for
-// this long. Writers that close the file, and files moved into place, are loaded at once.
+// this long, and one that never stops writing once per this long after its first write all the
+// same. Writers that close the file, and files moved into place, are loaded at once.
 constexpr int SettleMs = 250;
+using Clock = std::chrono::steady_clock;
+
+static int SettleLeftMs(Clock::time_point burstStart) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(burstStart + std::chrono::milliseconds(SettleMs) -
+                                                            Clock::now());
+  return left.count() < 0 ? 0 : (int)left.count();
+}
 
 // The last load came from writes that settled while their writer still held the file open; that
 // writer's close then brings nothing new.
@@ -69,12 +82,15 @@ static bool loadedBeforeClose;
 // at once is waited for too. `settleFirst` waits as after a write: for the settle time at least.
 // `quiet` tells whether the file then had been left alone for the settle time.
 static bool WaitForSave(bool settleFirst, bool* quiet) {
-  bool writing = settleFirst, saved = false, wrote = false;
+  bool writing = settleFirst, saved = false, wrote = false, writtenAgain = false;
+  Clock::time_point burstStart = Clock::now();
   for (;;) {
     std::string detail;
-    int timeoutMs = writing ? SettleMs : saved ? 0 : -1;
+    int timeoutMs = writing ? SettleLeftMs(burstStart) : saved ? 0 : -1;
     switch (WaitFolderEvent(timeoutMs, &detail)) {
       case ProgramWritten:
+        writtenAgain = writing;
+        if (!writing) burstStart = Clock::now();
         writing = wrote = true;
         saved = loadedBeforeClose = false;
         break;
@@ -92,7 +108,8 @@ static bool WaitForSave(bool settleFirst, bool* quiet) {
         break;
       case FolderQuiet:
         loadedBeforeClose = writing && wrote;
-        *quiet = writing;  // the wait that ended was one of the settle time
+        // The wait that ended was one of the settle time since the only write.
+        *quiet = writing && !writtenAgain;
         return true;
       case FolderOverflowed:
         ErrorPrint("zuno: too many changes at once around %s; reloading from the file\n",
@@ -119,12 +136,19 @@ static bool WaitForSave(bool settleFirst, bool* quiet) {
 // A reload that found nothing to load (an unreadable file) logs nothing, so no "waiting" follows
 // it; one that found the file empty or changing while a writer may be at work looks again once
 // the file has been left alone for the settle time.
+// A file held without sharing is read again every settle time until its holder lets go, which
+// is said once.
 static void WatchProgramFolder() {
   ReloadOutcome outcome = ReloadLogged;
+  bool heldSaid = false;
   for (;;) {
     if (outcome == ReloadLogged) LogWaiting();
+    if (outcome == ReloadHeld && !heldSaid)
+      ErrorPrint("zuno: cannot read %s yet: %s; it loads once that program lets go of it\n", watchedFile.c_str(),
+                 request.file.error.c_str());
+    heldSaid = outcome == ReloadHeld;
     bool quiet = false;
-    if (!WaitForSave(outcome == ReloadMidSave, &quiet)) return;
+    if (!WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet)) return;
     outcome = RequestReload(quiet);
   }
 }

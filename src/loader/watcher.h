@@ -14,6 +14,8 @@ enum ReloadOutcome {
   ReloadNotRead,     // the file could not be read: nothing was logged
   ReloadMidSave,     // the file was empty or changed as it was read, and may still be written:
                      // look again once it is quiet
+  ReloadHeld,        // another program holds the file without sharing it: read it again in a
+                     // while; nothing was logged
 };
 
 // The main thread has finished the reload that the watcher asked for; the watcher goes on.

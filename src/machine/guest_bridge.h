@@ -91,5 +91,10 @@ void ZunoFsProbe();
 
 // Called by the bridge, with the host's state restored, after a call has been ended.
 void ZunoReportGuestStop();
+
+// Called by the bridge, with the host's state restored, after a call in which guest code made a
+// system call, and in a thunk before host code runs: puts back the signal state, and ends a copy
+// of the process that guest code made.
+void ZunoRepairAfterGuestSyscalls();
 }
 #endif

@@ -122,6 +122,14 @@ static bool TakeTrap(Trap* trap) {
   return EndGuestCall(trap);
 }
 
+void ZunoRepairAfterGuestSyscalls() {
+  if (RepairTrapHandling()) return;
+  EndCopyOfProcess(
+      "zuno: the program made a copy of ZUNO's process (a fork system call in guest code); the "
+      "copy ends as it comes back into ZUNO, which goes on in the original process.\n",
+      0);
+}
+
 void ArmGuestEntry() {
   uintptr_t stackLow = MapGuardedStack(GuestStackSize, GuestStackReach);
   if (!stackLow || !InstallTrapHandler(TakeTrap)) FailFatally("Could not allocate sufficient memory.");

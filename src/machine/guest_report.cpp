@@ -87,6 +87,9 @@ void AddMeaning(ReportLine& line, const GuestStop& stop) {
       }
       break;
     case TrapInterrupt: Add(line, "still running after %u ms", GuestDeadline()); break;
+    case TrapException:
+      Add(line, "an exception raised in a system function the program called, and handled by nothing it called");
+      break;
   }
 }
 
@@ -204,6 +207,7 @@ void AddShortMeaning(ReportLine& line, const GuestStop& stop) {
     case TrapArithmetic: Add(line, "division by zero or overflow"); break;
     case TrapBreakpoint: Add(line, stop.trapFlagLeft || stop.trapNumber != 3 ? "single-step trap" : "breakpoint"); break;
     case TrapInterrupt: Add(line, "still running after %u ms", GuestDeadline()); break;
+    case TrapException: Add(line, "an exception in a system function"); break;
   }
 }
 
@@ -253,7 +257,8 @@ void ZunoReportGuestStop() {
   ++guestStopCount;
   LogPrint("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop), stop.rip);
   // After a call, the statement of the call: the one that ends just before the return address.
-  FindSourceLine(stop.insideThunk || stop.trapFlagLeft ? stop.rip - 1 : stop.rip);
+  bool afterCall = stop.insideThunk || stop.trapFlagLeft || stop.cause == TrapException;
+  FindSourceLine(afterCall ? stop.rip - 1 : stop.rip);
   ReportLine line;
   WriteEditorLine(stop);
   AddTool(line);

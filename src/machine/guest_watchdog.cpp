@@ -9,8 +9,15 @@
 // first sees it, so for idle passes the main loop keeps the timer far ahead and sets it again only
 // once in a long while, not in every pass.
 //
-// A pause of the whole process (SIGSTOP, Ctrl+Z, a debugger) is not time the call ran: the timer
-// then goes off far later than it was due, and the deadline starts again.
+// Time in which the process is stopped (SIGSTOP, Ctrl+Z, a debugger) is not time the call ran,
+// however short or long the stops: the deadline counts the call's run time, sample by sample.
+// Between two samples that come on time it counts the wall time, unless the process was
+// continued (SIGCONT) in between, which only a stop explains: then the main thread's processor
+// time. A stop holds the watchdog too, so a sample due during it comes late; for a late sample
+// only the processor time counts at once, and the rest of its wall time only when the next
+// sample shows that no continue came meanwhile (a busy machine delayed it, not a stop). A sample
+// later than any such delay (a debugger held the process) counts its processor time only. A
+// guest waiting in a system call of its own uses no processor time, but its samples come on time.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -20,6 +27,7 @@
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "machine/machine_hooks.h"
+#include "platform/guest_signals.h"
 #include "platform/log_queue.h"
 #include "platform/process.h"
 #include "platform/wake_timer.h"
@@ -39,15 +47,20 @@ static uint32_t IdleLead(uint32_t deadline) { return std::clamp(deadline / 2, Si
 // of a pass (one tick interval) and the pass's own work.
 constexpr uint64_t ShortLeadNs = 60 * Millisecond;
 
-// A timer that goes off this much later than it was due means that the process did not run.
-constexpr uint64_t PauseNs = 250 * Millisecond;
+// A sample this much later than it was due is on time: a timer's usual lateness.
+constexpr uint64_t OnTimeNs = 5 * Millisecond;
+// A sample this much later than it was due followed a stop, whatever else it shows.
+constexpr uint64_t StoppedNs = 250 * Millisecond;
 
 // When the wake timer was last set to go off (a reading taken before it was set, plus its time).
 static std::atomic<uint64_t> wakeDue;
 
-// The noted start of the tick's call: the call with serial tickCallSerial (0: none noted).
+// The noted start of the tick's call: the call with serial tickCallSerial (0: none noted), and
+// the main thread's processor time then.
 static std::atomic<uint32_t> tickCallSerial;
 static std::atomic<uint64_t> tickCallStart;
+static std::atomic<uint64_t> tickCallProcessorStart;
+static std::atomic<uint64_t> tickCallContinues;
 
 static void SetWakeTimerFrom(uint64_t now, uint32_t milliseconds) {
   wakeDue.store(now + milliseconds * Millisecond, std::memory_order_relaxed);
@@ -72,18 +85,62 @@ void PushBackGuestWatch(uint64_t now, bool closely) {
 
 void NoteTickCallStart(uint64_t callStart) {
   tickCallStart.store(callStart, std::memory_order_relaxed);
+  tickCallProcessorStart.store(MainThreadProcessorNanoseconds(), std::memory_order_relaxed);
+  tickCallContinues.store(ProcessContinueCount(), std::memory_order_relaxed);
   uint32_t serial = __atomic_load_n(&guestControl.serial, __ATOMIC_RELAXED) + 1;
   tickCallSerial.store(serial ? serial : 1, std::memory_order_release);
 }
 
 void NoteTickCallEnd() { tickCallSerial.store(0, std::memory_order_release); }
 
-// When the call `serial`, running at `now`, began at the latest: the tick's noted start when it
-// is that call, otherwise now.
-static uint64_t CallStart(uint32_t serial, uint64_t now) {
-  if (tickCallSerial.load(std::memory_order_acquire) != serial) return now;
-  uint64_t start = tickCallStart.load(std::memory_order_relaxed);
-  return (int64_t)(now - start) > 0 ? start : now;
+
+// The samples of one call, and its run time so far.
+struct CallWatch {
+  uint64_t ran;            // the run time counted
+  uint64_t last, lastProcessor;  // the last sample: wall clock, main thread's processor time
+  uint64_t lastContinues;  // and the count of continues then
+  uint64_t held;           // the wall time of a late sample beyond its processor time, not counted yet
+  uint64_t heldContinues;  // the count of continues before that sample
+};
+
+// Takes the sample at `now`, due at `due`, and returns its share of the run time.
+static uint64_t TakeSample(CallWatch& watch, uint64_t now, uint64_t processor, uint64_t continues, uint64_t due) {
+  uint64_t share = 0;
+  if (watch.held && continues == watch.heldContinues) share += watch.held;  // no stop: count it
+  watch.held = 0;
+  uint64_t wall = (int64_t)(now - watch.last) > 0 ? now - watch.last : 0;
+  // Never more than the wall time: Windows adds processor time up in steps of a clock tick.
+  uint64_t ran = (int64_t)(processor - watch.lastProcessor) > 0 ? processor - watch.lastProcessor : 0;
+  ran = std::min(ran, wall);
+  int64_t late = (int64_t)(now - due);
+  if (continues != watch.lastContinues) {
+    share += ran;  // stopped and continued in between: a stop that ended before the sample was due
+  } else if (late <= (int64_t)OnTimeNs) {
+    share += wall;
+  } else {
+    share += ran;
+    if (late < (int64_t)StoppedNs && wall > ran) {
+      watch.held = wall - ran;
+      watch.heldContinues = watch.lastContinues;
+    }
+  }
+  watch.last = now;
+  watch.lastProcessor = processor;
+  watch.lastContinues = continues;
+  return share;
+}
+
+// The watch of the call `serial`, first seen at `now`: the tick's noted start is its first
+// sample, so that it counts from there; any other call is seen within a sight period of its
+// start, and counts from now.
+static CallWatch FirstSight(uint32_t serial, uint64_t now, uint64_t processor, uint64_t continues, uint64_t due) {
+  CallWatch watch = {0, now, processor, continues, 0, 0};
+  if (tickCallSerial.load(std::memory_order_acquire) != serial) return watch;
+  CallWatch fromStart = {0, tickCallStart.load(std::memory_order_relaxed),
+                         tickCallProcessorStart.load(std::memory_order_relaxed),
+                         tickCallContinues.load(std::memory_order_relaxed), 0, 0};
+  fromStart.ran = TakeSample(fromStart, now, processor, continues, due);
+  return fromStart;
 }
 
 // Guest code ended the main thread by a system call of its own: the call never returns, and
@@ -115,11 +172,12 @@ constexpr uint32_t UndeliveredStopMinimumMs = 2000;
 static void WatchGuest() {
   bool seen = false;
   uint32_t seenSerial = 0, stopTries = 0;
-  uint64_t seenAt = 0, stopAt = 0;
+  uint64_t tried = 0;
+  CallWatch watch = {};
   for (;;) {
     WaitWakeTimer();
     uint64_t now = ClockNanoseconds();
-    bool paused = (int64_t)(now - wakeDue.load(std::memory_order_relaxed)) > (int64_t)PauseNs;
+    uint64_t due = wakeDue.load(std::memory_order_relaxed);
     uint32_t deadline = GuestDeadline();
     uint32_t period = SightPeriod(deadline);
     uint8_t state = __atomic_load_n(&guestControl.state, __ATOMIC_ACQUIRE);
@@ -129,22 +187,28 @@ static void WatchGuest() {
       SetWakeTimerFrom(now, period);
       continue;
     }
-    if (!seen || serial != seenSerial || paused) {
-      // First sight of this call, or the first since a pause: never stopped early.
+    uint64_t processor = MainThreadProcessorNanoseconds();
+    uint64_t continues = ProcessContinueCount();
+    if (!seen || serial != seenSerial) {
       seen = true;
       stopTries = 0;
       seenSerial = serial;
-      seenAt = paused ? now : CallStart(serial, now);
+      tried = 0;
+      watch = FirstSight(serial, now, processor, continues, due);
+    } else {
+      uint64_t share = TakeSample(watch, now, processor, continues, due);
+      watch.ran += share;
+      if (stopTries) tried += share;
     }
+    uint64_t ran = watch.ran;
     // The deadline and one more millisecond: the noted start is read just before the call.
-    uint64_t ran = now - seenAt, limit = (deadline + 1) * Millisecond;
+    uint64_t limit = (deadline + 1) * Millisecond;
     if (ran >= limit) {
-      // Again every period until the call has ended. Given up after enough tries and time since
-      // the first, so that a pause of the whole process never counts; a call inside a host
+      // Again every period until the call has ended. Given up after enough tries and run time
+      // since the first, so that a stop of the whole process never counts; a call inside a host
       // function ends when that returns.
-      if (stopTries++ == 0) stopAt = now;
+      ++stopTries;
       uint32_t giveUp = std::max(UndeliveredStopDeadlines * deadline, UndeliveredStopMinimumMs);
-      uint64_t tried = now - stopAt;
       if (state == GUEST_RUNNING && stopTries > giveUp / period && tried > giveUp * Millisecond) {
         EndWithStuckCall((uint32_t)(tried / Millisecond));
       }

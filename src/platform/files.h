@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+struct FileAccess;
+
 // One state of a file: which file it is, its length and its last write. Two looks that find equal
 // known stamps found the same content, unless it was rewritten within the clock's resolution.
 struct FileStamp {
@@ -21,12 +23,15 @@ FileStamp ReadFileStamp(const char* path);
 
 // Reads at most `capacity` bytes from the start of the regular file at `path` into `buffer`.
 // `count` receives the bytes read (0 on failure) and `longer` whether the file holds more; then
-// `length`, when given, its length (at least `capacity` + 1), and `stamp` the stamp of the file
-// that was read, taken before reading. Never waits for a writer: anything
-// but a regular file (a FIFO, a device, a folder) is refused, as is a file that another program
-// holds without sharing. On failure returns false and describes why in `error`.
+// `length`, when given, its length (at least `capacity` + 1), `stamp` the stamp of the file
+// that was read, taken before reading, and `access` who can change it, found from the very file
+// that was read (a file swapped in after the open cannot pass for it). Never waits for a writer:
+// anything but a regular file (a FIFO, a device, a folder) is refused, as is a file that another
+// program holds without sharing. On failure returns false and describes why in `error`; `held`,
+// when given, tells whether it failed for such a holder (never on Linux), which lets go in time.
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length = nullptr, FileStamp* stamp = nullptr);
+                   std::string* error, uint64_t* length = nullptr, FileStamp* stamp = nullptr,
+                   FileAccess* access = nullptr, bool* held = nullptr);
 
 // std::fopen for a UTF-8 path (Windows: through the wide name).
 std::FILE* OpenFile(const char* path, const char* mode);

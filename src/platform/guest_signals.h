@@ -9,6 +9,8 @@ enum TrapCause : uint32_t {
   TrapArithmetic,    // SIGFPE
   TrapBreakpoint,    // SIGTRAP
   TrapInterrupt,     // the watchdog's signal, sent by InterruptMainThread
+  TrapException,     // Windows: an exception raised in a system function guest code called,
+                     // which nothing it called handled (rip: the guest's return address)
 };
 
 // What the handler saw. A taker may rewrite rip, rsp, rax and rflags: the thread resumes there.
@@ -43,6 +45,32 @@ bool InstallTrapHandler(TrapTaker taker);
 // system calls restart; others on the main thread may return EINTR. False when the main thread
 // has ended (guest code can end it with a system call of its own).
 bool InterruptMainThread(uint64_t value);
+
+// Guest code can change the main thread's signal state with system calls of its own (block every
+// signal, reset a handler, drop the alternate stack) or fork the process. Where the system can
+// make the main thread's system calls trap while zunoSyscallGate is 1 (Linux 5.11 and later),
+// the bridge holds the gate at 1 while guest code runs: the first system call guest code makes
+// traps once, sets zunoGuestSyscalled, opens the gate and then runs as it would have. Any trap
+// handled while guest code runs opens the gate and sets the mark as well. After a call so
+// marked (and before a thunk runs host code), the bridge has the state put back. Where the
+// system cannot trap them, the mark stays set and every call is followed by the repair.
+extern "C" uint8_t zunoSyscallGate;
+extern "C" uint8_t zunoGuestSyscalled;
+
+// Puts back what InstallTrapHandler set up (the main thread's signal mask, the handlers, the
+// alternate stack, the system-call trap) and the ignored SIGPIPE, where guest code changed it,
+// and clears zunoGuestSyscalled. False, with nothing done, in a copy of the process that guest
+// code made (fork), which must end at once: it shares the window, timers and files with ZUNO.
+bool RepairTrapHandling();
+
+// The processor time the main thread (the one that installed the handler) has used, in
+// nanoseconds, read from any thread: it does not grow while the thread waits or the process is
+// stopped. 0 before InstallTrapHandler.
+uint64_t MainThreadProcessorNanoseconds();
+
+// How often the process has been continued after a stop (SIGCONT) since InstallTrapHandler;
+// read from any thread. Windows, where nothing stops a process but a debugger: always 0.
+uint64_t ProcessContinueCount();
 
 // The FS base (thread-local storage) of the thread that installed the handler, and whether user
 // code can change it with a single instruction (wrfsbase), so that the host must put it back.

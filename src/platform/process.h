@@ -26,6 +26,11 @@ void ArgumentsInUtf8(int* argc, char*** argv);
 // Flushes standard output and ends the process with `code`, tearing nothing down.
 [[noreturn]] void ExitProcess(int code);
 
+// Writes `text` straight to standard error and ends the process with `code` at once, running
+// nothing else: for a copy of the process made by guest code (fork), which has none of ZUNO's
+// threads and shares all its descriptors.
+[[noreturn]] void EndCopyOfProcess(const char* text, int code);
+
 // Shows `text` in a message box captioned "Fatal error" and on standard error, then ExitProcess(1).
 [[noreturn]] void FailFatally(const char* text);
 

@@ -76,7 +76,7 @@ TEST(ProgramFile, AnExistingFileIsLoadedAndNeverWritten) {
 }
 
 // Each failure: a clear line on stderr, nothing loaded (there is nothing to read), the host
-// still running.
+// still running. No line speaks of a program that keeps running: there is none yet.
 TEST(ProgramFile, FailuresAreReportedAndTheHostRunsOn) {
   struct Case {
     const char* name;
@@ -84,9 +84,14 @@ TEST(ProgramFile, FailuresAreReportedAndTheHostRunsOn) {
     bool withDataHome;
     const char* report;
     bool watching;
+    const char* home = nullptr;  // HOME's value, without XDG_DATA_HOME
   };
   const Case cases[] = {
-      {"no HOME and no XDG_DATA_HOME", [](const HostProcess&) {}, false, "cannot find the data folder", false},
+      {"no HOME and no XDG_DATA_HOME", [](const HostProcess&) {}, false, "(HOME is not set)", false},
+      {"an empty HOME", [](const HostProcess&) {}, false, "(HOME is empty)", false, ""},
+      // Relative to the folder ZUNO was started in: another folder every time.
+      {"a relative HOME", [](const HostProcess&) {}, false,
+       "(HOME is not an absolute path: zuno-relative-home)", false, "zuno-relative-home"},
       {"the data folder is a file", [](const HostProcess& p) { WriteFile(p.dataHome, "x"); }, true,
        "cannot create the folder", false},
       {"kelp.s is a folder",
@@ -114,8 +119,10 @@ TEST(ProgramFile, FailuresAreReportedAndTheHostRunsOn) {
     Host host;
     HostProcess& p = host.process;
     c.arrange(p);
-    StartHost(p, c.withDataHome ? std::vector<std::string>{"XDG_DATA_HOME=" + p.dataHome}
-                                : std::vector<std::string>{"LANG=C"});
+    std::vector<std::string> environment = {"LANG=C"};
+    if (c.withDataHome) environment = {"XDG_DATA_HOME=" + p.dataHome};
+    if (c.home) environment.push_back(std::string("HOME=") + c.home);
+    StartHost(p, environment);
     EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
       return HostErrors(p).find(c.report) != std::string::npos;
     })) << HostErrors(p);
@@ -124,6 +131,8 @@ TEST(ProgramFile, FailuresAreReportedAndTheHostRunsOn) {
     EXPECT_TRUE(HostRunning(p));
     EXPECT_EQ(log.loads.size(), 0u);
     EXPECT_EQ(log.waiting, c.watching ? 1 : 0);
+    EXPECT_EQ(HostErrors(p).find("keeps running"), std::string::npos) << HostErrors(p);
+    EXPECT_FALSE(Exists("zuno-relative-home")) << "made in the folder the test runs in";
   }
 }
 

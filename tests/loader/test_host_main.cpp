@@ -6,6 +6,8 @@
 // gap between two ticks is longer than before. LOADER_TEST_REPORT_STALLS says on stderr when a pass of the main loop took long.
 // LOADER_TEST_PROGRAM_FILE names the program file outright, for a host whose data folder a test
 // cannot move (Windows' roaming folder); it is watched as found, nothing is created.
+// LOADER_TEST_NAMED_FILE names it as `zuno FILE` does (exit status 2 when it is refused), and
+// LOADER_TEST_TRUST=1 stands for --trust.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "loader/load_program.h"
 #include "loader/log_print.h"
 #include "loader/program_file.h"
+#include "loader/program_trust.h"
 #include "loader/reload.h"
 #include "machine/events.h"
 #include "machine/guest_memory.h"
@@ -72,6 +75,9 @@ int main() {
   GuestEventThunks[SlotLoad] = SlowEventLoad;
   InitMessageQueue();
   SetWindowProc(HostWindowProc);
+  programTrustForced = std::getenv("LOADER_TEST_TRUST") != nullptr;
+  const char* named = std::getenv("LOADER_TEST_NAMED_FILE");
+  if (named && !NameProgramFile(named)) return 2;
   if (const char* path = std::getenv("LOADER_TEST_PROGRAM_FILE")) OpenGivenProgramFile(path);
   else OpenProgramFile();
   if (std::getenv("LOADER_TEST_TICKS")) {

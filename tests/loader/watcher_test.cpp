@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -167,6 +168,37 @@ TEST(Watcher, AThousandQuickSavesEndWithTheLastOne) {
     EXPECT_TRUE(partOfASave) << "reload " << i << ": " << log.loads[i].text;
     EXPECT_NE(log.loads[i].text, "") << "reload " << i << " read a save that had only begun";
   }
+  ExpectWatcherOrder(log);
+}
+
+// A writer that keeps the file open and writes on every 20 ms never leaves it alone for the settle
+// time: it still gets a load once per settle time, and its last text once it lets go.
+TEST(Watcher, AWriterThatNeverStopsStillLoadsOncePerSettleTime) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  auto text = [](int i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "; write %04d\nnop\nret\n", i);
+    return std::string(line);
+  };
+  int fd = open(p.file.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  auto start = std::chrono::steady_clock::now();
+  int writes = 0;
+  for (; std::chrono::steady_clock::now() - start < std::chrono::seconds(2); writes++) {
+    std::string next = text(writes);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    ASSERT_EQ(write(fd, next.data(), (unsigned)next.size()), (int)next.size());
+    Pause(20);
+  }
+  size_t loadsWhileWriting = ReadHostLog(p).loads.size() - 1;
+  close(fd);
+  const std::string last = text(writes - 1);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, last, 1); }));
+  HostLog log = WaitUntilSettled(p, 500);
+  EXPECT_GE(loadsWhileWriting, 4u) << writes << " writes in 2 s";
+  EXPECT_EQ(log.loads.back().text, last);
   ExpectWatcherOrder(log);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -262,31 +263,65 @@ TEST_F(GuestFaultTest, AHangRightAfterAnIdleStretchIsStoppedOnTime) {
 }
 
 // A pause of the whole process (SIGSTOP then SIGCONT, as Ctrl+Z and fg do, or a debugger's stop)
-// is not time the call ran. A child process stops this one about 20 ms into the call, for three
-// deadlines, then lets it go on.
-void PauseParentDuringCall(int pauseMs) {
+// is not time the call ran. A child process stops this one once the call has made `blitsBefore`
+// blits, for PauseMs, then lets it go on: longer than the deadline and than the watchdog's own
+// measure of a pause (250 ms).
+constexpr uint32_t PauseDeadlineMs = 200;
+constexpr int PauseMs = 400;
+
+// Counted in memory the child shares, so that it stops this process inside the call.
+volatile uint32_t* pausableBlits;
+int PausableBlit() {
+  *pausableBlits = *pausableBlits + 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
+}
+
+// While stopped, this process is in a process group of its own, whose parent (ctest, a shell) is
+// in another: a group orphaned with a stopped member (the shell that started ctest exits
+// meanwhile) is sent SIGHUP, which would end this process and every test beside it.
+struct Pause {
+  pid_t stopper;
+  pid_t group;
+};
+
+Pause PauseDuringCall(uint32_t blitsBefore) {
+  if (!pausableBlits) {
+    void* shared = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    pausableBlits = static_cast<volatile uint32_t*>(shared);
+  }
+  *pausableBlits = 0;
+  ChangeHooks([](MachineHooks& hooks) { hooks.blit = PausableBlit; });
+  Pause pause{0, getpgrp()};
+  setpgid(0, 0);  // fails only for a session leader, whose group has no member to orphan it
   pid_t parent = getpid();
-  pid_t child = fork();
-  if (child != 0) return;
-  timespec before{0, 20 * 1000000}, pause{pauseMs / 1000, (pauseMs % 1000) * 1000000L};
-  nanosleep(&before, nullptr);
+  pause.stopper = fork();
+  if (pause.stopper != 0) return pause;
+  for (int waited = 0; *pausableBlits < blitsBefore; ++waited) {
+    if (waited == 10000) _exit(1);  // the call never came: the test sees no pause
+    usleep(200);
+  }
   kill(parent, SIGSTOP);
-  nanosleep(&pause, nullptr);
+  timespec paused{PauseMs / 1000, (PauseMs % 1000) * 1000000L};
+  nanosleep(&paused, nullptr);
   kill(parent, SIGCONT);
   _exit(0);
 }
 
-void WaitForChildren() {
-  while (waitpid(-1, nullptr, 0) > 0) {
-  }
+void EndPause(const Pause& pause) {
+  waitpid(pause.stopper, nullptr, 0);
+  setpgid(0, pause.group);
+}
+
+int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A 60 ms handler, as the main loop's tick (its start noted) and as a call first seen by the
-// watchdog, 20 times each: never a Timeout.
+// watchdog, paused at several points of the call and so of the watchdog's period: never a
+// Timeout.
 TEST_F(GuestFaultTest, APauseOfTheProcessDuringACallIsNotAHang) {
-  const uint32_t deadline = 200;
-  SetGuestDeadline(deadline);
-  ChangeHooks([](MachineHooks& hooks) { hooks.blit = SleepingBlit; });
+  SetGuestDeadline(PauseDeadlineMs);
   PlaceGuest([](x86::Assembler& a, Label m) {
     a.push(x86::rbx);
     a.mov(x86::ebx, 60);  // 60 blits of about 1 ms each
@@ -300,8 +335,10 @@ TEST_F(GuestFaultTest, APauseOfTheProcessDuringACallIsNotAHang) {
   });
   uint64_t stops = guestStopCount;
   for (bool noted : {true, false}) {
-    for (int i = 0; i < 20; ++i) {
-      PauseParentDuringCall(3 * deadline);
+    for (uint32_t blitsBefore : {1u, 8u, 15u, 22u, 29u}) {
+      SCOPED_TRACE(testing::Message() << (noted ? "the tick" : "another call") << ", paused after "
+                                      << blitsBefore << " blits");
+      Pause pause = PauseDuringCall(blitsBefore);
       auto start = std::chrono::steady_clock::now();
       if (noted) {
         uint64_t now = ClockNanoseconds();
@@ -309,23 +346,31 @@ TEST_F(GuestFaultTest, APauseOfTheProcessDuringACallIsNotAHang) {
       } else {
         HostHooks[SlotTick](30, 1);
       }
-      auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-      WaitForChildren();
-      EXPECT_GE(elapsed.count(), 3 * deadline) << "the pause missed the call";
+      int64_t elapsed = MillisecondsSince(start);
+      EndPause(pause);
+      EXPECT_GE(elapsed, PauseMs) << "the pause missed the call";
     }
   }
   EXPECT_EQ(guestStopCount - stops, 0u);
-  EXPECT_EQ(Calls(), 40u);
+  EXPECT_EQ(Calls(), 10u);
 }
 
-// A real hang paused on its way is stopped a deadline after the process went on.
-TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedADeadlineAfterThePause) {
-  const uint32_t deadline = 200;
-  SetGuestDeadline(deadline);
-  uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+// A real hang paused on its way is stopped once it has run for a deadline, the pause aside.
+TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedAfterADeadlineOfItsRunTime) {
+  SetGuestDeadline(PauseDeadlineMs);
+  uint64_t loop = 0;
+  auto placeHang = [&loop] {
+    loop = PlaceGuest([](x86::Assembler& a, Label m) {
+      a.sub(x86::rsp, 8);
+      a.call(x86::qword_ptr(blitAddress));  // the child's sign that the call runs
+      a.bind(m);
+      a.jmp(m);
+    });
+  };
   for (bool noted : {true, false}) {
     SCOPED_TRACE(noted ? "the tick" : "another call");
-    PauseParentDuringCall(3 * deadline);
+    placeHang();
+    Pause pause = PauseDuringCall(1);
     testing::internal::CaptureStdout();
     auto start = std::chrono::steady_clock::now();
     if (noted) {
@@ -334,15 +379,108 @@ TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedADeadlineAfterThePause) {
     } else {
       HostHooks[SlotTick](30, 1);
     }
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    int64_t elapsed = MillisecondsSince(start);
     std::string out = testing::internal::GetCapturedStdout();
-    WaitForChildren();
-    EXPECT_GE(elapsed.count(), 20 + 3 * deadline + deadline);
-    EXPECT_LE(elapsed.count(), 20 + 3 * deadline + deadline + 150);
+    EndPause(pause);
+    EXPECT_GE(elapsed, PauseMs + PauseDeadlineMs);
+    EXPECT_LE(elapsed, PauseMs + PauseDeadlineMs + 150);
     EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
     EXPECT_EQ(lastGuestStop.rip, loop);
-    PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
   }
+}
+
+// A child process that stops this one and lets it go on again and again, each stop and each run
+// between them `stopMs` long, for `forMs` in all.
+// The process is in a group of its own meanwhile, as for PauseDuringCall.
+Pause StopParentAgainAndAgain(int stopMs, int forMs) {
+  Pause pause{0, getpgrp()};
+  setpgid(0, 0);
+  pid_t parent = getpid();
+  pause.stopper = fork();
+  if (pause.stopper != 0) return pause;
+  timespec step{0, stopMs * 1000000L};
+  for (int elapsed = 0; elapsed < forMs; elapsed += 2 * stopMs) {
+    nanosleep(&step, nullptr);
+    kill(parent, SIGSTOP);
+    nanosleep(&step, nullptr);
+    kill(parent, SIGCONT);
+  }
+  _exit(0);
+}
+
+uint64_t ThreadProcessorNanoseconds() {
+  timespec time;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return (uint64_t)time.tv_sec * 1000000000u + (uint64_t)time.tv_nsec;
+}
+
+// Work that needs `spinningBlitMs` of the main thread's own processor time, inside blit.
+uint32_t spinningBlitMs;
+int SpinningBlit() {
+  uint64_t start = ThreadProcessorNanoseconds();
+  while (ThreadProcessorNanoseconds() - start < spinningBlitMs * 1000000ull) {
+  }
+  return 0;
+}
+
+// Stops shorter than a sampling period, or a few periods long, each one soon after the last: a
+// call that needs half its deadline of its own run time is never stopped, however much wall time
+// the stops add; an endless loop under the same stops is stopped after a deadline of run time.
+TEST_F(GuestFaultTest, RepeatedShortStopsOfTheProcessNeverCount) {
+  const uint32_t deadline = 400;
+  SetGuestDeadline(deadline);
+  for (int stopMs : {15, 90}) {
+    SCOPED_TRACE(testing::Message() << stopMs << " ms stops");
+    ChangeHooks([](MachineHooks& hooks) { hooks.blit = SpinningBlit; });
+    spinningBlitMs = deadline / 2;
+    PlaceGuest([](x86::Assembler& a, Label) {
+      a.sub(x86::rsp, 8);
+      a.call(x86::qword_ptr(blitAddress));
+      a.add(x86::rsp, 8);
+      a.inc(x86::dword_ptr(CallCounter));
+      a.ret();
+    });
+    uint64_t stops = guestStopCount;
+    Pause pause = StopParentAgainAndAgain(stopMs, 4 * deadline);
+    auto start = std::chrono::steady_clock::now();
+    uint64_t now = ClockNanoseconds();
+    DeliverTick(30, now, now);
+    HostHooks[SlotTick](30, 1);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EndPause(pause);
+    EXPECT_GE(elapsed.count(), deadline + deadline / 2) << "the stops missed the calls";
+    EXPECT_EQ(guestStopCount - stops, 0u);
+    EXPECT_EQ(Calls(), 2u);
+
+    uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
+    pause = StopParentAgainAndAgain(stopMs, 4 * deadline);
+    testing::internal::CaptureStdout();
+    HostHooks[SlotTick](30, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EndPause(pause);
+    EXPECT_EQ(out, "fault = Timeout at " + Hex(loop) + "\n");
+    *reinterpret_cast<uint32_t*>(CallCounter) = 0;
+  }
+}
+
+// A call that waits in a system call of its own uses no processor time, yet its deadline runs.
+TEST_F(GuestFaultTest, ACallWaitingInASystemCallIsStoppedOnTime) {
+  SetGuestDeadline(200);
+  uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) {
+    a.bind(m);
+    a.mov(x86::eax, SYS_pause);
+    a.syscall();
+    a.jmp(m);
+  });
+  testing::internal::CaptureStdout();
+  auto start = std::chrono::steady_clock::now();
+  HostHooks[SlotTick](30, 1);
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_GE(elapsed.count(), 200);
+  EXPECT_LE(elapsed.count(), 300);
+  EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
+  EXPECT_GE(lastGuestStop.rip, loop);
 }
 
 // Interrupts queue: one that waited while the first ended the call arrives as the recovery

@@ -74,9 +74,28 @@ TEST(WindowsFiles, ReadFileStartRefusesAFileHeldWithoutSharing) {
   EXPECT_FALSE(ReadFileStart((folder / "kelp.s").c_str(), buffer, sizeof buffer, &count, &longer, &error));
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(error, "another program holds it open without sharing it");
+  bool byHolder = false;
+  EXPECT_FALSE(ReadFileStart((folder / "kelp.s").c_str(), buffer, sizeof buffer, &count, &longer, &error, nullptr,
+                             nullptr, nullptr, &byHolder));
+  EXPECT_TRUE(byHolder);
   CloseHandle(held);
   EXPECT_TRUE(ReadFileStart((folder / "kelp.s").c_str(), buffer, sizeof buffer, &count, &longer, &error));
   EXPECT_EQ(count, 8u);
+}
+
+// The first-start file is written under a temporary name first: whatever is at that name (a
+// file left by an earlier run, or a hard link planted to another file) is removed, never written
+// through. The held read above also tells that its failure is a holder's, which lets go in time.
+TEST(WindowsFiles, TheFirstStartFileNeverWritesThroughWhatIsAtItsTemporaryName) {
+  Folder folder;
+  WriteFile(folder / "elsewhere.txt", "someone else's file\n");
+  std::string temp = folder / (".zuno-new-" + std::to_string(GetCurrentProcessId())).c_str();
+  ASSERT_TRUE(CreateHardLinkW(WidePath(temp).c_str(), WidePath(folder / "elsewhere.txt").c_str(), nullptr));
+  std::string error;
+  EXPECT_EQ(CreateFileOnce((folder / "kelp.s").c_str(), "ret\n", 4, &error), FileCreated) << error;
+  EXPECT_EQ(ReadFile(folder / "kelp.s"), "ret\n");
+  EXPECT_EQ(ReadFile(folder / "elsewhere.txt"), "someone else's file\n");
+  EXPECT_FALSE(Exists(temp));
 }
 
 // The output checks of zuno-run: an existing file is left as it was, a missing one is made (and

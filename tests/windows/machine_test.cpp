@@ -8,6 +8,7 @@
 #include <psapi.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -328,6 +329,155 @@ TEST_F(MachineTest, AHangInsideAHostCallEndsWhenTheHostFunctionReturns) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "fault = Timeout at " + Hex(after) + "\n");
   EXPECT_TRUE(blitReturned);
+}
+
+// The thread's stack as its TEB tells it: StackBase, StackLimit, DeallocationStack, and the
+// chain of exception registrations.
+struct TebStack {
+  uint64_t base, limit, deallocation, exceptionList;
+  bool operator==(const TebStack&) const = default;
+};
+
+uint64_t GsRead(uint32_t offset) {
+  uint64_t value;
+  asm volatile("movq %%gs:(%1), %0" : "=r"(value) : "r"((uint64_t)offset));
+  return value;
+}
+
+TebStack ThreadTebStack() { return {GsRead(0x8), GsRead(0x10), GsRead(0x1478), GsRead(0)}; }
+
+x86::Mem GsQword(int32_t offset) {
+  x86::Mem field = x86::qword_ptr_abs(uint64_t(offset));
+  field.setSegment(x86::gs);
+  return field;
+}
+
+// Guest code logs the TEB's four stack fields and its stack pointer from slot `first` on.
+void EmitTebLog(x86::Assembler& a, int first) {
+  int offsets[] = {0x8, 0x10, 0x1478, 0};
+  for (int i = 0; i < 4; ++i) {
+    a.mov(x86::rax, GsQword(offsets[i]));
+    a.mov(LogSlot(first + i), x86::rax);
+  }
+  a.mov(LogSlot(first + 4), x86::rsp);
+}
+
+void ExpectGuestStackInTeb(int first) {
+  uint64_t base = LogQword(first), limit = LogQword(first + 1), deallocation = LogQword(first + 2);
+  uint64_t rsp = LogQword(first + 4);
+  EXPECT_EQ(LogQword(first + 3), ~uint64_t(0));  // an empty chain of exception registrations
+  EXPECT_EQ(limit, guestStackLow);
+  EXPECT_EQ(deallocation, guestStackLow);
+  EXPECT_GE(base, guestControl.guestRsp + 32);
+  EXPECT_LT(rsp, base);
+  EXPECT_GE(rsp, limit);
+}
+
+// The system takes guest code's stack for the thread's while guest code runs, and the host's
+// again in a host call and after the call, whether it returned, faulted or was stopped: the
+// exception dispatcher accepts handler frames only within those limits, and stack probes read
+// them. Wine checks the first only inside a system function that raises and handles an exception.
+TEST_F(MachineTest, TheTebTellsTheStackTheThreadRunsOn) {
+  const TebStack host = ThreadTebStack();
+  static TebStack inBlit;
+  blitFunction = [] {
+    inBlit = ThreadTebStack();
+    return 0;
+  };
+  PlaceGuest([](x86::Assembler& a, Label) {
+    EmitTebLog(a, 0);
+    a.sub(x86::rsp, 8);
+    a.call(x86::qword_ptr(blitAddress));
+    a.add(x86::rsp, 8);
+    EmitTebLog(a, 5);
+    a.ret();
+  });
+  EXPECT_EQ(CallWithSentinels(HostHooks[SlotTick], 30, 1), 0u);
+  ExpectGuestStackInTeb(0);
+  ExpectGuestStackInTeb(5);
+  EXPECT_EQ(inBlit, host);
+  EXPECT_EQ(ThreadTebStack(), host);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  for (const char* fault : {"Read", "RunawayRecursion", "EndlessLoop"}) {
+    SCOPED_TRACE(fault);
+    PlaceGuest(FaultNamed(fault).emit);
+    HostHooks[SlotTick](30, 1);
+    EXPECT_EQ(ThreadTebStack(), host);
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("fault = Timeout"));
+}
+
+// A system function that guest code calls with RCX = `rcx` and RDX = `rdx`, with home space; the
+// instruction after the call is `after`'s mark. `tail`: what follows the call: an epilogue at
+// once, other code first, or pushes left on the stack.
+enum CallTail { EpilogueAfterCall, CodeAfterCall, PushesAfterCall };
+
+uint64_t PlaceSystemCall(const char* module, const char* name, uint64_t rcx, uint64_t rdx, CallTail tail) {
+  static uint64_t function, first, second;
+  static CallTail how;
+  function = reinterpret_cast<uint64_t>(GetProcAddress(GetModuleHandleA(module), name));
+  first = rcx;
+  second = rdx;
+  how = tail;
+  return PlaceGuest([](x86::Assembler& a, Label m) {
+    if (how == PushesAfterCall) a.push(x86::rbx);
+    a.sub(x86::rsp, how == PushesAfterCall ? 32 : 40);
+    a.mov(x86::rcx, first);
+    a.mov(x86::rdx, second);
+    a.xor_(x86::r8d, x86::r8d);
+    a.xor_(x86::r9d, x86::r9d);
+    a.mov(x86::rax, function);
+    a.call(x86::rax);
+    a.bind(m);
+    if (how != EpilogueAfterCall) a.mov(LogSlot(0), x86::rax);
+    a.add(x86::rsp, how == PushesAfterCall ? 32 : 40);
+    if (how == PushesAfterCall) a.pop(x86::rbx);
+    a.ret();
+  });
+}
+
+// A system function that raises an exception and handles it itself returns to guest code as it
+// would to any caller, and the program goes on ticking.
+TEST_F(MachineTest, AnExceptionThatASystemFunctionHandlesStaysInsideIt) {
+  std::strcpy(reinterpret_cast<char*>(GuestBytes(0x33800)), "from guest code\n");
+  for (CallTail tail : {EpilogueAfterCall, CodeAfterCall}) {
+    PlaceSystemCall("kernel32.dll", "OutputDebugStringA", 0x33800, 0, tail);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(CallWithSentinels(HostHooks[SlotTick], 30, 1), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(guestControl.hold, 0);
+  }
+}
+
+// An exception raised inside a system function that nothing below guest code handles is guest
+// code's fault: reported by its code after the call, the call ended, events held. A C++ throw is
+// raised as not continuable.
+TEST_F(MachineTest, AnExceptionNothingHandlesIsTheGuestsFault) {
+  struct Case {
+    uint32_t code, flags;
+    CallTail tail;
+    const char* name;
+  };
+  const Case cases[] = {{0xE0000001, 0, EpilogueAfterCall, "0xE0000001"},
+                        {0xE0000001, 0, CodeAfterCall, "0xE0000001"},
+                        {0xE06D7363, EXCEPTION_NONCONTINUABLE, PushesAfterCall, "0xE06D7363"},
+                        {0xC0000420, EXCEPTION_NONCONTINUABLE, CodeAfterCall, "STATUS_ASSERTION_FAILURE"}};
+  const TebStack host = ThreadTebStack();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t after = PlaceSystemCall("kernel32.dll", "RaiseException", c.code, c.flags, c.tail);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CallWithSentinels(HostHooks[SlotTick], 30, 1), 0u);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("fault = ") + c.name + " at " + Hex(after) + "\n");
+    EXPECT_THAT(err, HasSubstr("an exception raised in a system function"));
+    EXPECT_EQ(guestControl.hold, 1);
+    EXPECT_EQ(guestControl.state, GUEST_IDLE);
+    EXPECT_EQ(ThreadTebStack(), host);
+  }
 }
 
 size_t PrivateBytes() {

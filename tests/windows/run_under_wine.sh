@@ -40,6 +40,15 @@ if [ ! -f "$template/system.reg" ]; then
   WINEPREFIX=$template wine wineboot -i >/dev/null 2>&1
   WINEPREFIX=$template wineserver -w
 fi
+# Wine's Direct3D command-stream thread off: it shares Wine's X connection with the window's
+# thread, and an X error it handles while that thread resizes a window (SetWindowPos holding the
+# display lock, waiting in XSync) deadlocks both inside Xlib. Set in the template, before any copy.
+if ! grep -q '^"csmt"=dword:00000000' "$template/user.reg"; then
+  WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  WINEPREFIX=$template wineserver -w
+  grep -q '^"csmt"=dword:00000000' "$template/user.reg" ||
+    { echo "run_under_wine: could not turn off Direct3D's command stream in the prefix" >&2; exit 1; }
+fi
 WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
 rm -rf "$prefix"
 cp -a "$template" "$prefix"

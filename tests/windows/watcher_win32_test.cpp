@@ -36,18 +36,60 @@ TEST(WindowsWatcher, AFileHeldBrieflyWithoutSharingIsReadWhenLetGo) {
   ExpectWatcherOrder(log);
 }
 
-// A read that still fails after its tries says why and leaves the running program alone.
-TEST(WindowsWatcher, AFileHeldLongWithoutSharingIsAFailedReadThatSaysWhy) {
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+  return count;
+}
+
+// A read that still fails after its tries says why, once, and the save stays owed: it loads
+// after the hold ends, and the next save loads as usual.
+TEST(WindowsWatcher, AFileHeldLongWithoutSharingLoadsOnceLetGo) {
   Host host;
   HostProcess& p = host.process;
   StartWithProgram(p, "ret\n");
   WriteHeldExclusively(p, "nop\nret\n", 1200);
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
   HostLog log = WaitUntilSettled(p, 500);
-  EXPECT_EQ(log.loads.size(), 1u) << "the failed read was loaded";
-  EXPECT_NE(HostErrors(p).find("holds it open without sharing it"), std::string::npos) << HostErrors(p);
-  // The next save loads as usual.
+  EXPECT_EQ(log.loads.size(), 2u);
+  EXPECT_EQ(Count(HostErrors(p), "holds it open without sharing it"), 1u) << HostErrors(p);
   WriteFile(p.file, "nop\nnop\nret\n");
-  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 1); }));
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 2); }));
+  ExpectWatcherOrder(WaitUntilSettled(p, 500));
+}
+
+// Windows never says that a writer closed the file; its sharing rules tell that none holds it
+// any more, so saves written in place, and files moved in from another folder (which Windows
+// reports as added, as a new file still being written), load once each though they come faster
+// than the settle time.
+TEST(WindowsWatcher, SavesInPlaceAndFilesMovedInLoadOnceEachWithoutSettling) {
+  struct Case {
+    const char* name;
+    bool movedIn;
+  };
+  for (const Case& c : {Case{"written in place", false}, Case{"moved in from another folder", true}}) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    HostProcess& p = host.process;
+    StartWithProgram(p, "ret\n");
+    const int saves = 20;
+    std::string last;
+    for (int i = 0; i < saves; i++) {
+      last = "; save " + std::to_string(i) + "\nnop\nret\n";
+      if (c.movedIn) {
+        WriteFile(p.root + "/elsewhere.s", last);
+        ASSERT_TRUE(MoveOver(p.root + "/elsewhere.s", p.file));
+      } else {
+        WriteFile(p.file, last);
+      }
+      Pause(100);
+    }
+    EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, last, 1); }));
+    HostLog log = WaitUntilSettled(p, 500);
+    EXPECT_GE(log.loads.size() - 1, (size_t)saves - 2) << "saves waited out the settle time";
+    EXPECT_EQ(log.loads.back().text, last);
+    ExpectWatcherOrder(log);
+  }
 }
 
 // More changes while a reload runs than the system keeps for the watch: the next read brings

@@ -187,6 +187,30 @@ case $case_name in
     [ ! -e "$folder" ] || fail "zuno FILE made the program folder"
     rm -rf "$project"
     ;;
+  other_users)
+    # Wine shows a file's mode 0666 as write access for Everyone: such a kelp.s does not load and
+    # says why; once fixed, the next save loads. A FILE like it ends zuno with status 2 before any
+    # window; with --trust it loads, after one warning.
+    mkdir -p "$folder"
+    printf 'ret\n' >"$program"
+    chmod 666 "$program"
+    what="kelp.s can be changed by other users (Everyone may change it)"
+    start_zuno
+    expect_stderr "zuno: $what: its code would run as you; take that away in the file's Properties, on the Security tab"
+    wait_for_lines "waiting" 1
+    [ "$(count_lines "size = 1")" = 0 ] || fail "the refused file loaded"
+    chmod 644 "$program"
+    load 'nop\nret\n' 2
+    stop_zuno
+    chmod 666 "$program"
+    status=0
+    wine "$zuno_exe" "Z:$program" >"$out" 2>"$err" || status=$?
+    [ "$status" = 2 ] || fail "a FILE that others may change ended with status $status"
+    expect_stderr "zuno: $what: its code would run as you"
+    start_zuno --trust
+    wait_for_lines "size = 2" 1
+    expect_stderr "zuno: warning: $what; running it as --trust asks"
+    ;;
   reload)
     # Saves written from Linux, in place and by rename: each is loaded, the last one last.
     mkdir -p "$folder"

@@ -4,6 +4,7 @@
 #include <dxgi.h>
 
 #include <cstring>
+#include <string>
 
 #include "display/notice_band.h"
 #include "display/renderer.h"
@@ -15,6 +16,7 @@
 #include "display/windows/win32_display.h"
 #include "machine/guest_map.h"
 #include "machine/window_notice.h"
+#include "platform/windows/system_library_win32.h"
 
 static ID3D11Device* device;
 static ID3D11DeviceContext* context;
@@ -52,6 +54,43 @@ static void Require(HRESULT status) {
 static const DXGI_SWAP_EFFECT SwapEffects[] = {DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
                                                DXGI_SWAP_EFFECT_DISCARD};
 
+// Wine's Direct3D, run by a command-stream thread of its own over software GL, can deadlock inside
+// Xlib with a resize of the window while it still presents the last frame (the resizing thread
+// holds the display lock the other waits for). Wine reads the program's own setting when the
+// library loads: without its command-stream thread Wine's Direct3D draws on the calling thread.
+// A value the user set stays as it is. Windows itself is not affected.
+static void TurnOffWineCommandStream() {
+  if (!RunningUnderWine()) return;
+  wchar_t program[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  const wchar_t* name = program;
+  for (const wchar_t* at = program; *at; at++)
+    if (*at == L'\\' || *at == L'/') name = at + 1;
+  std::wstring path = std::wstring(L"Software\\Wine\\AppDefaults\\") + name + L"\\Direct3D";
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS)
+    return;
+  if (RegQueryValueExW(key, L"csmt", nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND) {
+    DWORD off = 0;
+    RegSetValueExW(key, L"csmt", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+  }
+  RegCloseKey(key);
+}
+
+// d3d11.dll is loaded at run time from the system folder (platform/windows/system_library_win32.h).
+static HRESULT CreateDevice(DXGI_SWAP_CHAIN_DESC* desc, D3D_FEATURE_LEVEL* level) {
+  static PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN create = [] {
+    TurnOffWineCommandStream();
+    return SystemFunction<PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN>(L"d3d11.dll", "D3D11CreateDeviceAndSwapChain");
+  }();
+  if (!create) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+  return create(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
+                D3D11_CREATE_DEVICE_SINGLETHREADED | D3D11_CREATE_DEVICE_BGRA_SUPPORT, level, 1, D3D11_SDK_VERSION,
+                desc, &swapChain, &device, nullptr, &context);
+}
+
 static void CreateDeviceAndSwapChain() {
   DXGI_SWAP_CHAIN_DESC desc = {};
   desc.BufferDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
@@ -64,10 +103,7 @@ static void CreateDeviceAndSwapChain() {
   HRESULT status = E_FAIL;
   for (DXGI_SWAP_EFFECT effect : SwapEffects) {
     desc.SwapEffect = effect;
-    status = D3D11CreateDeviceAndSwapChain(
-        nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
-        D3D11_CREATE_DEVICE_SINGLETHREADED | D3D11_CREATE_DEVICE_BGRA_SUPPORT, &level, 1,
-        D3D11_SDK_VERSION, &desc, &swapChain, &device, nullptr, &context);
+    status = CreateDevice(&desc, &level);
     if (status == S_OK) break;
   }
   Require(status);

@@ -1,11 +1,12 @@
 // Per-monitor DPI: the scale of a monitor, the frame at a DPI, and a move to a monitor of another
 // scale (WM_DPICHANGED). The calls that know DPI are looked up at run time: GetDpiForMonitor came
-// with Windows 8.1 and AdjustWindowRectExForDpi with Windows 10 1607; without them the system's
-// DPI and the frame at that DPI serve.
+// with Windows 8.1 (in shcore.dll) and AdjustWindowRectExForDpi with Windows 10 1607; without them
+// the system's DPI and the frame at that DPI serve.
 #include "display/dpi_scale.h"
 #include "display/screen_layout.h"
 #include "display/windows/win32_display.h"
 #include "machine/guest_map.h"
+#include "platform/windows/system_library_win32.h"
 
 uint32_t windowDpi = 96;
 
@@ -13,18 +14,9 @@ using GetDpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 constexpr int EffectiveDpi = 0;  // MDT_EFFECTIVE_DPI: what the user's scale setting asks for
 
-// From the system folder only: shcore.dll is missing before Windows 8.1, and a file of that name
-// beside the program must not be taken instead.
-template <typename Call>
-static Call Lookup(const wchar_t* library, const char* name) {
-  HMODULE module = GetModuleHandleW(library);
-  if (!module) module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!module) return nullptr;
-  return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 uint32_t MonitorDpi(HMONITOR monitor) {
-  static GetDpiForMonitorCall getDpiForMonitor = Lookup<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
+  static GetDpiForMonitorCall getDpiForMonitor = SystemFunction<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
   UINT x = 0, y = 0;
   if (getDpiForMonitor && getDpiForMonitor(monitor, EffectiveDpi, &x, &y) == S_OK && x > 0) return x;
   HDC screen = GetDC(nullptr);
@@ -35,7 +27,7 @@ uint32_t MonitorDpi(HMONITOR monitor) {
 
 RECT FramedRect(RECT client, uint32_t dpi) {
   static AdjustWindowRectExForDpiCall adjustForDpi =
-      Lookup<AdjustWindowRectExForDpiCall>(L"user32.dll", "AdjustWindowRectExForDpi");
+      SystemFunction<AdjustWindowRectExForDpiCall>(L"user32.dll", "AdjustWindowRectExForDpi");
   RECT rect = client;
   if (!adjustForDpi || !adjustForDpi(&rect, FramedStyle, FALSE, 0, dpi)) {
     rect = client;

@@ -1,6 +1,5 @@
 // The two windows: the framed MainWindow with its near-black margins, and the borderless
 // SubWindow in it that carries the swap chain and takes the mouse.
-#include <dwmapi.h>
 
 #include <algorithm>
 
@@ -11,6 +10,7 @@
 #include "display/window_proc.h"
 #include "display/windows/win32_display.h"
 #include "machine/guest_map.h"
+#include "platform/windows/system_library_win32.h"
 
 HWND MainWindow, SubWindow;
 int32_t frameExtraWidth, frameExtraHeight;
@@ -69,8 +69,11 @@ static void CreateMainWindow(HINSTANCE instance) {
                                rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr,
                                nullptr, instance, nullptr);
   if (!MainWindow) FailWindowSetup();
+  // dwmapi.dll from the system folder only (platform/windows/system_library_win32.h).
+  using SetWindowAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+  static auto setAttribute = SystemFunction<SetWindowAttribute>(L"dwmapi.dll", "DwmSetWindowAttribute");
   BOOL dark = TRUE;
-  DwmSetWindowAttribute(MainWindow, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof dark);
+  if (setAttribute) setAttribute(MainWindow, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof dark);
 }
 
 static void CreateSubWindow(HINSTANCE instance) {

@@ -17,10 +17,21 @@
 #define THUNK_MXCSR 32
 #define THUNK_FCW 36
 #define THUNK_FS 40
-#define THUNK_XMM 48
-#define THUNK_FRAME 208
+#define THUNK_TARGET 48
+#define THUNK_XMM 64
+#define THUNK_FRAME 224
 
 #include "machine/guest_bridge_steps.inc"
+
+// While guest code runs, the main thread's system calls trap (see platform/guest_signals.h):
+// the first one guest code makes marks the call, so that the host repairs its signal state after
+// it. Host code, thunks and handlers included, runs with the gate open.
+.macro TRAP_GUEST_SYSCALLS
+  mov byte ptr [rip + zunoSyscallGate], 1
+.endm
+.macro ALLOW_HOST_SYSCALLS
+  mov byte ptr [rip + zunoSyscallGate], 0
+.endm
 
   .intel_syntax noprefix
   .text
@@ -47,7 +58,11 @@
 // guest call is already running (a nested entry from inside blit).
   .type ZunoEnterGuest, @function
 ZunoEnterGuest:
-  cmp word ptr CONTROL(CONTROL_HOLD), 0  // hold and state in one comparison
+  // Two byte loads, not one of both: the last call's byte store of the state cannot be
+  // forwarded to a wider load, which then waits for it to reach the cache (2 ns a call).
+  cmp byte ptr CONTROL(CONTROL_HOLD), 0
+  jne 9f
+  cmp byte ptr CONTROL(CONTROL_STATE), GUEST_IDLE
   jne 9f
   push rbp
   push rbx
@@ -73,6 +88,9 @@ ZunoFsProbe:
   cmp rcx, CONTROL(CONTROL_HOST_FS)
   jne FixFs
 FsFixed:
+  cmp byte ptr [rip + zunoGuestSyscalled], 0
+  jne RepairAfterSyscalls
+SignalsFixed:
   test eax, eax
   jnz ReportStop
 LeaveEntry:
@@ -91,6 +109,14 @@ ReportStop:
   call ZunoReportGuestStop
   mov rsp, rbx
   jmp LeaveEntry
+RepairAfterSyscalls:  // eax (the call's end) kept in r12, which LeaveEntry restores
+  mov r12d, eax
+  mov rbx, rsp
+  and rsp, -16
+  call ZunoRepairAfterGuestSyscalls
+  mov rsp, rbx
+  mov eax, r12d
+  jmp SignalsFixed
   FIX_FCW
 FixFs:
   mov rcx, CONTROL(CONTROL_HOST_FS)
@@ -125,6 +151,7 @@ ZunoThunksBegin:
 
   .type HostCall, @function
 HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return address
+  ALLOW_HOST_SYSCALLS
   THUNK_TO_HOST_STACK
   mov [rsp + THUNK_RSI], rsi
   mov [rsp + THUNK_RDI], rdi
@@ -138,6 +165,14 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   je 1f
   mov rcx, CONTROL(CONTROL_HOST_FS)
   wrfsbase rcx
+1:
+  // Guest code that made a system call may have changed the signal state, or be a copy of the
+  // process (fork): that is seen to before any host code runs.
+  cmp byte ptr [rip + zunoGuestSyscalled], 0
+  je 1f
+  mov [rsp + THUNK_TARGET], rax
+  call ZunoRepairAfterGuestSyscalls
+  mov rax, [rsp + THUNK_TARGET]
 1:
   THUNK_CALL_HOST
   // Back to the guest's FS base and control words, eax (the result) untouched.
@@ -154,6 +189,7 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   mov rdi, [rsp + THUNK_RDI]
   CLEAR_SCRATCH_AFTER_HOST_CALL
   mov rsp, [rsp + THUNK_GUEST_RSP]
+  TRAP_GUEST_SYSCALLS
   ret
   THUNK_STOP
   .size HostCall, . - HostCall

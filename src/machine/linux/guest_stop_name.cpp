@@ -8,7 +8,8 @@ const char* GuestStopName(const GuestStop& stop) {
     case TrapIllegal: return "SIGILL";
     case TrapArithmetic: return "SIGFPE";
     case TrapBreakpoint: return "SIGTRAP";
-    case TrapInterrupt: break;
+    case TrapInterrupt:
+    case TrapException: break;  // never raised on Linux
   }
   return "Timeout";
 }

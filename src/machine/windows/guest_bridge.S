@@ -8,7 +8,21 @@
 // The entry routine's frame below the eight pushed registers; hostRsp points at it.
 #define ENTRY_SCRATCH 0
 #define ENTRY_XMM 16
-#define ENTRY_FRAME 184
+#define ENTRY_TEB 176
+#define ENTRY_FRAME 216
+
+// The thread's stack as its TEB describes it: StackBase, StackLimit (gs:[8], gs:[0x10]),
+// DeallocationStack, and the chain of exception registrations (gs:[0], which Wine's dispatcher
+// reads beside the unwind tables, taking every registration below a frame's address for one of
+// that frame's callees). The system's exception dispatch accepts only frames between the first
+// two, and stack probes read StackLimit, so these describe whichever stack the thread runs on:
+// the guest's during guest code (with an empty chain), the host's in the host code a thunk runs
+// and after the call, as a fiber switch does (zunoGuestStackTeb holds the guest's,
+// platform/windows/memory_win32.cpp).
+#define TEB_STACK_BASE 0x8
+#define TEB_STACK_LIMIT 0x10
+#define TEB_DEALLOCATION_STACK 0x1478
+#define TEB_EXCEPTION_LIST 0x0
 
 // A thunk's frame, just below the entry routine's on the host stack, above the callee's home space.
 #define THUNK_GUEST_RSP 32
@@ -19,8 +33,37 @@
 
 #include "machine/guest_bridge_steps.inc"
 
+// Windows has no signal state that guest code could leave changed: nothing to watch.
+.macro TRAP_GUEST_SYSCALLS
+.endm
+.macro ALLOW_HOST_SYSCALLS
+.endm
+
   .intel_syntax noprefix
   .text
+
+// The TEB's four stack fields from four qwords at [reg + offset], or into them (rcx is spoiled).
+.macro TEB_STACK_FROM reg, offset
+  mov rcx, [\reg + \offset]
+  mov gs:[TEB_STACK_BASE], rcx
+  mov rcx, [\reg + \offset + 8]
+  mov gs:[TEB_STACK_LIMIT], rcx
+  mov rcx, [\reg + \offset + 16]
+  mov gs:[TEB_DEALLOCATION_STACK], rcx
+  mov rcx, [\reg + \offset + 24]
+  mov gs:[TEB_EXCEPTION_LIST], rcx
+.endm
+
+.macro TEB_STACK_TO reg, offset
+  mov rcx, gs:[TEB_STACK_BASE]
+  mov [\reg + \offset], rcx
+  mov rcx, gs:[TEB_STACK_LIMIT]
+  mov [\reg + \offset + 8], rcx
+  mov rcx, gs:[TEB_DEALLOCATION_STACK]
+  mov [\reg + \offset + 16], rcx
+  mov rcx, gs:[TEB_EXCEPTION_LIST]
+  mov [\reg + \offset + 24], rcx
+.endm
 
 // Second-level entries (ecx = a, edx = b): the event code and value, then the guest.
 .macro SECOND_LEVEL name, code, value
@@ -40,7 +83,11 @@
 // ZunoEnterGuest(ecx = event code, edx = value, both with zero upper halves). Returns at once
 // while events are held or when a guest call is already running (a nested entry from blit).
 ZunoEnterGuest:
-  cmp word ptr CONTROL(CONTROL_HOLD), 0  // hold and state in one comparison
+  // Two byte loads, not one of both: the last call's byte store of the state cannot be
+  // forwarded to a wider load, which then waits for it to reach the cache (2 ns a call).
+  cmp byte ptr CONTROL(CONTROL_HOLD), 0
+  jne 9f
+  cmp byte ptr CONTROL(CONTROL_STATE), GUEST_IDLE
   jne 9f
   push rbp
   push rbx
@@ -55,7 +102,14 @@ ZunoEnterGuest:
   mov CONTROL(CONTROL_HOST_RSP), rsp
   mov CONTROL(CONTROL_EVENT_CODE), ecx
   mov CONTROL(CONTROL_EVENT_VALUE), edx
+  TEB_STACK_TO rsp, ENTRY_TEB
+  lea rax, [rip + zunoGuestStackTeb]
+  TEB_STACK_FROM rax, 0
+  mov ecx, CONTROL(CONTROL_EVENT_CODE)
   CALL_GUEST
+  .globl ZunoGuestReturnedEnd
+ZunoGuestReturnedEnd:
+  TEB_STACK_FROM rsp, ENTRY_TEB
   REPAIR_FLAGS_AND_CONTROL_WORDS
   // No FS probe here: Windows keeps thread state behind GS, and user code cannot move that.
   .globl ZunoFsProbe
@@ -89,6 +143,7 @@ ReportStop:
 // Where a call ended by a fault or the watchdog resumes: rsp = hostRsp, eax nonzero.
   .globl ZunoGuestRecover
 ZunoGuestRecover:
+  TEB_STACK_FROM rsp, ENTRY_TEB
   END_STOPPED_CALL
 
 // The thunks behind 0x30030 and 0x30038. Guest code calls them with no home space, so they write
@@ -108,8 +163,12 @@ ZunoThunksBegin:
 
 HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return address
   THUNK_TO_HOST_STACK
+  mov r10, CONTROL(CONTROL_HOST_RSP)
+  TEB_STACK_FROM r10, ENTRY_TEB
   THUNK_TAKE_HOST_CONTROL_WORDS
   THUNK_CALL_HOST
+  lea r10, [rip + zunoGuestStackTeb]
+  TEB_STACK_FROM r10, 0
   THUNK_GIVE_BACK_GUEST_CONTROL_WORDS
   CLEAR_SCRATCH_AFTER_HOST_CALL
   mov rsp, [rsp + THUNK_GUEST_RSP]
@@ -117,3 +176,21 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   THUNK_STOP
   .globl ZunoThunksEnd
 ZunoThunksEnd:
+
+// Guest code's frames as the system's exception dispatch walks them: guest memory (the image's
+// low block holds it) and the bridge's return point, where a ret from guest code lands (the
+// dispatcher passes over a guest function's epilogue right after a call by itself). No unwind
+// codes, and the handler that takes what nothing below handled (ZunoGuestFrameHandler,
+// platform/windows/guest_traps_win32.cpp).
+  .section .xdata, "dr"
+  .p2align 2
+GuestFrameUnwind:
+  .byte 0x09  // version 1, UNW_FLAG_EHANDLER
+  .byte 0, 0, 0
+  .rva ZunoGuestFrameHandler
+  .long 0
+
+  .section .pdata, "dr"
+  .p2align 2
+  .rva zunoLowMemory, zunoLowMemory + 0x1F000, GuestFrameUnwind
+  .rva ZunoGuestReturned, ZunoGuestReturnedEnd, GuestFrameUnwind

@@ -6,9 +6,13 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/auxv.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "platform/memory.h"
 
@@ -16,8 +20,21 @@
 #define HWCAP2_FSGSBASE (1 << 1)
 #endif
 
+#ifndef PR_SET_SYSCALL_USER_DISPATCH
+#define PR_SET_SYSCALL_USER_DISPATCH 59
+#define PR_SYS_DISPATCH_ON 1
+#endif
+#ifndef SYS_USER_DISPATCH
+#define SYS_USER_DISPATCH 2
+#endif
+
+// Set by process_posix.cpp's IgnoreBrokenPipes: the disposition the repair keeps.
+extern bool brokenPipesIgnored;
+
 // Read by trap_entry.S before any C++ runs.
 extern "C" {
+uint8_t zunoSyscallGate;
+uint8_t zunoGuestSyscalled = 1;  // the first call repairs, whatever came before
 uintptr_t zunoTrapStackLow;
 uintptr_t zunoTrapStackHigh;
 uint64_t zunoTrapFsBase;
@@ -34,6 +51,20 @@ static TrapTaker trapTaker;
 static pid_t mainThreadId;
 static pthread_t mainThread;
 static struct sigaction previousActions[FaultSignalCount];
+static struct sigaction previousSyscallAction;
+
+// What InstallTrapHandler set up, for RepairTrapHandling to put back.
+static struct {
+  pid_t process;
+  sigset_t mask;                 // the main thread's, as it was
+  stack_t stack;                 // the alternate signal stack
+  struct sigaction faultAction;  // the handler of the fault signals and SIGSYS
+  struct sigaction interruptAction;
+  struct sigaction continueAction;  // counts the continues, for the watchdog
+  bool syscallsTrap;             // the system traps the main thread's system calls at the gate
+  clockid_t processorClock;      // the main thread's processor-time clock
+  bool processorClockKnown;
+} trapSetup;
 
 static int InterruptSignal() { return SIGRTMIN + 2; }
 
@@ -91,8 +122,34 @@ static Trap ReadTrap(int signal, const siginfo_t* info, const ucontext_t* contex
   return trap;
 }
 
+// A system call that the gate stopped: trap_entry.S has opened the gate and marked the call, so
+// the same instruction (syscall, int 0x80 or sysenter: two bytes each) runs again at once.
+static bool TakeGatedSyscall(int signal, const siginfo_t* info, ucontext_t* context) {
+  if (signal != SIGSYS || info->si_code != SYS_USER_DISPATCH) return false;
+  context->uc_mcontext.gregs[REG_RIP] -= 2;
+  return true;
+}
+
+static void ChainSyscallTrap(int signal, siginfo_t* info, void* context) {
+  const struct sigaction& previous = previousSyscallAction;
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(signal, info, context);
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal);
+  } else {
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+  }
+}
+
 void ZunoTrapDispatch(int signal, siginfo_t* info, void* context) {
   auto* uc = static_cast<ucontext_t*>(context);
+  if (signal == SIGSYS) {
+    if (!TakeGatedSyscall(signal, info, uc)) ChainSyscallTrap(signal, info, context);
+    return;
+  }
   bool interrupt = signal == InterruptSignal();
   // An interrupt signal that this process did not queue means nothing here.
   if (interrupt && (info->si_code != SI_QUEUE || info->si_pid != getpid())) return;
@@ -115,6 +172,7 @@ static bool InstallTrapStack() {
   stack.ss_sp = reinterpret_cast<void*>(low);
   stack.ss_size = TrapStackSize;
   if (sigaltstack(&stack, nullptr) != 0) return false;
+  trapSetup.stack = stack;
   zunoTrapStackLow = low;
   zunoTrapStackHigh = low + TrapStackSize;
   return true;
@@ -126,11 +184,16 @@ static uint64_t ReadFsBase() {
   return base;
 }
 
+static std::atomic<uint64_t> processContinues;
+
+static void CountContinue(int) { processContinues.fetch_add(1, std::memory_order_relaxed); }
+
 bool InstallTrapHandler(TrapTaker taker) {
   if (!InstallTrapStack()) return false;
   trapTaker = taker;
   mainThreadId = gettid();
   mainThread = pthread_self();
+  trapSetup.processorClockKnown = pthread_getcpuclockid(mainThread, &trapSetup.processorClock) == 0;
   zunoTrapFsBase = ReadFsBase();
   zunoTrapFsRepair = UserFsBaseWritable();
   struct sigaction action = {};
@@ -139,9 +202,68 @@ bool InstallTrapHandler(TrapTaker taker) {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, InterruptSignal());
   for (int i = 0; i < FaultSignalCount; ++i) sigaction(FaultSignals[i], &action, &previousActions[i]);
+  sigaction(SIGSYS, &action, &previousSyscallAction);
+  trapSetup.faultAction = action;
   action.sa_flags |= SA_RESTART;
   sigaction(InterruptSignal(), &action, nullptr);
+  trapSetup.interruptAction = action;
+  struct sigaction continued = {};
+  continued.sa_handler = CountContinue;
+  continued.sa_flags = SA_RESTART;
+  sigemptyset(&continued.sa_mask);
+  sigaction(SIGCONT, &continued, nullptr);
+  trapSetup.continueAction = continued;
+  trapSetup.process = getpid();
+  pthread_sigmask(SIG_SETMASK, nullptr, &trapSetup.mask);
+  trapSetup.syscallsTrap =
+      prctl(PR_SET_SYSCALL_USER_DISPATCH, PR_SYS_DISPATCH_ON, 0, 0, &zunoSyscallGate) == 0;
   return true;
+}
+
+// Installs `wanted` for `signal` unless it is there already.
+static void KeepAction(int signal, const struct sigaction& wanted) {
+  struct sigaction now;
+  if (sigaction(signal, nullptr, &now) != 0) return;
+  bool same = (now.sa_flags & SA_SIGINFO) ? now.sa_sigaction == wanted.sa_sigaction
+                                          : now.sa_handler == wanted.sa_handler;
+  if (same && now.sa_flags == wanted.sa_flags) return;
+  sigaction(signal, &wanted, nullptr);
+}
+
+static void KeepAlternateStack() {
+  stack_t now;
+  if (sigaltstack(nullptr, &now) != 0) return;
+  if (now.ss_sp == trapSetup.stack.ss_sp && now.ss_size == trapSetup.stack.ss_size && now.ss_flags == 0) return;
+  sigaltstack(&trapSetup.stack, nullptr);
+}
+
+bool RepairTrapHandling() {
+  if (getpid() != trapSetup.process) return false;
+  pthread_sigmask(SIG_SETMASK, &trapSetup.mask, nullptr);
+  for (int signal : FaultSignals) KeepAction(signal, trapSetup.faultAction);
+  KeepAction(SIGSYS, trapSetup.faultAction);
+  KeepAction(InterruptSignal(), trapSetup.interruptAction);
+  KeepAction(SIGCONT, trapSetup.continueAction);
+  if (brokenPipesIgnored) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    KeepAction(SIGPIPE, ignore);
+  }
+  KeepAlternateStack();
+  // Guest code may have switched the trap off (prctl); switching it on again costs no more.
+  if (trapSetup.syscallsTrap) {
+    prctl(PR_SET_SYSCALL_USER_DISPATCH, PR_SYS_DISPATCH_ON, 0, 0, &zunoSyscallGate);
+    zunoGuestSyscalled = 0;
+  }
+  return true;
+}
+
+uint64_t ProcessContinueCount() { return processContinues.load(std::memory_order_relaxed); }
+
+uint64_t MainThreadProcessorNanoseconds() {
+  timespec time;
+  if (!trapSetup.processorClockKnown || clock_gettime(trapSetup.processorClock, &time) != 0) return 0;
+  return (uint64_t)time.tv_sec * 1000000000u + (uint64_t)time.tv_nsec;
 }
 
 bool InterruptMainThread(uint64_t value) {

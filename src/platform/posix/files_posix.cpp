@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/posix/file_access_posix.h"
 #include "platform/posix/rename_without_replacing.h"
 
 static bool Fail(std::string* error, int code) {
@@ -45,9 +46,11 @@ FileStamp ReadFileStamp(const char* path) {
 }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length, FileStamp* stamp) {
+                   std::string* error, uint64_t* length, FileStamp* stamp, FileAccess* access,
+                   bool* held) {
   *count = 0;
   *longer = false;
+  if (held) *held = false;
   // O_NONBLOCK: a FIFO put in the file's place must not hang the caller in open().
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Fail(error, errno);
@@ -60,6 +63,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
     return false;
   }
   if (stamp) *stamp = StampOf(info);
+  if (access) *access = AccessOfDescriptor(fd, path);
   ssize_t got = ReadOnce(fd, buffer, capacity);
   // Only a full buffer asks whether there is more: a file that grew after a short read is a
   // newer save, which brings a load of its own.
@@ -151,17 +155,19 @@ bool CreateFolders(const std::string& path, unsigned mode, std::string* error) {
   return Fail(error, ENOTDIR);
 }
 
-// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share when HOME is one: a relative
+// path would name a different folder for every folder ZUNO is started in.
 std::string UserDataFolder(std::string* error) {
   std::string home;
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   const char* userHome = std::getenv("HOME");
   if (dataHome && dataHome[0] == '/') {
     home = dataHome;
-  } else if (userHome && userHome[0]) {
+  } else if (userHome && userHome[0] == '/') {
     home = std::string(userHome) + "/.local/share";
   } else {
-    *error = "HOME is not set";
+    *error = !userHome ? "HOME is not set" : !userHome[0] ? "HOME is empty"
+             : "HOME is not an absolute path: " + std::string(userHome);
     return "";
   }
   while (home.size() > 1 && home.back() == '/') home.pop_back();

@@ -1,13 +1,20 @@
 // The end of the process and its standard streams.
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/log_queue.h"
 #include "platform/process.h"
 
-void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+bool brokenPipesIgnored;
+
+void IgnoreBrokenPipes() {
+  signal(SIGPIPE, SIG_IGN);
+  brokenPipesIgnored = true;
+}
 
 void ArgumentsInUtf8(int*, char***) {}
 
@@ -15,6 +22,15 @@ void ExitProcess(int code) {
   // A reader who does not read gets a moment, not a hang: the writer thread ends with the process.
   FlushLog(LogFlushLimitMs);
   std::fflush(stdout);
+  _exit(code);
+}
+
+void EndCopyOfProcess(const char* text, int code) {
+  for (size_t size = std::strlen(text); size;) {
+    ssize_t written = write(STDERR_FILENO, text, size);
+    if (written <= 0 && errno != EINTR) break;
+    if (written > 0) text += written, size -= (size_t)written;
+  }
   _exit(code);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/windows/file_access_win32.h"
 #include "platform/windows/path_root_win32.h"
 #include "platform/windows/text_win32.h"
 
@@ -99,12 +100,15 @@ FileStamp ReadFileStamp(const char* path) {
 }
 
 bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* count, bool* longer,
-                   std::string* error, uint64_t* length, FileStamp* stamp) {
+                   std::string* error, uint64_t* length, FileStamp* stamp, FileAccess* access,
+                   bool* held) {
   *count = 0;
   *longer = false;
+  if (held) *held = false;
   HANDLE file = OpenForReading(WidePath(path));
   if (file == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
+    if (held) *held = IsSharingConflict(code);
     if (code == ERROR_ACCESS_DENIED && IsFolder(WidePath(path))) {
       *error = std::strerror(EISDIR);
       return false;
@@ -117,6 +121,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
     return false;
   }
   if (stamp) *stamp = StampOf(file);
+  if (access) *access = AccessOfHandle(file, false);
   size_t got = 0, more = 0;
   char extra;
   // Only a full buffer asks whether there is more: a file that grew after a short read is a
@@ -127,6 +132,7 @@ bool ReadFileStart(const char* path, char* buffer, size_t capacity, size_t* coun
   LARGE_INTEGER size{};
   if (read && more > 0 && length) *length = GetFileSizeEx(file, &size) ? (uint64_t)size.QuadPart : 0;
   CloseHandle(file);
+  if (!read && held) *held = IsSharingConflict(code);
   if (!read) return Fail(error, code);
   *count = got;
   *longer = more > 0;
@@ -158,8 +164,11 @@ CreateFileResult CreateFileOnce(const char* path, const char* data, size_t size,
   if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) return FileExisted;
   // Written under a temporary name first, so that a full disk leaves no empty or short file.
   std::wstring temp = FolderOf(target) + L"\\.zuno-new-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Only a new file: whatever is at the temporary name already (left by an earlier run, or a link
+  // planted there) is removed, never written through.
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileW(temp.c_str()))
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     Fail(error, GetLastError());
     return FileNotCreated;

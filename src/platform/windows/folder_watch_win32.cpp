@@ -5,6 +5,7 @@
 // one of the folder names resolves the path again.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <vector>
@@ -100,6 +101,11 @@ static void NoteFile(const std::wstring& path, Resolution* result) {
   result->sizeLow = info.nFileSizeLow;
   result->created = info.ftCreationTime;
   result->lastWrite = info.ftLastWriteTime;
+}
+
+static bool SameFileState(const Resolution& a, const Resolution& b) {
+  return a.fileExists && b.fileExists && a.sizeHigh == b.sizeHigh && a.sizeLow == b.sizeLow &&
+         CompareFileTime(&a.created, &b.created) == 0 && CompareFileTime(&a.lastWrite, &b.lastWrite) == 0;
 }
 
 static Resolution Resolve() {
@@ -206,8 +212,60 @@ static bool Arm(Resolution* result, bool keepWatches) {
   }
 }
 
+// Windows never says when a writer closes the file, but its sharing rules tell while one holds it:
+// an open that does not share writing fails exactly while some handle has write access (or
+// shares no reading). So after each write the file is probed with such an open, given back at
+// once, at growing intervals: the first that succeeds is the writer's close. Probing ends there,
+// when the file is gone, or a while after the last write (the watcher's settle time has loaded
+// it by then).
+struct WriterProbe {
+  bool active = false;
+  int intervalMs = 0;
+  Clock::time_point next, giveUp;
+  // The file as the last close found it: the system tells of the close's own update of the last
+  // write time after the close, which then brings nothing new.
+  Resolution atClose;
+  Clock::time_point closedAt;
+};
+static WriterProbe probe;
+constexpr int ProbeLongestIntervalMs = 10, ProbeForMs = 500, LateChangeMs = 500;
+
+enum ProbeResult { FileFree, FileHeld, FileGone };
+
+static ProbeResult ProbeForWriter(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return FileFree;
+  }
+  DWORD code = GetLastError();
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ? FileHeld : FileGone;
+}
+
 static void Report(FolderWatchEvent event, const std::string& detail = "") {
   pendingEvents.push_back({event, detail});
+  if (event != ProgramWritten) return;
+  probe.active = true;
+  probe.intervalMs = 0;
+  probe.next = Clock::now();
+  probe.giveUp = probe.next + std::chrono::milliseconds(ProbeForMs);
+}
+
+static bool ProbeDue() { return probe.active && Clock::now() >= probe.next; }
+
+static void RunProbe() {
+  ProbeResult result = ProbeForWriter(watchedPath);
+  auto now = Clock::now();
+  if (result != FileHeld || now >= probe.giveUp) probe.active = false;
+  if (result == FileFree) {
+    pendingEvents.push_back({ProgramClosed, ""});
+    probe.atClose = Resolution{};
+    NoteFile(watchedPath, &probe.atClose);
+    probe.closedAt = now;
+  }
+  probe.intervalMs = std::min(std::max(1, probe.intervalMs * 2), ProbeLongestIntervalMs);
+  probe.next = now + std::chrono::milliseconds(probe.intervalMs);
 }
 
 static std::string Narrow(const std::wstring& text) { return NarrowText(text.c_str()); }
@@ -226,11 +284,15 @@ static void Rearm(FolderWatchEvent arrived, bool always, bool keepWatches) {
   SplitLast(watchedPath, &folder, &name);
   if (before.folderPresent && !current.folderPresent) Report(FolderGone, Narrow(missing));
   if (!before.folderPresent && current.folderPresent) Report(FolderBack, Narrow(folder));
-  bool sameFile = before.fileExists && current.fileExists && before.sizeHigh == current.sizeHigh &&
-                  before.sizeLow == current.sizeLow &&
-                  CompareFileTime(&before.created, &current.created) == 0 &&
-                  CompareFileTime(&before.lastWrite, &current.lastWrite) == 0;
-  if (current.fileExists && (always || !sameFile)) Report(arrived);
+  if (current.fileExists && (always || !SameFileState(before, current))) Report(arrived);
+}
+
+// A change seen soon after a close that left the file as that close found it.
+static bool NewsOfTheLastClose() {
+  if (Clock::now() - probe.closedAt > std::chrono::milliseconds(LateChangeMs)) return false;
+  Resolution now;
+  NoteFile(watchedPath, &now);
+  return SameFileState(now, probe.atClose);
 }
 
 // What one change means for the program file. Changes to other names are dropped here.
@@ -257,7 +319,7 @@ static void TakeChange(const DirectoryWatch& watch, const FILE_NOTIFY_INFORMATIO
     if (current.fileExists) Report(action == FILE_ACTION_ADDED ? ProgramWritten : ProgramReplaced);
     return;
   }
-  if (action == FILE_ACTION_MODIFIED && current.fileExists) Report(ProgramWritten);
+  if (action == FILE_ACTION_MODIFIED && current.fileExists && !NewsOfTheLastClose()) Report(ProgramWritten);
 }
 
 // A folder deleted while this watch holds it stays in place, to everyone, until the handle is
@@ -380,6 +442,10 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
       *detail = next.detail;
       return next.event;
     }
+    if (ProbeDue()) {
+      RunProbe();
+      continue;
+    }
     if (timeoutMs == 0) {
       if (TakeFinishedRead()) continue;
       return FolderQuiet;
@@ -399,13 +465,16 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
       return FolderWatchLost;
     }
     bool letGoFirst = !letGoTimes.empty() && (timeoutMs < 0 || letGoTimes.front() < deadline);
+    bool probeFirst = probe.active && (timeoutMs < 0 || probe.next < deadline) &&
+                      (!letGoFirst || probe.next < letGoTimes.front());
     DWORD waitMs = INFINITE;
-    if (timeoutMs >= 0 || letGoFirst) {
-      auto until = letGoFirst ? letGoTimes.front() : deadline;
+    if (timeoutMs >= 0 || letGoFirst || probeFirst) {
+      auto until = probeFirst ? probe.next : letGoFirst ? letGoTimes.front() : deadline;
       auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
       waitMs = left < 0 ? 0 : (DWORD)left;
     }
     DWORD waited = WaitForMultipleObjects(count, waitOn, FALSE, waitMs);
+    if (waited == WAIT_TIMEOUT && probeFirst) continue;  // probed at the top
     if (waited == WAIT_TIMEOUT && letGoFirst) {
       letGoTimes.erase(letGoTimes.begin());
       LetGo();

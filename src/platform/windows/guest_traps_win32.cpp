@@ -144,10 +144,67 @@ static LONG CALLBACK TakeException(EXCEPTION_POINTERS* pointers) {
   return taken ? EXCEPTION_CONTINUE_EXECUTION : EXCEPTION_CONTINUE_SEARCH;
 }
 
+// Where a call resumes that the system unwound: the stack and address the trap taker chose, rax
+// as it chose (RtlUnwindEx sets it).
+extern "C" {
+uint64_t zunoUnwoundRip, zunoUnwoundRsp;
+}
+extern "C" void ZunoResumeUnwound();
+__asm__(".text\n"
+        "ZunoResumeUnwound:\n"
+        "  mov zunoUnwoundRsp(%rip), %rsp\n"
+        "  jmp *zunoUnwoundRip(%rip)\n");
+
+// From the context where an exception was raised, back through the system's frames to the first
+// in guest memory: where guest code's call returns to, and its registers there. False when a
+// frame without unwind data comes first.
+static bool UnwindToGuest(CONTEXT* context) {
+  for (int frames = 0; frames < 256; ++frames) {
+    if (InGuestRange(context->Rip)) return true;
+    DWORD64 imageBase = 0, establisher = 0;
+    RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(context->Rip, &imageBase, nullptr);
+    if (!function) return false;
+    void* handlerData = nullptr;
+    RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, context->Rip, function, context, &handlerData, &establisher,
+                     nullptr);
+  }
+  return false;
+}
+
+// The handler of guest code's frames (machine/windows/guest_bridge.S): the dispatcher calls it
+// for an exception that no frame below guest code handled, a system function's (RaiseException,
+// a C++ throw, RPC) included. On the main thread during a guest call that is guest code's fault:
+// the system's frames are unwound, running their cleanup, and the call ends as for any fault.
+extern "C" EXCEPTION_DISPOSITION ZunoGuestFrameHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                                      DISPATCHER_CONTEXT* dispatch) {
+  if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
+  if (GetCurrentThreadId() != mainThreadId) return ExceptionContinueSearch;
+  CONTEXT guest = *context;
+  Trap trap = {};
+  trap.cause = TrapException;
+  trap.fromKernel = true;
+  trap.onMainThread = true;
+  trap.hostCode = record->ExceptionCode;
+  if (UnwindToGuest(&guest)) {
+    trap.rip = guest.Rip;
+    ReadRegisters(guest, &trap);
+  }
+  trap.rsp = guest.Rsp;
+  trap.rflags = guest.EFlags;
+  if (!trapTaker(&trap)) return ExceptionContinueSearch;
+  zunoUnwoundRip = trap.rip;
+  zunoUnwoundRsp = trap.rsp;
+  static CONTEXT scratch;
+  RtlUnwindEx(frame, reinterpret_cast<void*>(&ZunoResumeUnwound), record, reinterpret_cast<void*>(trap.rax),
+              &scratch, dispatch->HistoryTable);
+  return ExceptionContinueSearch;  // not reached
+}
+
 bool InstallTrapHandler(TrapTaker taker) {
   trapTaker = taker;
   mainThreadId = GetCurrentThreadId();
-  // Stopping the thread needs the first three rights; seeing it gone, the last two.
+  // Stopping the thread needs the first three rights; its processor time and seeing it gone, the
+  // last two.
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread,
                        THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT |
                            THREAD_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
@@ -193,3 +250,26 @@ bool InterruptMainThread(uint64_t value) {
 uint64_t MainThreadFsBase() { return 0; }
 
 bool UserFsBaseWritable() { return false; }
+
+// Windows has no per-thread signal mask or handler table that guest code could leave changed: the
+// vectored handler stays installed (guest code would need its handle to remove it), and there is
+// no fork. The bridge never marks a call, so this never runs.
+extern "C" {
+uint8_t zunoSyscallGate;
+uint8_t zunoGuestSyscalled;
+}
+
+bool RepairTrapHandling() {
+  zunoGuestSyscalled = 0;
+  return true;
+}
+
+// Kernel and user time together, in 100 ns units that the system adds up at its clock's ticks.
+uint64_t MainThreadProcessorNanoseconds() {
+  FILETIME created, ended, kernel, user;
+  if (!mainThread || !GetThreadTimes(mainThread, &created, &ended, &kernel, &user)) return 0;
+  auto units = [](const FILETIME& time) { return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime; };
+  return (units(kernel) + units(user)) * 100;
+}
+
+uint64_t ProcessContinueCount() { return 0; }

@@ -64,6 +64,7 @@ constexpr size_t DispatchRoom = 64 * 1024;
 static uintptr_t guardLow, guardHigh;  // the guard page and the room below it
 static uintptr_t guardPage;
 static volatile LONG guardSpent;
+uintptr_t zunoGuestStackTeb[4];
 
 static bool SetGuard() {
   DWORD previous;
@@ -100,6 +101,13 @@ uintptr_t MapGuardedStack(size_t size, size_t guardBelow) {
       guardHigh = guardPage + page;
       SetGuard();
     }
+  }
+  // The first stack mapped is the guest's. The guard page and the room lie below it as the TEB
+  // tells it, so that the system never takes a touch of the guard for a thread stack's growth.
+  if (!zunoGuestStackTeb[0]) {
+    zunoGuestStackTeb[0] = reinterpret_cast<uintptr_t>(usable + size);
+    zunoGuestStackTeb[1] = zunoGuestStackTeb[2] = reinterpret_cast<uintptr_t>(usable);
+    zunoGuestStackTeb[3] = ~uintptr_t(0);  // no exception registration: the end of the chain
   }
   return reinterpret_cast<uintptr_t>(usable);
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/messages.h"
+#include "platform/windows/system_library_win32.h"
 #include "platform/windows/tick_timer_win32.h"
 
 constexpr UINT ProgramChangedMessage = WM_APP + 1;
@@ -45,9 +46,7 @@ static uint64_t tickTimerDue;   // the reading it is set for
 
 static void RaiseSystemTimer() {
   using TimeBeginPeriod = UINT(WINAPI*)(UINT);
-  HMODULE winmm = LoadLibraryW(L"winmm.dll");
-  void* found = winmm ? reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod")) : nullptr;
-  auto begin = reinterpret_cast<TimeBeginPeriod>(found);
+  auto begin = SystemFunction<TimeBeginPeriod>(L"winmm.dll", "timeBeginPeriod");
   tickPeriodResult = begin ? begin(1) : ~0u;
   tickTimerKind = TickTimerSystemPeriod;
 }

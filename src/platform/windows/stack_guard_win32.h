@@ -14,3 +14,8 @@ void NoteStackGuardSpent();
 
 // Called by the bridge after an ended call, on the host stack: sets the guard again if spent.
 extern "C" void ZunoRearmStackGuard();
+
+// The guest stack as a thread's TEB describes its stack: StackBase, StackLimit,
+// DeallocationStack and ExceptionList (an empty chain), which the bridge puts in the TEB for the
+// length of every guest call (zero until the guarded stack has been mapped).
+extern "C" uintptr_t zunoGuestStackTeb[4];

@@ -7,6 +7,7 @@
 #include "loader/command_line.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
+#include "loader/program_trust.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/process.h"
@@ -14,7 +15,7 @@
 #include "record/screen_recording.h"
 
 static const char usageText[] =
-    "Usage: zuno [--no-overlay] [--record FILE.gif] [--] [FILE]\n"
+    "Usage: zuno [--no-overlay] [--record FILE.gif] [--trust] [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s), created\n"
     "with an example program when it does not exist. See zuno(1).\n"
@@ -23,11 +24,13 @@ static const char usageText[] =
     "                     (4 x 4 pixels per screen pixel, finished when the window closes)\n"
     "  --no-overlay       show load errors and faults on standard error only, not over the\n"
     "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
+    "  --trust            run the program file even though other users can change it (or\n"
+    "                     its folder), as on a FAT or network mount; ZUNO warns once\n"
     "  -h, --help         display this help and exit\n"
     "  --version          output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
-    "errors and a FILE that cannot be read.\n";
+    "errors and a FILE that cannot be read or that other users can change.\n";
 
 struct Options {
   const char* record = nullptr;
@@ -44,6 +47,10 @@ static int TakeOption(int argc, char** argv, int* i, Options* options) {
   const char* argument = argv[*i];
   if (!std::strcmp(argument, "--help") || !std::strcmp(argument, "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argument, "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
+  if (!std::strcmp(argument, "--trust")) {
+    programTrustForced = true;
+    return -1;
+  }
   if (!std::strncmp(argument, "--record=", 9)) {
     options->record = argument + 9;
   } else if (!std::strcmp(argument, "--record")) {

@@ -13,25 +13,29 @@
 #include "loader/command_line.h"
 #include "loader/load_program.h"
 #include "loader/program_file.h"
+#include "loader/program_trust.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/messages.h"
+#include "platform/windows/system_library_win32.h"
 #include "platform/windows/text_win32.h"
 #include "programs/zuno_start.h"
 
 static const char usageText[] =
-    "Usage: zuno [--no-overlay] [--] [FILE]\n"
+    "Usage: zuno [--no-overlay] [--trust] [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is %APPDATA%\\zuno\\kelp.s, created with an example program when it does\n"
     "not exist.\n"
     "\n"
     "  --no-overlay  show load errors and faults in the log only, not over the picture\n"
     "                (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
+    "  --trust       run the program file even though other users can change it (or its\n"
+    "                folder), as on a FAT or network drive; ZUNO warns once\n"
     "  -h, --help    display this help and exit\n"
     "  --version     output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
-    "errors and a FILE that cannot be read.\n";
+    "errors and a FILE that cannot be read or that other users can change.\n";
 
 // A program of the windows subsystem that a console started has no standard streams of its own
 // unless they were redirected: inherited handles (a pipe, a file) are kept, and otherwise the
@@ -57,6 +61,10 @@ static int PrintAndSucceed(const char* text) {
 static int TakeOption(char** argv, int* i) {
   if (!std::strcmp(argv[*i], "--help") || !std::strcmp(argv[*i], "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
+  if (!std::strcmp(argv[*i], "--trust")) {
+    programTrustForced = true;
+    return -1;
+  }
   return ToolUsageError("zuno", std::string("unrecognized option '") + argv[*i] + "'");
 }
 
@@ -72,6 +80,7 @@ static std::vector<std::string> ArgumentTexts() {
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  SearchSystemFolderOnly();
   ConnectStandardStreams();
   std::vector<std::string> texts = ArgumentTexts();
   std::vector<char*> argv;
