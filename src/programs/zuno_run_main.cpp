@@ -184,7 +184,7 @@ static uint32_t progressShownAt;
 // the start of the line so that any report that follows writes over it.
 static void ShowProgress(uint32_t done) {
   if (done % 16 != 0) return;  // the clock is read only now and then
-  uint32_t now = GetTickCount();
+  uint32_t now = TickCountNow();
   if (progressShown && now - progressShownAt < 100) return;
   progressShown = true;
   progressShownAt = now;

@@ -16,7 +16,7 @@ static bool recordingBroken;
 // Installed only while recording, so that the window's own blit path stays as it is.
 static int RecordingBlit() {
   int status = windowBlit();
-  if (!recordingBroken && !AddGifFrame(GuestBytes(Screen), GetTickCount())) {
+  if (!recordingBroken && !AddGifFrame(GuestBytes(Screen), TickCountNow())) {
     recordingBroken = true;  // said once; the window goes on
     ErrorPrint("zuno: recording to %s failed; later frames are not recorded\n",
                  recordingPath.c_str());
@@ -32,7 +32,7 @@ bool OpenScreenRecording(const char* path, std::string* error) {
 
 void RecordBlits(MachineHooks* hooks) {
   if (!GifOpen()) return;
-  recordingStart = GetTickCount();
+  recordingStart = TickCountNow();
   windowBlit = hooks->blit;
   hooks->blit = RecordingBlit;
   hooks->beforeProcessEnd = FinishScreenRecording;
@@ -43,7 +43,7 @@ void FinishScreenRecording() {
   static const uint8_t black[ScreenSize] = {};
   if (GifFrameCount() == 0) AddGifFrame(black, recordingStart);  // the window never showed more
   std::string error;
-  if (!EndGif(GetTickCount(), &error))
+  if (!EndGif(TickCountNow(), &error))
     ErrorPrint("zuno: the recording %s is incomplete: %s\n", recordingPath.c_str(),
                  error.c_str());
 }

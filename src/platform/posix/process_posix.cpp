@@ -18,7 +18,7 @@ void IgnoreBrokenPipes() {
 
 void ArgumentsInUtf8(int*, char***) {}
 
-void ExitProcess(int code) {
+void EndProcess(int code) {
   // A reader who does not read gets a moment, not a hang: the writer thread ends with the process.
   FlushLog(LogFlushLimitMs);
   std::fflush(stdout);

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (recordPath && !OpenScreenRecording(recordPath, &error)) {
     ErrorPrint("zuno: cannot record to %s: %s\n", recordPath, error.c_str());
-    ExitProcess(2);
+    EndProcess(2);
   }
   MachineHooks hooks;
   AddWindowHooks(&hooks);
