@@ -79,6 +79,10 @@ static void GreetNewProgram(uint64_t size) {
 
 static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, nullptr, GreetNewProgram};
 
+static void (*loadWatcher)(const ProgramFileRead& file);
+
+void WatchLoads(void (*watcher)(const ProgramFileRead& file)) { loadWatcher = watcher; }
+
 LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file,
                             const FileStamp* settled) {
   // The name the fault report gives: kept here, as the request's path is the watcher's.
@@ -95,6 +99,7 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
   // a save is at work on it.
   if (settled && (file.changedWhileRead || (file.length == 0 && !SameStamp(file.stamp, *settled))))
     return ProgramMidSave;
+  if (loadWatcher) loadWatcher(file);
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
   std::memcpy(source, file.text, std::min<uint64_t>(file.length, ProgramTextLimit) + 1);
   uint64_t size = 0;
