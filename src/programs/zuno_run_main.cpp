@@ -281,6 +281,7 @@ static int Replay(const Options& options, const std::string& text) {
 }
 
 int main(int argc, char** argv) {
+  OpenMissingStandardStreams();  // before anything else is opened
   SetStandardStreamsBinary();
   ArgumentsInUtf8(&argc, &argv);
   Options options;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "loader/example_program.h"
@@ -306,4 +308,24 @@ TEST_F(ZunoRunTest, AByteOrderMarkChangesNothing) {
   EXPECT_EQ(marked.out, plain.out);
   EXPECT_EQ(marked.err, plain.err);
   EXPECT_EQ(ReadWholeFile(folder + "/marked.png"), ReadWholeFile(folder + "/plain.png"));
+}
+
+// Started with standard input, output or error closed, the tool opens its files on other
+// descriptors: the log never lands in the GIF or the PNG.
+TEST_F(ZunoRunTest, ClosedStandardStreamsNeverReceiveTheLogOrThePictures) {
+  for (const char* closing : {"<&-", ">&-", "2>&-", ">&- 2>&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    std::string gifPath = folder + "/run.gif", pngPath = folder + "/last.png";
+    unlink(gifPath.c_str());
+    unlink(pngPath.c_str());
+    std::string command = std::string("'") + ZUNO_RUN_BINARY + "' --ticks 4 --gif '" + gifPath + "' --png '" + pngPath +
+                          "' '" + Program("every_third_tick.s") + "' " + closing;
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    GifFrames gif = ReadGifFrames(gifPath);
+    EXPECT_EQ(gif.error, "");
+    EXPECT_FALSE(gif.frames.empty());
+    RgbPicture picture;
+    EXPECT_TRUE(ReadPngPicture(pngPath, &picture));
+  }
 }
