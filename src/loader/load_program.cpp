@@ -8,7 +8,6 @@
 #include "assembler/assemble.h"
 #include "loader/last_good_program.h"
 #include "loader/load_steps.h"
-#include "loader/log_print.h"
 #include "loader/program_text.h"
 #include "loader/program_trust.h"
 #include "machine/blit_watch.h"
@@ -16,6 +15,7 @@
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 #include "machine/window_notice.h"
+#include "platform/log_queue.h"
 #include "platform/process.h"
 
 int CodeLineAt(uint32_t offset, int* column) {

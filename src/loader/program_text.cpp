@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "loader/log_print.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
+#include "platform/log_queue.h"
 
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
                             FileStamp* stamp, FileAccess* access, bool* held) {

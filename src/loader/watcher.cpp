@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "loader/log_print.h"
 #include "loader/reload_log.h"
 #include "platform/folder_watch.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 
 static std::string watchedFile;

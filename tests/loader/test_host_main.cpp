@@ -18,14 +18,14 @@
 #include <thread>
 
 #include "loader/load_program.h"
-#include "loader/log_print.h"
 #include "loader/program_file.h"
 #include "loader/program_trust.h"
 #include "loader/reload.h"
+#include "loader/watcher.h"
 #include "machine/events.h"
 #include "machine/guest_memory.h"
 #include "machine/main_loop.h"
-#include "loader/watcher.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 
