@@ -7,8 +7,8 @@
 #include "loader/program_text.h"
 #include "loader/program_trust.h"
 #include "loader/watcher.h"
-#include "loader/log_print.h"
 #include "platform/files.h"
+#include "platform/log_queue.h"
 
 std::string programFolderPath;
 std::string programFilePath;
