@@ -95,8 +95,10 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
                ProgramPlaced() ? "; the program keeps running as it is" : "");
     return ProgramNotRead;
   }
-  // Changed since it settled: a save has emptied it and is still at work.
-  if (file.length == 0 && settled && !SameStamp(file.stamp, *settled)) return ProgramLeftEmpty;
+  // Changed since it settled: a save has emptied it and is still at work. Changed as it was read:
+  // a save is at work on it.
+  if (settled && (file.changedWhileRead || (file.length == 0 && !SameStamp(file.stamp, *settled))))
+    return ProgramMidSave;
   if (loadWatcher) loadWatcher(file);
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
   std::memcpy(source, file.text, std::min<uint64_t>(file.length, ProgramTextLimit) + 1);
