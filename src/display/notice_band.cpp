@@ -95,6 +95,7 @@ const NoticeBand* ShownNoticeBand(const ScreenLayout& layout, bool* changed) {
   static int32_t viewWidth, viewHeight;
   static bool laidOut;
   *changed = false;
+  windowNoticeShownVersion = windowNoticeVersion;  // asked for by every frame presented
   if (!windowNoticeEnabled || (windowNotice.empty() && windowStatus.empty())) return nullptr;
   if (!laidOut || version != windowNoticeVersion || viewWidth != layout.viewWidth ||
       viewHeight != layout.viewHeight) {
