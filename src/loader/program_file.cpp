@@ -25,6 +25,12 @@ static void CreateExampleProgram() {
                  programFilePath.c_str(), error.c_str());
 }
 
+std::string ProgramFilePathToBe() {
+  if (!programFilePath.empty()) return programFilePath;
+  std::string error, dataHome = UserDataFolder(&error);
+  return dataHome.empty() ? "" : JoinPath(JoinPath(dataHome, "zuno"), "kelp.s");
+}
+
 void OpenProgramFile() {
   if (!programFilePath.empty()) {
     ErrorPrint("zuno: program file: %s\n", programFilePath.c_str());
