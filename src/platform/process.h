@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/standard_streams.h"
+
 // Monotonic nanoseconds since the system started (Windows: QueryPerformanceCounter, set once
 // against GetTickCount64), for deciding when time is up: finer than a millisecond.
 uint64_t ClockNanoseconds();

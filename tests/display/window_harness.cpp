@@ -383,6 +383,11 @@ bool WaitForClientSize(Window window, int width, int height, int timeoutMs) {
   }, timeoutMs);
 }
 
+void KillClientOf(Window window) {
+  XKillClient(xSession.display, window);
+  XSync(xSession.display, False);
+}
+
 void RequestClose(Window window) {
   Display* d = xSession.display;
   XEvent event{};

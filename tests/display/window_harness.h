@@ -115,6 +115,8 @@ bool WaitForClientSize(XWindowId window, int width, int height, int timeoutMs);
 // The close request a window manager sends: WM_PROTOCOLS with WM_DELETE_WINDOW.
 void RequestClose(XWindowId window);
 void FocusWindow(XWindowId window);
+// Closes the connection of the client that owns `window`, as xkill and xdotool windowkill do.
+void KillClientOf(XWindowId window);
 // Maximises through the window manager (_NET_WM_STATE), as the title bar's button does.
 void MaximiseWindow(XWindowId window);
 bool IsMaximised(XWindowId window);

@@ -1,5 +1,6 @@
 // The end of the process and its standard streams.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +15,18 @@ bool brokenPipesIgnored;
 void IgnoreBrokenPipes() {
   signal(SIGPIPE, SIG_IGN);
   brokenPipesIgnored = true;
+}
+
+void OpenMissingStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, since those below it are open by now.
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
 void ArgumentsInUtf8(int*, char***) {}

@@ -39,6 +39,18 @@ void SetStandardStreamsBinary() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void OpenMissingStandardStreams() {
+  std::FILE* streams[] = {stdin, stdout, stderr};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) >= 0) continue;
+    if (std::freopen("NUL", fd == 0 ? "rb" : "wb", streams[fd]) && _fileno(streams[fd]) == fd) {
+      // The process's standard handle too, for code that writes through it.
+      SetStdHandle(fd == 0 ? STD_INPUT_HANDLE : fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE,
+                   (HANDLE)_get_osfhandle(fd));
+    }
+  }
+}
+
 void EndCopyOfProcess(const char* text, int code) {
   DWORD written;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, (DWORD)strlen(text), &written, nullptr);

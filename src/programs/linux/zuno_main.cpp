@@ -66,6 +66,7 @@ static int TakeOption(int argc, char** argv, int* i, Options* options) {
 }
 
 int main(int argc, char** argv) {
+  OpenMissingStandardStreams();  // before anything else is opened
   ChooseWindowNotices(&argc, argv);  // takes --no-overlay out of argv
   Options options;
   auto option = [&](int* i) { return TakeOption(argc, argv, i, &options); };

@@ -16,6 +16,7 @@
 #include "loader/program_trust.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
+#include "platform/standard_streams.h"
 #include "platform/messages.h"
 #include "platform/windows/system_library_win32.h"
 #include "platform/windows/text_win32.h"
@@ -96,6 +97,7 @@ static std::vector<std::string> ArgumentTexts() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   SearchSystemFolderOnly();
   ConnectStandardStreams();
+  OpenMissingStandardStreams();  // before anything else is opened
   std::vector<std::string> texts = ArgumentTexts();
   std::vector<char*> argv;
   for (std::string& text : texts) argv.push_back(text.data());
