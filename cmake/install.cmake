@@ -5,12 +5,7 @@ get_filename_component(ZUNO_TOP ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(ZUNO_APP_ID io.github.zuno.Zuno)
 set(ZUNO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/zuno)
 
-install(TARGETS zuno RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(tool zuno-as zuno-run)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS zuno zuno-as zuno-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, compressed as Debian expects them where gzip is at hand, their documentation paths
 # following the prefix of the install.
@@ -20,11 +15,14 @@ foreach(page zuno.1 zuno-as.1 zuno-run.1)
 set(ZUNO_GZIP \"${GZIP}\")
 set(ZUNO_STAGE \"${CMAKE_BINARY_DIR}/man\")
 set(ZUNO_DOC_DIR \"${ZUNO_DOC_DIR}\")
+set(ZUNO_DATA_DIR \"${CMAKE_INSTALL_DATADIR}\")
 set(ZUNO_MAN_DIR \"${CMAKE_INSTALL_MANDIR}\")
 include(\"${ZUNO_TOP}/cmake/install_man_page.cmake\")")
 endforeach()
 
 # The desktop program: its entry and its icon in the hicolor theme.
+# What a gdb session with the live program starts with (the manual's "Debugging with gdb").
+install(FILES ${ZUNO_TOP}/data/zuno.gdb DESTINATION ${CMAKE_INSTALL_DATADIR}/zuno)
 install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 256)

@@ -8,12 +8,15 @@
 #include "machine/machine_hooks.h"
 
 std::string windowNotice;
+std::string windowStatus;
 uint32_t windowNoticeVersion;
 bool windowNoticeEnabled = true;
+uint32_t windowNoticeShownVersion;
 
-static void NoticeChanged() {
-  ++windowNoticeVersion;
-  if (machineHooks.noticeChanged) machineHooks.noticeChanged();
+static void NoticeChanged() { ++windowNoticeVersion; }
+
+void PresentChangedNotice() {
+  if (windowNoticeShownVersion != windowNoticeVersion && machineHooks.noticeChanged) machineHooks.noticeChanged();
 }
 
 void ChooseWindowNotices(int* argc, char** argv) {
@@ -41,6 +44,12 @@ void ShowWindowNotice(const std::string& text) {
 void ClearWindowNotice() {
   if (windowNotice.empty()) return;
   windowNotice.clear();
+  NoticeChanged();
+}
+
+void ShowWindowStatus(const std::string& text) {
+  if (windowStatus == text) return;
+  windowStatus = text;
   NoticeChanged();
 }
 

@@ -1,5 +1,5 @@
 // The real zuno under Xvfb with program files that cannot be run as they are: one too long for
-// SourceArea, one that cannot be read, and zuno FILE. The running program and its state stay as
+// SourceArea, one that cannot be read, one that others can change, and zuno FILE. The running program and its state stay as
 // they were, read back from the window's picture of guest memory.
 #include <gtest/gtest.h>
 
@@ -88,6 +88,26 @@ TEST_F(ProgramFileWindowTest, AFileThatCannotBeReadKeepsTheProgramAndItsState) {
   ExpectRedAfterSave();
 }
 
+// A save into a kelp.s that other users can write changes nothing, and the band says why until
+// the file is fixed and saved again.
+TEST_F(ProgramFileWindowTest, AFileOthersCanChangeIsRefusedInTheBandUntilItIsFixed) {
+  StartAnimated();
+  ASSERT_EQ(chmod(run.programPath.c_str(), 0666), 0);
+  std::string logBefore = ReadLog(run);
+  WriteProgram(run, Guest("fill_red.s"));
+  std::string refusal = "zuno: kelp.s can be changed by other users (mode 0666): its code would run as you; "
+                        "chmod go-w " + run.programPath + "\n";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(run.errorPath).find(refusal) != std::string::npos; }, 3000))
+      << ReadFile(run.errorPath);
+  ShownBand band;
+  EXPECT_TRUE(WaitUntil([&] { return FindNoticeBand(ReadPicture(run.window), &band); }, 3000))
+      << "no band";
+  ExpectAnimateRunsAsBefore();
+  EXPECT_EQ(ReadLog(run), logBefore) << "the refused file was logged";
+  ASSERT_EQ(chmod(run.programPath.c_str(), 0644), 0);
+  ExpectRedAfterSave();
+}
+
 TEST_F(ProgramFileWindowTest, ZunoFileRunsAndWatchesThatFileAndMakesNoKelp) {
   char folder[] = "/tmp/zuno-project-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -112,6 +132,39 @@ TEST_F(ProgramFileWindowTest, ZunoFileRunsAndWatchesThatFileAndMakesNoKelp) {
   EXPECT_NE(errors.find("zuno: cannot read /tmp: Is a directory"), std::string::npos) << errors;
   EXPECT_EQ(RunZunoToEnd({}, &errors, 10000, {"a.s", "b.s"}), 2);
   EXPECT_NE(errors.find("zuno: extra operand 'b.s'"), std::string::npos) << errors;
+}
+
+// --record or --record-input naming the program file itself is refused with status 2 before
+// anything is written, and the program stays as it was.
+TEST_F(ProgramFileWindowTest, ARecordingOverTheProgramFileIsRefused) {
+  char folder[] = "/tmp/zuno-own-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string file = std::string(folder) + "/own.s", log = std::string(folder) + "/input.txt";
+  ZunoRun writer;
+  writer.programPath = file;
+  WriteProgram(writer, "ret\n");
+  writer.programPath = log;
+  WriteProgram(writer, "earlier\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--record", file, file}, "zuno: --record " + file + " is the program " + file + " itself"},
+      {{"--record-input", file, file}, "zuno: --record-input " + file + " is the program " + file + " itself"},
+      {{"--record", log, "--record-input", log, file}, "zuno: --record-input " + log + " is --record " + log + " itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::string errors;
+    EXPECT_EQ(RunZunoToEnd({}, &errors, 10000, c.arguments), 2);
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    EXPECT_EQ(ReadFile(file), "ret\n");
+    EXPECT_EQ(ReadFile(log), "earlier\n");
+  }
+  unlink(file.c_str());
+  unlink(log.c_str());
+  rmdir(folder);
 }
 
 }  // namespace
