@@ -9,8 +9,12 @@
 
 namespace {
 
+// Started by a parent that ignores Ctrl+C (CREATE_NEW_PROCESS_GROUP, `start /b`), the process
+// inherits that: SetConsoleCtrlHandler(NULL, TRUE) as the parent's choice, made before the
+// handler is installed.
 TEST(WindowsConsole, CtrlCMakesTheMainLoopMeetTheQuitMessage) {
   InitMessageQueue();
+  ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, TRUE));
   QuitOnInterrupt();
   ASSERT_TRUE(PumpMessages()) << "a quit message before any Ctrl+C";
   // Ctrl+C reaches every process of the console; this test's own console, made for it.
