@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/log_queue.h"
+#include "platform/windows/console_win32.h"
 #include "platform/windows/text_win32.h"
 
 [[noreturn]] void ExitProcess(int code);
@@ -44,6 +45,7 @@ void SetStandardStreamsBinary() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  RelayConsoleStreams();
 }
 
 void EndCopyOfProcess(const char* text, int code) {
@@ -61,6 +63,7 @@ void ExitProcess(int code) {
   if (!FlushLog(LogFlushLimitMs)) TerminateProcess(GetCurrentProcess(), (UINT)code);
   std::fflush(stdout);
   std::fflush(stderr);
+  FinishConsoleStreams();
   ::ExitProcess((UINT)code);
 }
 
