@@ -21,6 +21,8 @@ if [ "$mode" = test ]; then
   # file: the Debian package test's shared-library scan; unzip: the Windows zip test; Wine's
   # X11 driver draws child windows through XComposite, which it loads only when installed.
   packages="$packages file unzip $windows_packages googletest fonts-wine libxcomposite1 libgl1-mesa-dri"
+  # gdb and lldb: the debugger tests drive both against the live program.
+  packages="$packages gdb lldb"
   # python3-fusepy: the slow mount that the watcher is tested over.
   packages="$packages python3-fusepy"
   # vim: the test that its default errorformat reads the fault report; lintian: the .deb's check.

@@ -20,11 +20,14 @@ foreach(page zuno.1 zuno-as.1 zuno-run.1)
 set(ZUNO_GZIP \"${GZIP}\")
 set(ZUNO_STAGE \"${CMAKE_BINARY_DIR}/man\")
 set(ZUNO_DOC_DIR \"${ZUNO_DOC_DIR}\")
+set(ZUNO_DATA_DIR \"${CMAKE_INSTALL_DATADIR}\")
 set(ZUNO_MAN_DIR \"${CMAKE_INSTALL_MANDIR}\")
 include(\"${ZUNO_TOP}/cmake/install_man_page.cmake\")")
 endforeach()
 
 # The desktop program: its entry and its icon in the hicolor theme.
+# What a gdb session with the live program starts with (the manual's "Debugging with gdb").
+install(FILES ${ZUNO_TOP}/data/zuno.gdb DESTINATION ${CMAKE_INSTALL_DATADIR}/zuno)
 install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ZUNO_TOP}/data/${ZUNO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 256)

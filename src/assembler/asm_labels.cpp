@@ -3,6 +3,7 @@
 #include <string>
 
 #include "assembler/asm_parse.h"
+#include "assembler/asm_registers.h"
 
 using namespace asmjit;
 
@@ -49,7 +50,22 @@ Error ResolveLabel(ParseState& state, const Token& name, Label& out) {
   return kErrorOk;
 }
 
+// A label named like a register could never be used: every use of the name is the register.
+Error RefuseRegisterName(ParseState& state, const Token& name, const x86::Reg& reg) {
+  String registerName;
+  Formatter::formatRegister(registerName, FormatFlags::kNone, nullptr, Arch::kX64, reg.type(), reg.id());
+  Fail(state, kErrorInvalidLabelName, name, "a label cannot have a register's name:");
+  std::string written(name.text, name.size);
+  // A number past the last register of its kind (k8) is still read as one, and refused later.
+  bool exists = !std::strchr(registerName.data(), '@');
+  state.failureNote = "'" + written + (exists ? "' is the register " + std::string(registerName.data()) : "' is a register name") +
+                      ": a label cannot have a register's name";
+  return kErrorInvalidLabelName;
+}
+
 Error DefineLabel(ParseState& state, const Token& name) {
+  x86::Reg reg;
+  if (LookupRegister(name, reg)) return RefuseRegisterName(state, name, reg);
   Label label;
   if (Error error = ResolveLabel(state, name, label)) return error;
   if (Error error = state.assembler->bind(label)) {

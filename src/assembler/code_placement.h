@@ -20,12 +20,6 @@ struct PlacedProgram {
 // new bytes land and into the new code after, so that none puts an old byte back into new code.
 void PlaceProgram(const PlacedProgram& program);
 
-// The bytes last placed, as they were assembled: what a breakpoint left behind is checked against.
-const uint8_t* PlacedCode(uint64_t* size);
-
 // The name a debugger gives the program now loading: the program file's (codeFileName), else
 // "program.s".
 std::string CodeFileNameForDebugger();
-
-// Removes what was made for the debugger (the per-load copies of the text) at the process's end.
-void ForgetPlacedPrograms();

@@ -23,6 +23,19 @@ NoticeBand LayoutNoticeBand(const ScreenLayout& layout, const std::string& text)
   return band;
 }
 
+NoticeBand LayoutStatusBand(const ScreenLayout& layout, const std::string& text) {
+  NoticeBand band = LayoutNoticeBand(layout, text);
+  band.lines[1].clear();
+  int32_t fitted = 2 + GlyphWidth * int32_t(band.lines[0].size());
+  band.texelWidth = std::min(band.texelWidth, fitted);
+  band.rows = GlyphHeight + 2;
+  band.width = band.texelWidth * band.texelSize;
+  band.height = band.rows * band.texelSize;
+  band.x = layout.viewWidth - band.width;
+  band.y = layout.viewHeight - band.height;
+  return band;
+}
+
 static std::string Printable(const std::string& text) {
   std::string shown = text;
   for (char& c : shown) {
@@ -82,10 +95,12 @@ const NoticeBand* ShownNoticeBand(const ScreenLayout& layout, bool* changed) {
   static int32_t viewWidth, viewHeight;
   static bool laidOut;
   *changed = false;
-  if (!windowNoticeEnabled || windowNotice.empty()) return nullptr;
+  if (!windowNoticeEnabled || (windowNotice.empty() && windowStatus.empty())) return nullptr;
   if (!laidOut || version != windowNoticeVersion || viewWidth != layout.viewWidth ||
       viewHeight != layout.viewHeight) {
-    band = LayoutNoticeBand(layout, windowNotice);
+    if (windowNotice.empty()) band = LayoutStatusBand(layout, windowStatus);
+    else if (windowStatus.empty()) band = LayoutNoticeBand(layout, windowNotice);
+    else band = LayoutNoticeBand(layout, windowStatus + "  " + windowNotice);
     version = windowNoticeVersion;
     viewWidth = layout.viewWidth;
     viewHeight = layout.viewHeight;

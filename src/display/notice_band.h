@@ -31,6 +31,9 @@ struct NoticeBand {
 // The band for `text` over the view of `layout`: as wide as the view (within a texel), at its
 // bottom.
 NoticeBand LayoutNoticeBand(const ScreenLayout& layout, const std::string& text);
+// The band of a short status: one line as wide as its text (no wider than the view), at the
+// bottom right corner of the view.
+NoticeBand LayoutStatusBand(const ScreenLayout& layout, const std::string& text);
 
 // At most two lines of `columns` characters, broken at spaces where a word fits; what does not
 // fit ends the second line in "...". Characters the font lacks show as '?'.
@@ -40,6 +43,7 @@ void WrapNotice(const std::string& text, int32_t columns, std::string lines[2]);
 void DrawNoticeBand(const NoticeBand& band, uint8_t* bytes);
 
 // The band that the window shows now over the view of `layout`, or null when there is none (no
-// notice, or notices turned off). Laid out again only when the notice or the view's size has
+// notice and no status, or notices turned off): the notice's band, with the status first when
+// there is one, else the status band. Laid out again only when the notice or the view's size has
 // changed since the last call; *changed then says that a renderer must upload it again.
 const NoticeBand* ShownNoticeBand(const ScreenLayout& layout, bool* changed);

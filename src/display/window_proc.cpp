@@ -13,12 +13,14 @@ static void HandleKey(int slot, int32_t virtualKey) { HostHooks[slot](uint32_t(v
 
 void MainWindowProc(const Message& message) {
   switch (message.kind) {
-    case MsgDestroy: PostQuitMessage(); break;
+    case MsgDestroy: PostQuit(); break;
     case MsgSize: HandleSize(message.a, message.b); break;
     case MsgKeyDown: HandleKey(SlotKeyDown, message.a); break;
     case MsgKeyUp: HandleKey(SlotKeyUp, message.a); break;
     case MsgSysKeyDown: HandleKey(SlotSysKeyDown, message.a); break;
     case MsgSysKeyUp: HandleKey(SlotSysKeyUp, message.a); break;
+    case MsgChar: HandleKey(SlotChar, message.a); break;
+    case MsgSysChar: HandleKey(SlotSysChar, message.a); break;
     case MsgMouseMove: HandleMouseMove(message.a, message.b); break;
     case MsgMouseDown: HandleMouseButton(true, message.a); break;
     case MsgMouseUp: HandleMouseButton(false, message.a); break;

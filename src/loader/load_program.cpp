@@ -79,6 +79,10 @@ static void GreetNewProgram(uint64_t size) {
 
 static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, nullptr, GreetNewProgram};
 
+static void (*loadWatcher)(const ProgramFileRead& file);
+
+void WatchLoads(void (*watcher)(const ProgramFileRead& file)) { loadWatcher = watcher; }
+
 LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file,
                             const FileStamp* settled) {
   // The name the fault report gives: kept here, as the request's path is the watcher's.
@@ -93,6 +97,7 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
   }
   // Changed since it settled: a save has emptied it and is still at work.
   if (file.length == 0 && settled && !SameStamp(file.stamp, *settled)) return ProgramLeftEmpty;
+  if (loadWatcher) loadWatcher(file);
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
   std::memcpy(source, file.text, std::min<uint64_t>(file.length, ProgramTextLimit) + 1);
   uint64_t size = 0;

@@ -21,6 +21,10 @@ enum LoadOutcome {
 LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file,
                             const FileStamp* settled);
 
+// From now on `watcher` sees every text that loads (the read as it came, just before its load
+// steps run): how a recording of the run keeps the loads. Null: nobody watches.
+void WatchLoads(void (*watcher)(const ProgramFileRead& file));
+
 // Reads the program file at `path` here and loads it, as at start-up.
 LoadOutcome LoadProgram(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include "machine/guest_guard.h"
 #include "machine/guest_map.h"
 #include "machine/machine_hooks.h"
+#include "machine/placed_code.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
 
@@ -254,6 +255,7 @@ void WriteEditorLine(const GuestStop& stop) {
 void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
   if (stop.insideThunk) stop.rip = guestControl.stopRip;
+  if (UndoLeftBreakpoints(stop)) return;  // a dead debugger's, not the program's
   ++guestStopCount;
   LogPrint("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop), stop.rip);
   // After a call, the statement of the call: the one that ends just before the return address.

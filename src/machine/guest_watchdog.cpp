@@ -149,7 +149,7 @@ static CallWatch FirstSight(uint32_t serial, uint64_t now, uint64_t processor, u
   ErrorPrint("%s: the program ended ZUNO's main thread (an exit system call in guest code); "
              "ZUNO cannot go on without it and ends.\n",
              machineHooks.reportTool);
-  ExitProcess(1);
+  EndProcess(1);
 }
 
 // How many deadlines a stop may go undelivered. The main thread can be where no stop reaches
@@ -166,7 +166,7 @@ constexpr uint32_t UndeliveredStopMinimumMs = 2000;
       "or its own code outside guest memory) and still runs %u ms after it was first stopped; "
       "ZUNO cannot go on without its main thread and ends.\n",
       machineHooks.reportTool, tried);
-  ExitProcess(1);
+  EndProcess(1);
 }
 
 static void WatchGuest() {

@@ -16,7 +16,7 @@ static uint64_t lastTick;
 
 static void EndProcess() {
   if (machineHooks.beforeProcessEnd) machineHooks.beforeProcessEnd();
-  ExitProcess(0);
+  EndProcess(0);
 }
 
 bool TakeTick(uint64_t now, uint64_t* lastTick, uint32_t* delta) {

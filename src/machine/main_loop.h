@@ -35,5 +35,5 @@ uint64_t TimeUntilNextTick();
 extern uint64_t ticksDelivered;
 
 // Waits, reads the clock, dispatches every pending message, delivers the tick when due; forever.
-// Ends the process with ExitProcess(0) as soon as the quit message is met.
+// Ends the process with EndProcess(0) as soon as the quit message is met.
 [[noreturn]] void RunMainLoop();

@@ -8,6 +8,7 @@
 #include "machine/machine_hooks.h"
 
 std::string windowNotice;
+std::string windowStatus;
 uint32_t windowNoticeVersion;
 bool windowNoticeEnabled = true;
 
@@ -41,6 +42,12 @@ void ShowWindowNotice(const std::string& text) {
 void ClearWindowNotice() {
   if (windowNotice.empty()) return;
   windowNotice.clear();
+  NoticeChanged();
+}
+
+void ShowWindowStatus(const std::string& text) {
+  if (windowStatus == text) return;
+  windowStatus = text;
   NoticeChanged();
 }
 

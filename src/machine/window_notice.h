@@ -9,6 +9,10 @@
 
 // The text shown now; empty when there is none.
 extern std::string windowNotice;
+// The host's own short word beside it (a recording runs, a picture was saved), which only the host
+// clears; empty when there is none. Shown in a band as narrow as its text, or first in the
+// notice's band when there is a notice too.
+extern std::string windowStatus;
 // Grows at every change of windowNotice, so that a renderer redraws its band only then.
 extern uint32_t windowNoticeVersion;
 // False when the user asked for no notices (--no-overlay, ZUNO_NO_OVERLAY).
@@ -21,6 +25,8 @@ void ChooseWindowNotices(int* argc, char** argv);
 
 void ShowWindowNotice(const std::string& text);
 void ClearWindowNotice();
+// Changes windowStatus (an empty text clears it); nothing happens when it is already `text`.
+void ShowWindowStatus(const std::string& text);
 
 // "SIGSEGV at line 12 - back to the last good program": the stop's name, its source line (0:
 // none, then its address) and what runs now.

@@ -68,3 +68,16 @@ bool RemoveFile(const char* path);
 // Whether the existing files at `a` and `b` are one file, however each is named (links, case,
 // relative paths). False when either does not exist.
 bool SameFile(const char* a, const char* b);
+
+// Creates a new file at `path` for writing, never replacing one: null with errno EEXIST when
+// something is there already (errno says why for any other failure).
+std::FILE* OpenNewFile(const char* path);
+
+// Cuts the file of `stream` to its first `size` bytes and puts the stream at that end (use an
+// unbuffered stream: what a buffer holds is not cut). False when the system refused.
+bool TruncateFile(std::FILE* stream, uint64_t size);
+
+// The folder the user keeps pictures in (Linux: XDG_PICTURES_DIR of user-dirs.dirs, else
+// $XDG_PICTURES_DIR, else ~/Pictures when it exists, else the home folder; Windows: the Pictures
+// known folder). Empty, with the reason in `error`, when there is none.
+std::string UserPicturesFolder(std::string* error);

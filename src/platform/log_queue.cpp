@@ -1,5 +1,7 @@
-// The log queue: whole lines of both streams in the order they were completed, a byte bound, and
-// one writer thread that alone waits for the readers.
+// The log queue: whole lines of each stream in the order they were completed, a byte bound per
+// stream, and a writer thread per stream that alone waits for its reader, so that a stream
+// nobody reads never holds back or costs the other its lines. Where both streams lead to one
+// place (`2>&1`, one terminal), one queue and one writer carry both, in one order.
 #include "platform/log_queue.h"
 
 #include <chrono>
@@ -18,53 +20,93 @@ struct LogLine {
   LogStream stream;
   std::string text;
 };
+
+// One writer thread and what waits for it.
+struct LogLane {
+  std::condition_variable queued;  // the writer waits here for lines
+  std::deque<LogLine> lines;       // the line at the front is being written
+  size_t bytes = 0;
+};
+
+struct LogState {
+  std::mutex mutex;
+  std::condition_variable written;  // FlushLog waits here for the writers
+  LogLane lanes[2];
+  int laneOf[2] = {LogOut, LogErr};  // each stream's lane
+  std::string partial[2];            // per stream, the text after its last line end
+  unsigned long long lost[2] = {};   // per stream, lines dropped while its lane was full
+  unsigned long long failed[2] = {};  // per stream, lines whose write failed, not yet said
+  bool writerStarted = false;
+};
 }  // namespace
 
 // Room for a few whole reload logs of the largest program text, on top of what the pipe holds.
 constexpr size_t LogQueueCapacity = 64 * 1024;
 
-static std::mutex logMutex;
-static std::condition_variable logQueued;   // the writer waits here for lines
-static std::condition_variable logWritten;  // FlushLog waits here for the writer
-static std::deque<LogLine> logLines;        // the line at the front is being written
-static size_t logQueuedBytes;
-static std::string partialLines[2];  // per stream, the text after its last line end
-static unsigned long long linesLost;
-static bool writerStarted;
+// Made once and never destroyed: an exit() while a writer waits on a condition would otherwise
+// wait for ever in its destructor.
+static LogState& logState = *new LogState;
 
-// With the lock held: the count of lost lines goes out before anything that comes after them.
-static void QueueLossNote() {
-  if (!linesLost) return;
-  char note[160];
-  int length = std::snprintf(note, sizeof note,
-                             "zuno: %llu log line%s lost: the log was not read while the queue was full\n",
-                             linesLost, linesLost == 1 ? " was" : "s were");
-  logLines.push_back({LogErr, std::string(note, (size_t)length)});
-  logQueuedBytes += (size_t)length;
-  linesLost = 0;
+static LogLane& LaneOf(LogStream stream) { return logState.lanes[logState.laneOf[stream]]; }
+
+// With the lock held: a note of the host's own, on standard error, over the bound if need be.
+static void QueueNote(const char* note, int length) {
+  if (length <= 0) return;
+  LogLane& lane = LaneOf(LogErr);
+  lane.lines.push_back({LogErr, std::string(note, (size_t)length)});
+  lane.bytes += (size_t)length;
+  lane.queued.notify_one();
+}
+
+// With the lock held: the count of the stream's lost lines, once its lane has emptied (the reader
+// is back and has every line that did not get lost) or the process ends.
+static void QueueLossNote(LogStream stream) {
+  unsigned long long& lost = logState.lost[stream];
+  if (!lost) return;
+  char note[200];
+  int length = stream == LogOut
+      ? std::snprintf(note, sizeof note, "zuno: %llu log line%s lost: the log was not read while the queue was full\n",
+                      lost, lost == 1 ? " was" : "s were")
+      : std::snprintf(note, sizeof note,
+                      "zuno: %llu line%s of standard error %s lost: it was not read while the queue was full\n",
+                      lost, lost == 1 ? "" : "s", lost == 1 ? "was" : "were");
+  lost = 0;
+  QueueNote(note, length);
+}
+
+// With the lock held: standard output's lines that could not be written, said on standard error
+// (standard error's own have nowhere to be said).
+static void QueueFailureNote() {
+  unsigned long long& failed = logState.failed[LogOut];
+  if (!failed) return;
+  char note[200];
+  int length = std::snprintf(note, sizeof note, "zuno: %llu log line%s could not be written: %s\n", failed,
+                             failed == 1 ? "" : "s", LastStreamWriteFailure());
+  failed = 0;
+  QueueNote(note, length);
 }
 
 // With the lock held: one whole line (or a partial one at the end) on its way out.
 static void PassOn(LogStream stream, std::string line) {
-  if (!writerStarted) {
+  if (!logState.writerStarted) {
     std::FILE* file = stream == LogOut ? stdout : stderr;
     std::fwrite(line.data(), 1, line.size(), file);
     std::fflush(file);
     return;
   }
-  if (logQueuedBytes + line.size() > LogQueueCapacity) {
-    ++linesLost;
+  LogLane& lane = LaneOf(stream);
+  if (lane.bytes + line.size() > LogQueueCapacity) {
+    ++logState.lost[stream];
     return;
   }
-  QueueLossNote();
-  logQueuedBytes += line.size();
-  logLines.push_back({stream, std::move(line)});
-  logQueued.notify_one();
+  lane.bytes += line.size();
+  lane.lines.push_back({stream, std::move(line)});
+  lane.queued.notify_one();
 }
 
 void WriteLog(LogStream stream, const char* text, size_t size) {
-  std::lock_guard<std::mutex> lock(logMutex);
-  std::string& partial = partialLines[stream];
+  std::lock_guard<std::mutex> lock(logState.mutex);
+  std::string& partial = logState.partial[stream];
   partial.append(text, size);
   size_t start = 0;
   for (size_t end; (end = partial.find('\n', start)) != std::string::npos; start = end + 1)
@@ -79,11 +121,11 @@ void WriteLog(LogStream stream, const char* text, size_t size) {
 
 // The lines at the front that go to the same stream, in one piece: one write call for a whole
 // reload log instead of one a line (a system call costs most under Wine).
-static size_t TakeFrontRun(std::string* run) {
+static size_t TakeFrontRun(const LogLane& lane, std::string* run) {
   run->clear();
   size_t count = 0;
-  LogStream stream = logLines.front().stream;
-  for (const LogLine& line : logLines) {
+  LogStream stream = lane.lines.front().stream;
+  for (const LogLine& line : lane.lines) {
     if (line.stream != stream || (count && run->size() + line.text.size() > LogQueueCapacity)) break;
     run->append(line.text);
     ++count;
@@ -91,46 +133,63 @@ static size_t TakeFrontRun(std::string* run) {
   return count;
 }
 
-static void WriteLogLines() {
+static bool AllWritten() {
+  return logState.lanes[0].lines.empty() && logState.lanes[1].lines.empty() && !logState.lost[0] &&
+         !logState.lost[1];
+}
+
+static void WriteLogLines(int laneIndex) {
+  LogLane& lane = logState.lanes[laneIndex];
   std::string run;
-  std::unique_lock<std::mutex> lock(logMutex);
+  std::unique_lock<std::mutex> lock(logState.mutex);
   for (;;) {
-    logQueued.wait(lock, [] { return !logLines.empty(); });
+    lane.queued.wait(lock, [&] { return !lane.lines.empty(); });
     // The lines stay queued (and counted) while they are written: only the writer pops.
-    LogStream stream = logLines.front().stream;
-    size_t count = TakeFrontRun(&run);
+    LogStream stream = lane.lines.front().stream;
+    size_t count = TakeFrontRun(lane, &run);
     lock.unlock();
-    WriteStandardStream(stream, run.data(), run.size());
+    bool done = WriteStandardStream(stream, run.data(), run.size());
     lock.lock();
+    if (!done) logState.failed[stream] += count;
+    if (done && stream == LogOut) QueueFailureNote();  // the stream works again: say what it cost
     for (size_t i = 0; i < count; ++i) {
-      logQueuedBytes -= logLines.front().text.size();
-      logLines.pop_front();
+      lane.bytes -= lane.lines.front().text.size();
+      lane.lines.pop_front();
     }
-    if (logLines.empty()) {
-      QueueLossNote();  // the reader is back and nothing else is coming
-      if (logLines.empty()) logWritten.notify_all();
+    if (lane.lines.empty()) {
+      // The reader is back and nothing else is coming.
+      for (LogStream each : {LogOut, LogErr})
+        if (logState.laneOf[each] == laneIndex) QueueLossNote(each);
+      if (AllWritten()) logState.written.notify_all();
     }
   }
 }
 
 void StartLogWriter() {
-  std::lock_guard<std::mutex> lock(logMutex);
-  if (writerStarted) return;
+  std::lock_guard<std::mutex> lock(logState.mutex);
+  if (logState.writerStarted) return;
   std::fflush(stdout);
   std::fflush(stderr);
-  std::thread(WriteLogLines).detach();
-  writerStarted = true;
+  bool onePlace = StandardStreamsShareOnePlace();
+  logState.laneOf[LogErr] = onePlace ? LogOut : LogErr;
+  std::thread(WriteLogLines, 0).detach();
+  if (!onePlace) std::thread(WriteLogLines, 1).detach();
+  logState.writerStarted = true;
 }
 
 bool FlushLog(uint32_t timeoutMs) {
-  std::unique_lock<std::mutex> lock(logMutex);
+  std::unique_lock<std::mutex> lock(logState.mutex);
   for (LogStream stream : {LogOut, LogErr}) {
-    if (!partialLines[stream].empty()) PassOn(stream, std::move(partialLines[stream]));
-    partialLines[stream].clear();
+    std::string& partial = logState.partial[stream];
+    if (!partial.empty()) PassOn(stream, std::move(partial));
+    partial.clear();
   }
-  if (!writerStarted) return true;
-  return logWritten.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [] { return logLines.empty() && !linesLost; });
+  if (!logState.writerStarted) return true;
+  // The end of the process: what was lost is said now, whatever the lanes hold.
+  QueueLossNote(LogOut);
+  QueueLossNote(LogErr);
+  QueueFailureNote();
+  return logState.written.wait_for(lock, std::chrono::milliseconds(timeoutMs), AllWritten);
 }
 
 static void PrintTo(LogStream stream, const char* format, va_list arguments) {

@@ -18,6 +18,8 @@ enum MessageKind : uint32_t {
   MsgExposed,        // the window needs its picture again
   MsgRenderReset,    // the renderer lost its targets or device
   MsgProgramChanged, // the watcher asks for a reload
+  MsgChar,           // a = the low byte of a typed character (Windows)
+  MsgSysChar,        // the same with Alt held
 };
 
 struct Message {
@@ -41,7 +43,7 @@ bool WaitMessage(uint64_t now, uint64_t timeoutNs);
 bool PumpMessages();
 
 // Makes the next PumpMessages return false once the messages before it are handled.
-void PostQuitMessage();
+void PostQuit();
 
 // From now on an interrupt from the terminal or a request to end (SIGINT, SIGTERM, SIGHUP) ends
 // the process as closing the window does: the next pump meets the quit message. A second one

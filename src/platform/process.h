@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/standard_streams.h"
+
 // Monotonic nanoseconds since the system started (Windows: QueryPerformanceCounter, set once
 // against GetTickCount64), for deciding when time is up: finer than a millisecond.
 uint64_t ClockNanoseconds();
@@ -12,7 +14,7 @@ uint64_t ClockNanoseconds();
 inline uint32_t TickCountAt(uint64_t nanoseconds) { return (uint32_t)(nanoseconds / 1000000); }
 
 // TickCountAt(ClockNanoseconds()).
-uint32_t GetTickCount();
+uint32_t TickCountNow();
 
 // A write to standard output or error whose reader has gone (`zuno | head`, a closed `less`)
 // fails, and the line is lost, instead of ending the process.
@@ -24,14 +26,14 @@ void IgnoreBrokenPipes();
 void ArgumentsInUtf8(int* argc, char*** argv);
 
 // Flushes standard output and ends the process with `code`, tearing nothing down.
-[[noreturn]] void ExitProcess(int code);
+[[noreturn]] void EndProcess(int code);
 
 // Writes `text` straight to standard error and ends the process with `code` at once, running
 // nothing else: for a copy of the process made by guest code (fork), which has none of ZUNO's
 // threads and shares all its descriptors.
 [[noreturn]] void EndCopyOfProcess(const char* text, int code);
 
-// Shows `text` in a message box captioned "Fatal error" and on standard error, then ExitProcess(1).
+// Shows `text` in a message box captioned "Fatal error" and on standard error, then EndProcess(1).
 [[noreturn]] void FailFatally(const char* text);
 
 // Standard input, output and error carry the bytes as they are, line ends unchanged (Windows

@@ -9,3 +9,11 @@ enum LogStream : uint8_t { LogOut, LogErr };
 // console gets the UTF-8 text as UTF-16). False when the stream cannot take them (its reader has
 // gone, there is no such stream): the bytes are lost.
 bool WriteStandardStream(LogStream stream, const char* data, size_t size);
+
+// Whether standard output and error lead to the same place (`2>&1`, one terminal or console):
+// their lines then keep one order between them. False when unknown.
+bool StandardStreamsShareOnePlace();
+
+// The reason of the last write that WriteStandardStream could not finish, for the note that
+// counts the lines it cost ("Broken pipe", "No space left on device").
+const char* LastStreamWriteFailure();

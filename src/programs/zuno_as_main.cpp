@@ -185,6 +185,7 @@ static bool Placed(uint64_t size) {
 }
 
 int main(int argc, char** argv) {
+  OpenMissingStandardStreams();  // before anything else is opened
   SetStandardStreamsBinary();
   ArgumentsInUtf8(&argc, &argv);
   Options options;

@@ -7,8 +7,10 @@
 #include "machine/guest_memory.h"
 #include "machine/main_loop.h"
 #include "platform/messages.h"
+#include "record/input_recording.h"
+#include "record/window_captures.h"
 
-void RunZuno(const MachineHooks& hooks, bool quitOnInterrupt) {
+void RunZuno(MachineHooks hooks, bool quitOnInterrupt) {
   InitGuestMemory();
   FillHostHooks();
   FillGuestEventThunks();
@@ -16,6 +18,8 @@ void RunZuno(const MachineHooks& hooks, bool quitOnInterrupt) {
   if (quitOnInterrupt) QuitOnInterrupt();
   OpenProgramFile();
   SetupWindow();
+  CaptureFromWindow(&hooks);      // F8, F9 and --record, in front of the window's blit and keys
+  RecordInputFromWindow(&hooks);  // --record-input, in front of every event
   SetMachineHooks(hooks);
   LoadProgram(programFilePath);
   RunMainLoop();

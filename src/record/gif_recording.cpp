@@ -1,7 +1,9 @@
 // The animated GIF: a global palette of the 256 pixel-byte colours, the NETSCAPE loop block, and
 // one frame per picture, of only the rectangle that changed since the frame before it. Delays
 // are in hundredths of a second, taken from the running total of milliseconds so that rounding
-// never adds up over a long recording.
+// never adds up over a long recording. Each frame goes out in one write once it is whole, so that
+// a write that fails (a full disk) leaves the file ending after a whole frame, where it is cut
+// back to and finished.
 #include <gif_lib.h>
 
 #include <cerrno>
@@ -27,6 +29,9 @@ static bool canvasDrawn;
 static uint32_t lastClock;
 static uint64_t elapsedMs, heldAtMs;  // since the first frame
 static std::vector<uint8_t> gifRow;
+static std::vector<uint8_t> gifBytes;  // what giflib gave since the last whole frame
+static uint64_t gifGoodBytes;          // the file's length up to the last whole frame
+static uint64_t gifPictures;           // frames in the file, not counting continuations
 
 static void FailGif(const char* what) {
   if (gifFailed) return;
@@ -40,7 +45,18 @@ static void FailGifCode(int code) {
 }
 
 static int WriteGifBytes(GifFileType*, const GifByteType* bytes, int count) {
-  return int(std::fwrite(bytes, 1, size_t(count), gifStream));
+  gifBytes.insert(gifBytes.end(), bytes, bytes + count);
+  return count;
+}
+
+// The bytes of the part just made, into the file (the stream is unbuffered: one write).
+static void FlushGifBytes() {
+  if (gifFailed) return;
+  errno = 0;
+  size_t written = std::fwrite(gifBytes.data(), 1, gifBytes.size(), gifStream);
+  if (written != gifBytes.size()) FailGif(std::strerror(errno ? errno : EIO));
+  else gifGoodBytes += written;
+  gifBytes.clear();
 }
 
 static void PutLoopBlock() {
@@ -54,11 +70,20 @@ static void PutLoopBlock() {
 }
 
 bool BeginGif(const char* path, int scale, std::string* error) {
-  gifStream = OpenFile(path, "wb");
-  if (!gifStream) {
+  std::FILE* stream = OpenFile(path, "wb");
+  if (!stream) {
     *error = std::strerror(errno);
     return false;
   }
+  return BeginGifOn(stream, scale, error);
+}
+
+bool BeginGifOn(std::FILE* stream, int scale, std::string* error) {
+  gifStream = stream;
+  std::setvbuf(gifStream, nullptr, _IONBF, 0);
+  gifBytes.clear();
+  gifGoodBytes = 0;
+  gifPictures = 0;
   int code = 0;
   gifFile = EGifOpen(nullptr, WriteGifBytes, &code);
   if (!gifFile) {
@@ -83,6 +108,7 @@ bool BeginGif(const char* path, int scale, std::string* error) {
     FailGifCode(gifFile->Error);
   GifFreeMapObject(palette);
   if (!gifFailed) PutLoopBlock();
+  FlushGifBytes();
   if (!gifFailed) return true;
   *error = gifErrorText;
   EGifCloseFile(gifFile, &code);
@@ -135,7 +161,7 @@ static void PutFrame(const uint8_t* frame, const PixelRect& r, int delay) {
     for (int repeat = 0; repeat < s; repeat++)
       if (EGifPutLine(gifFile, gifRow.data(), width) == GIF_ERROR) return FailGifCode(gifFile->Error);
   }
-  if (std::fflush(gifStream) != 0) FailGif(std::strerror(errno));
+  FlushGifBytes();
 }
 
 // A GIF delay has 16 bits: a longer wait continues in unchanged one-pixel frames.
@@ -143,6 +169,7 @@ static void WriteHeldFrame(uint64_t delay) {
   PutFrame(heldFrame, ChangedRect(heldFrame), int(delay > 65535 ? 65535 : delay));
   std::memcpy(canvas, heldFrame, ScreenSize);
   canvasDrawn = true;
+  if (!gifFailed) gifPictures++;
   for (delay = delay > 65535 ? delay - 65535 : 0; delay > 0 && !gifFailed;
        delay = delay > 65535 ? delay - 65535 : 0)
     PutFrame(canvas, {0, 0, 1, 1}, int(delay > 65535 ? 65535 : delay));
@@ -170,6 +197,15 @@ bool AddGifFrame(const uint8_t* screen, uint32_t clock) {
   return !gifFailed;
 }
 
+// After a failed write: the file cut back to its last whole frame and given its end mark, so that
+// it is a GIF of the frames written so far (the cut frees the space that the end mark needs).
+static void SalvageGif() {
+  static const uint8_t trailer = 0x3B;
+  std::clearerr(gifStream);
+  if (gifGoodBytes == 0 || !TruncateFile(gifStream, gifGoodBytes)) return;
+  std::fwrite(&trailer, 1, 1, gifStream);
+}
+
 bool EndGif(uint32_t clock, std::string* error) {
   if (!gifFile) return true;
   if (gifHolding && !gifFailed) {
@@ -179,6 +215,8 @@ bool EndGif(uint32_t clock, std::string* error) {
   }
   int code = 0;
   if (EGifCloseFile(gifFile, &code) == GIF_ERROR) FailGifCode(code);
+  FlushGifBytes();
+  if (gifFailed) SalvageGif();
   if (std::fclose(gifStream) != 0) FailGif(std::strerror(errno));
   gifFile = nullptr;
   gifStream = nullptr;
@@ -187,4 +225,5 @@ bool EndGif(uint32_t clock, std::string* error) {
 }
 
 bool GifOpen() { return gifFile != nullptr; }
+uint64_t GifPicturesWritten() { return gifPictures; }
 uint64_t GifFrameCount() { return gifFrames; }

@@ -13,6 +13,7 @@
 uint32_t headlessClock;
 uint8_t shownPicture[ScreenSize];
 uint64_t blitCount;
+void (*headlessBlitSeen)();
 
 // The window's remembered pointer pixel: a move to the same pixel delivers nothing.
 static int32_t lastMouseX, lastMouseY;
@@ -20,6 +21,7 @@ static int32_t lastMouseX, lastMouseY;
 static int HeadlessBlit() {
   std::memcpy(shownPicture, GuestBytes(Screen), ScreenSize);
   blitCount++;
+  if (headlessBlitSeen) headlessBlitSeen();
   if (GifOpen()) AddGifFrame(shownPicture, headlessClock);
   return 0;  // a present that succeeded
 }

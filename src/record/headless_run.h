@@ -35,3 +35,6 @@ extern uint32_t headlessClock;
 // number of blits so far.
 extern uint8_t shownPicture[ScreenSize];
 extern uint64_t blitCount;
+// Called at every blit, after shownPicture and blitCount, before the GIF gets the frame (a replay
+// checks the frame and gives it its recorded time in headlessClock). Null: nothing.
+extern void (*headlessBlitSeen)();

@@ -10,8 +10,7 @@
 #include "machine/guest_map.h"
 #include "platform/files.h"
 
-// The words of one line, with the comment cut off.
-static std::vector<std::string> SplitWords(const std::string& line) {
+std::vector<std::string> ScriptWords(const std::string& line) {
   std::vector<std::string> words;
   size_t end = line.find('#');
   std::string text = line.substr(0, end);
@@ -25,9 +24,7 @@ static std::vector<std::string> SplitWords(const std::string& line) {
   return words;
 }
 
-// A whole decimal number (with "0x", hexadecimal) within [low, high]. 64 bits on every host
-// (a Windows long has 32).
-static bool ReadNumber(const std::string& word, long long low, long long high, long long* value) {
+bool ScriptNumber(const std::string& word, long long low, long long high, long long* value) {
   if (word.empty() || std::strchr(" \t+", word[0])) return false;
   errno = 0;
   char* end = nullptr;
@@ -38,7 +35,7 @@ static bool ReadNumber(const std::string& word, long long low, long long high, l
   return true;
 }
 
-static bool ReadButton(const std::string& word, int32_t* button) {
+bool ScriptButtonName(const std::string& word, int32_t* button) {
   static const char* const names[] = {"left", "middle", "right"};
   for (int i = 0; i < 3; i++)
     if (word == names[i] || word == std::to_string(i)) return *button = i, true;
@@ -93,17 +90,17 @@ static bool ReadArguments(const Action& action, const std::vector<std::string>& 
   long long x = 0, y = 0;
   switch (action.arguments) {
     case ScriptPosition:
-      if (!ReadNumber(words[2], 0, screenWidth - 1, &x) || !ReadNumber(words[3], 0, screenHeight - 1, &y))
+      if (!ScriptNumber(words[2], 0, screenWidth - 1, &x) || !ScriptNumber(words[3], 0, screenHeight - 1, &y))
         return false;
       event->a = int32_t(x), event->b = int32_t(y);
       return true;
-    case ScriptButton: return ReadButton(words[2], &event->a);
+    case ScriptButton: return ScriptButtonName(words[2], &event->a);
     case ScriptAmount:
-      if (!ReadNumber(words[2], -32768, 32767, &x)) return false;
+      if (!ScriptNumber(words[2], -32768, 32767, &x)) return false;
       event->a = int32_t(x);
       return true;
     case ScriptKey:
-      if (!ReadNumber(words[2], 0, 255, &x)) return false;
+      if (!ScriptNumber(words[2], 0, 255, &x)) return false;
       event->a = int32_t(x);
       return true;
     case ScriptNone: return true;
@@ -115,8 +112,12 @@ static bool ReadArguments(const Action& action, const std::vector<std::string>& 
 static bool ParseLine(const std::vector<std::string>& words, uint32_t lastTick, InputEvent* event,
                       std::string* error) {
   long long tick = 0;
-  if (!ReadNumber(words[0], 0, 0xFFFFFFFFLL, &tick)) {
-    *error = "'" + words[0] + "' is not a tick number (a line is: TICK ACTION ARGUMENTS)";
+  if (!ScriptNumber(words[0], 0, 0xFFFFFFFFLL, &tick)) {
+    // Words that only a recorded script's lines start with.
+    bool recordedWord = std::string(" load tick blit end syskeydown syskeyup ").find(" " + words[0] + " ") != std::string::npos;
+    *error = recordedWord ? "a recorded script's line (zuno --record-input) among 'TICK ACTION' lines: a script "
+                            "is one kind or the other"
+                          : "'" + words[0] + "' is not a tick number (a line is: TICK ACTION ARGUMENTS)";
     return false;
   }
   if (uint32_t(tick) < lastTick) {
@@ -148,7 +149,7 @@ bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, 
   for (int line = 1; start <= text.size(); line++) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::vector<std::string> words = SplitWords(text.substr(start, end - start));
+    std::vector<std::string> words = ScriptWords(text.substr(start, end - start));
     start = end + 1;
     if (words.empty()) continue;
     InputEvent event{};

@@ -24,6 +24,14 @@ struct InputEvent {
   int line;
 };
 
+// The words of one line, with the comment cut off.
+std::vector<std::string> ScriptWords(const std::string& line);
+// A whole decimal number (with "0x", hexadecimal) within [low, high]. 64 bits on every host
+// (a Windows long has 32).
+bool ScriptNumber(const std::string& word, long long low, long long high, long long* value);
+// left, middle, right or 0, 1, 2.
+bool ScriptButtonName(const std::string& word, int32_t* button);
+
 // False at the first bad line, with its number in `errorLine` and what is wrong in `error`.
 bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, int* errorLine,
                       std::string* error);

@@ -63,6 +63,10 @@ bool WriteScreenPng(const char* path, const uint8_t* screen, int scale, std::str
     *error = std::strerror(errno);
     return false;
   }
+  return WriteScreenPngOn(file, screen, scale, error);
+}
+
+bool WriteScreenPngOn(FILE* file, const uint8_t* screen, int scale, std::string* error) {
   std::vector<uint8_t> row(size_t(screenWidth) * scale);
   pngErrorText[0] = 0;
   bool encoded = EncodePng(file, screen, scale, row.data());

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -157,6 +158,111 @@ TEST_F(GdbSession, TheInstalledStrippedZunoIsDebuggableToo) {
   EXPECT_TRUE(Contains(out, "Line 19 of \"")) << out;
 }
 
+// The manual's session: its program, its commands, and every line it shows, in order ("…" stands
+// for any text).
+struct ManualSession {
+  std::string program;
+  std::vector<std::string> commands, shown;
+};
+
+ManualSession ReadManualSession() {
+  std::string manual = ReadFile(ZUNO_SOURCE_DIR "/docs/guest.md");
+  ManualSession session;
+  std::istringstream lines(manual.substr(manual.find("## Debugging with gdb")));
+  std::string line, block;
+  bool inside = false, transcript = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind("```", 0) == 0) {
+      inside = !inside;
+      if (inside) block = line.substr(3);
+      else if (transcript) break;
+      continue;
+    }
+    if (!inside) continue;
+    if (block == "asm" && session.commands.empty()) session.program += line + "\n";
+    if (block == "text" && line.rfind("(gdb) ", 0) == 0) {
+      session.commands.push_back(line.substr(6));
+      transcript = true;
+    } else if (block == "text" && transcript && line != "…") {
+      session.shown.push_back(line);
+    }
+  }
+  return session;
+}
+
+// Whether `line` is `pattern`, each "…" in it standing for any text.
+bool Matches(const std::string& line, const std::string& pattern) {
+  const std::string any = "…";
+  size_t at = 0, from = 0;
+  for (size_t gap; (gap = pattern.find(any, from)) != std::string::npos; from = gap + any.size()) {
+    std::string part = pattern.substr(from, gap - from);
+    if (from == 0 ? line.compare(0, part.size(), part) != 0 : (at = line.find(part, at)) == std::string::npos)
+      return false;
+    at += part.size();
+  }
+  std::string last = pattern.substr(from);
+  return from == 0 ? line == last : line.size() >= at + last.size() && line.compare(line.size() - last.size(), last.size(), last) == 0;
+}
+
+TEST_F(GdbSession, TheManualsSessionShowsWhatItSays) {
+  ManualSession manual = ReadManualSession();
+  ASSERT_FALSE(manual.program.empty());
+  ASSERT_FALSE(manual.commands.empty());
+  ASSERT_TRUE(StartZuno(manual.program, &run));
+  std::vector<std::string> commands = {"source " ZUNO_SOURCE_DIR "/data/zuno.gdb"};
+  commands.insert(commands.end(), manual.commands.begin(), manual.commands.end());
+  std::string out = RunGdb("-p " + std::to_string(run.pid), commands);
+  std::istringstream printed(out);
+  std::string line;
+  size_t next = 0;
+  while (next < manual.shown.size() && std::getline(printed, line))
+    if (Matches(line, manual.shown[next])) next++;
+  EXPECT_EQ(next, manual.shown.size()) << "docs/guest.md shows a line gdb did not print: "
+                                      << (next < manual.shown.size() ? manual.shown[next] : "") << "\n" << out;
+  ExpectRunningOn();
+}
+
+// A debugger killed with its breakpoints inserted leaves int3 bytes in the code: with no
+// debugger attached, zuno puts the code back and the program runs on, told once.
+TEST_F(GdbSession, BreakpointsLeftByADebuggerThatDiedAreUndone) {
+  Start("calls.s");
+  std::vector<uint8_t> expected = Assembled(ProgramText("calls.s"));
+  int memory = open(("/proc/" + std::to_string(run.pid) + "/mem").c_str(), O_RDWR);
+  ASSERT_GE(memory, 0);
+  const uint8_t breakpoint = 0xcc;
+  for (uint64_t at : {0x34029, 0x3402f}) {  // helper's first two instructions, one after the other
+    ASSERT_EQ(pwrite(memory, &breakpoint, 1, off_t(at)), 1);
+    EXPECT_TRUE(WaitUntil([&] { return ReadGuest(run.pid, CodeArea, expected.size()) == expected; }, 3000));
+  }
+  close(memory);
+  std::string errors = ReadFile(run.errorPath), note = "that a debugger left behind";
+  EXPECT_TRUE(Contains(errors, "zuno: the program met a breakpoint at 0x34029 " + note)) << errors;
+  EXPECT_EQ(errors.find(note), errors.rfind(note)) << "told once: " << errors;
+  ExpectRunningOn();
+}
+
+// A debugger killed while ZUNO runs with its breakpoints in (the program's and the one on the
+// registration function) leaves nothing that stops the next loads or the program.
+TEST_F(GdbSession, ADebuggerKilledWithItsBreakpointsInLeavesZunoWorking) {
+  Start("calls.s");
+  pid_t gdb = fork();
+  if (gdb == 0) {
+    std::string pid = std::to_string(run.pid);
+    execlp("gdb", "gdb", "-q", "-nx", "-batch", "-ex", "break rare", "-ex", "break helper", "-ex", "disable 2",
+           "-ex", "continue", "-p", pid.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadFile("/proc/" + std::to_string(run.pid) + "/status"), "TracerPid:\t" + std::to_string(gdb)); }, 20000));
+  usleep(1500000);  // breakpoints inserted, the process running
+  kill(gdb, SIGKILL);
+  waitpid(gdb, nullptr, 0);
+  std::string renamed = ProgramText("calls_renamed.s");
+  WriteProgram(run, renamed);
+  ASSERT_TRUE(WaitUntil([&] { return ReadGuest(run.pid, CodeArea, Assembled(renamed).size()) == Assembled(renamed); }, 5000))
+      << ReadLog(run) << ReadFile(run.errorPath);
+  ExpectRunningOn();
+}
+
 TEST(GdbHeadless, ZunoRunStopsAtAPendingBreakpoint) {
   std::string out = RunGdb(std::string("--args ") + ZUNO_RUN_BINARY + " --ticks 3 " DEBUGGER_PROGRAMS_DIR "/calls.s",
                            Session({"break helper", "run", "info line *$pc", "bt 2", "kill"}));
@@ -169,6 +275,26 @@ TEST(GdbHeadless, ZunoRunStopsAtAPendingBreakpoint) {
 }  // namespace
 
 namespace {
+
+// LLDB reads the same objects once its loader for them is on; its name breakpoints land one
+// line row past the label.
+TEST(LldbHeadless, ZunoRunStopsInTheProgramWithItsLines) {
+  if (system("command -v lldb >/dev/null") != 0) GTEST_SKIP() << "lldb is not installed";
+  std::string command = "timeout 60 lldb -b -o 'settings set plugin.jit-loader.gdb.enable on' -o 'breakpoint set -n helper' "
+                        "-o run -o bt -o 'image lookup -v -a 0x34029' -o kill -- " ZUNO_RUN_BINARY
+                        " --ticks 3 " DEBUGGER_PROGRAMS_DIR "/calls.s 2>&1";
+  std::string out;
+  if (FILE* lldb = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, lldb)) > 0) out.append(buffer, got);
+    pclose(lldb);
+  }
+  EXPECT_TRUE(Contains(out, "`helper at calls.s:20")) << out;
+  EXPECT_TRUE(Contains(out, "`tick at calls.s:11")) << out;
+  EXPECT_TRUE(Contains(out, "calls.s:19")) << out;
+  EXPECT_TRUE(Contains(out, "name=\"helper\"")) << out;
+}
 
 std::string Output(const std::string& command) {
   std::string output;

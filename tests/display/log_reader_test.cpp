@@ -148,7 +148,7 @@ TEST_F(LogReaderTest, LinesLostWhileNobodyReadIsSaidOnceTheReaderIsBack) {
     WriteProgram(run, program);
     ASSERT_TRUE(WaitForByte(1, 0, load)) << "load " << load << " did not happen";
   }
-  EXPECT_EQ(ReadFile(run.errorPath).find(" lost"), std::string::npos) << "said before the reader is back";
+  EXPECT_EQ(ReadFile(run.errorPath).find(" lost"), std::string::npos) << "said before the reader is back:\n" << ReadFile(run.errorPath);
 
   std::string log;
   ASSERT_TRUE(WaitUntil([&] {
@@ -185,6 +185,36 @@ TEST_F(LogReaderTest, LinesLostWhileNobodyReadIsSaidOnceTheReaderIsBack) {
 
 // Standard output and error in one pipe (`zuno 2>&1 | less`): every line whole, and after a
 // fault in EventLoad the log ends with the program that runs.
+// Standard output into a pipe nobody reads, standard error into a file: every failing save's
+// error line reaches the file, however full the log's queue, and the lines of standard output
+// that were lost are counted and said when zuno ends.
+TEST_F(LogReaderTest, AStalledStandardOutputNeverCostsStandardErrorItsLines) {
+  int fds[2];
+  ASSERT_TRUE(SmallPipe(fds));
+  ASSERT_TRUE(StartZunoIntoPipe(BigAnimate(), fds[1], &run)) << ReadFile(run.errorPath);
+  const int saves = 30;  // about 200 KB of log on standard output: far more than the queue holds
+  for (int save = 1; save <= saves; save++) {
+    WriteProgram(run, BigAnimate() + "; save " + std::to_string(save) + "\n  bogus rax\n");
+    ASSERT_TRUE(WaitUntil([&] { return Count(ReadFile(run.errorPath), ": error: ") >= save; }, 3000))
+        << "the error line of save " << save << " did not come:\n" << ReadFile(run.errorPath);
+  }
+  ExpectTheCloseEndsZuno();
+  std::string errors = ReadFile(run.errorPath);
+  EXPECT_EQ(Count(errors, ": error: "), saves);
+  EXPECT_NE(errors.find(" log lines were lost"), std::string::npos) << errors;
+  close(fds[0]);
+}
+
+// Standard output on a full disk: the lines that could not be written are counted and said.
+TEST_F(LogReaderTest, LinesThatCouldNotBeWrittenAreSaid) {
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ASSERT_TRUE(StartZunoIntoPipe(Guest("animate.s"), full, &run)) << ReadFile(run.errorPath);
+  ExpectTheCloseEndsZuno();
+  std::string errors = ReadFile(run.errorPath);
+  EXPECT_NE(errors.find(" could not be written: No space left on device"), std::string::npos) << errors;
+}
+
 TEST_F(LogReaderTest, BothStreamsInOnePipeReadInWholeLinesInTheManualsOrder) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);

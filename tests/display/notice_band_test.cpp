@@ -10,6 +10,7 @@
 #include "display/notice_band.h"
 #include "loader/program_text.h"
 #include "machine/font.h"
+#include "machine/window_notice.h"
 
 static std::vector<std::string> TableLines(const char* path) {
   std::vector<std::string> lines;
@@ -50,6 +51,49 @@ TEST(NoticeBand, PlaceOverTheViewAtEachScale) {
     EXPECT_EQ(band.height, height);
     EXPECT_LE(band.x + band.width, 128 * scale) << "the band stays inside the view";
   }
+}
+
+TEST(NoticeBand, StatusBandIsAsWideAsItsTextAtTheBottomRight) {
+  std::vector<std::string> cases = TableLines(STATUS_BAND_CASES_FILE);
+  ASSERT_FALSE(cases.empty());
+  for (const std::string& line : cases) {
+    std::istringstream fields(line);
+    int scale, characters, texelWidth, x, y, width, height;
+    fields >> scale >> characters >> texelWidth >> x >> y >> width >> height;
+    ASSERT_TRUE(fields) << line;
+    SCOPED_TRACE(line);
+    NoticeBand band = LayoutStatusBand(ViewAtScale(scale), std::string(size_t(characters), 'x'));
+    EXPECT_EQ(band.texelWidth, texelWidth);
+    EXPECT_EQ(band.rows, 8);
+    EXPECT_EQ(band.x, x);
+    EXPECT_EQ(band.y, y);
+    EXPECT_EQ(band.width, width);
+    EXPECT_EQ(band.height, height);
+    EXPECT_TRUE(band.lines[1].empty());
+  }
+}
+
+// The status alone has its narrow band; beside a notice it goes first in the notice's band; a
+// change of either lays the band out again.
+TEST(NoticeBand, ShownBandCarriesTheStatusAndTheNotice) {
+  ScreenLayout layout = ViewAtScale(5);
+  bool changed = false;
+  ShowWindowStatus("REC");
+  const NoticeBand* band = ShownNoticeBand(layout, &changed);
+  ASSERT_NE(band, nullptr);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(band->lines[0], "REC");
+  EXPECT_EQ(band->width, 28);
+  ShowWindowNotice("line 2:1 InvalidInstruction");
+  band = ShownNoticeBand(layout, &changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(band->lines[0], "REC  line 2:1 InvalidInstruction");
+  EXPECT_EQ(band->width, 640);
+  ShowWindowStatus("");
+  band = ShownNoticeBand(layout, &changed);
+  EXPECT_EQ(band->lines[0], "line 2:1 InvalidInstruction");
+  ClearWindowNotice();
+  EXPECT_EQ(ShownNoticeBand(layout, &changed), nullptr);
 }
 
 TEST(NoticeBand, TextWrapsAtSpacesIntoTwoLinesAndEndsInDotsWhenLonger) {

@@ -1,5 +1,5 @@
 // The real zuno under Xvfb with program files that cannot be run as they are: one too long for
-// SourceArea, one that cannot be read, and zuno FILE. The running program and its state stay as
+// SourceArea, one that cannot be read, one that others can change, and zuno FILE. The running program and its state stay as
 // they were, read back from the window's picture of guest memory.
 #include <gtest/gtest.h>
 
@@ -85,6 +85,26 @@ TEST_F(ProgramFileWindowTest, AFileThatCannotBeReadKeepsTheProgramAndItsState) {
     EXPECT_EQ(ReadLog(run), logBefore) << "the failed read was logged";
   }
   ASSERT_EQ(unlink(run.programPath.c_str()), 0);
+  ExpectRedAfterSave();
+}
+
+// A save into a kelp.s that other users can write changes nothing, and the band says why until
+// the file is fixed and saved again.
+TEST_F(ProgramFileWindowTest, AFileOthersCanChangeIsRefusedInTheBandUntilItIsFixed) {
+  StartAnimated();
+  ASSERT_EQ(chmod(run.programPath.c_str(), 0666), 0);
+  std::string logBefore = ReadLog(run);
+  WriteProgram(run, Guest("fill_red.s"));
+  std::string refusal = "zuno: kelp.s can be changed by other users (mode 0666): its code would run as you; "
+                        "chmod go-w " + run.programPath + "\n";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(run.errorPath).find(refusal) != std::string::npos; }, 3000))
+      << ReadFile(run.errorPath);
+  ShownBand band;
+  EXPECT_TRUE(WaitUntil([&] { return FindNoticeBand(ReadPicture(run.window), &band); }, 3000))
+      << "no band";
+  ExpectAnimateRunsAsBefore();
+  EXPECT_EQ(ReadLog(run), logBefore) << "the refused file was logged";
+  ASSERT_EQ(chmod(run.programPath.c_str(), 0644), 0);
   ExpectRedAfterSave();
 }
 

@@ -72,6 +72,16 @@ TEST_F(ProgramTroubleTest, AFrameFarPastTheStackThenAHangLeaveTheHostWhole) {
   EXPECT_TRUE(Alive());
 }
 
+// The window killed (xkill): the X connection is gone, and ZUNO says so and ends with status 1,
+// never hanging in its exit.
+TEST_F(ProgramTroubleTest, ALostXConnectionEndsZunoWithAWord) {
+  StartAnimated();
+  KillClientOf(run.window);
+  EXPECT_EQ(WaitForExit(&run, 3000), 1) << ReadFile(run.errorPath);
+  EXPECT_NE(ReadFile(run.errorPath).find("the connection to the X server was lost"), std::string::npos)
+      << ReadFile(run.errorPath);
+}
+
 TEST_F(ProgramTroubleTest, AStoreOverTheHostCallAddressesLastsUntilTheNextLoad) {
   Start("clobber_host_calls.s");
   ASSERT_TRUE(WaitForLog(run, "fault = SIGSEGV at 0x0\n", 3000)) << ReadLog(run);

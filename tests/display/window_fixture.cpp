@@ -147,22 +147,12 @@ void ExpectAnEditShowsWithinASecond(const ZunoRun& run, int firstTimeoutMs) {
   EXPECT_LE(ms.count(), 1000);
 }
 
-// The bytes at `address` in process `pid` (zuno, or the Wine process that runs zuno.exe: guest
-// memory lies at the same address in both).
-static bool ReadProcessMemory(pid_t pid, uint64_t address, void* bytes, size_t size) {
-  int fd = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ssize_t n = pread(fd, bytes, size, (off_t)address);
-  close(fd);
-  return n == (ssize_t)size;
-}
-
 void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   // The passes of the first second handle the window's first messages before their ticks: a tick
   // counts from the reading before them, so its guest code runs later than its time.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   uint32_t first = 0;
-  ASSERT_TRUE(ReadProcessMemory(run.pid, 0x33FF8, &first, sizeof first));
+  ASSERT_TRUE(ReadZunoMemory(run, 0x33FF8, &first, sizeof first));
   // The counter's rate against the monotonic clock, over the whole run.
   auto clockStart = std::chrono::steady_clock::now();
   uint64_t counterStart = __rdtsc();
@@ -170,11 +160,11 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   double counterNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - clockStart).count() /
                      double(__rdtsc() - counterStart);
   uint32_t count = 0;
-  ASSERT_TRUE(ReadProcessMemory(run.pid, 0x33FF8, &count, sizeof count));
+  ASSERT_TRUE(ReadZunoMemory(run, 0x33FF8, &count, sizeof count));
   ASSERT_LE(count, 500u);
   ASSERT_GT(count, first + 20) << ReadLog(run);
   std::vector<uint64_t> stamps(count);
-  ASSERT_TRUE(ReadProcessMemory(run.pid, 0x32E00, stamps.data(), count * sizeof(uint64_t)));
+  ASSERT_TRUE(ReadZunoMemory(run, 0x32E00, stamps.data(), count * sizeof(uint64_t)));
   std::vector<double> intervals;
   for (uint32_t i = first + 1; i < count; ++i) intervals.push_back(double(stamps[i] - stamps[i - 1]) * counterNs / 1e6);
   // Guest code runs a moment after its pass read the clock; a machine that delays it (another

@@ -327,6 +327,16 @@ bool StartZunoWithArguments(const std::string& programText, const std::vector<st
   return Launch(&programText, run, timeoutMs, -1, arguments);
 }
 
+bool ReadZunoMemory(const ZunoRun& run, uint64_t address, void* bytes, size_t size) {
+  int fd = open(("/proc/" + std::to_string(run.pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n = pread(fd, bytes, size, (off_t)address);
+  close(fd);
+  return n == (ssize_t)size;
+}
+
+std::string HostPath(const std::string& path) { return windowsHost ? "Z:" + path : path; }
+
 void WriteProgram(const ZunoRun& run, const std::string& programText) {
   std::ofstream(run.programPath, std::ios::binary | std::ios::trunc) << programText;
 }
@@ -371,6 +381,11 @@ bool WaitForClientSize(Window window, int width, int height, int timeoutMs) {
     ClientArea area = GetClientArea(window);
     return area.width == width && area.height == height;
   }, timeoutMs);
+}
+
+void KillClientOf(Window window) {
+  XKillClient(xSession.display, window);
+  XSync(xSession.display, False);
 }
 
 void RequestClose(Window window) {
@@ -556,6 +571,39 @@ std::string ComparePictureWithBand(const Picture& picture, const uint8_t* screen
       band.x + band.width > l.viewX + 128 * l.scale)
     return "the notice band is not at the bottom of the view";
   return CompareWithBand(picture, screen, &band);
+}
+
+// A status band at the bottom right corner of the view, one line high, of `characters` (0: any).
+static std::string CheckStatusBand(const Picture& picture, int characters, ShownBand* band) {
+  if (picture.width == 0) return "no picture";
+  ExpectedLayout l = LayoutFor(picture.width, picture.height);
+  if (!FindNoticeBand(picture, band)) return "no status band";
+  if (band->inkPixels < 20) return "the status band holds no text";
+  if (band->x + band->width != l.viewX + 128 * l.scale || band->y + band->height != l.viewY + 72 * l.scale)
+    return "the status band is not at the bottom right of the view";
+  if (band->height != 8 * band->texel) return "the status band is not one line high";
+  if (characters && band->width != (4 * characters + 2) * band->texel)
+    return "the status band is " + std::to_string(band->width / band->texel) + " texels wide, not " +
+           std::to_string(4 * characters + 2);
+  return "";
+}
+
+std::string ComparePictureWithStatus(const Picture& picture, const uint8_t* screen, int characters) {
+  ShownBand band;
+  std::string wrong = CheckStatusBand(picture, characters, &band);
+  return wrong.empty() ? CompareWithBand(picture, screen, &band) : wrong;
+}
+
+bool StatusBandShown(const Picture& picture, int characters) {
+  ShownBand band;
+  return CheckStatusBand(picture, characters, &band).empty();
+}
+
+std::string WaitForPictureWithStatus(Window window, const uint8_t* screen, int characters, int timeoutMs) {
+  std::string mismatch;
+  WaitUntil([&] { return (mismatch = ComparePictureWithStatus(ReadPicture(window), screen, characters)).empty(); },
+            timeoutMs);
+  return mismatch;
 }
 
 int ScreenByteAt(const Picture& picture, int x, int y) {

@@ -87,6 +87,11 @@ bool StartZunoOnFile(const std::string& file, ZunoRun* run, int timeoutMs = 1000
 // timeout, and it is then killed) and its standard error.
 int RunZunoToEnd(const std::vector<std::string>& environment, std::string* errors, int timeoutMs,
                  const std::vector<std::string>& arguments = {});
+// The bytes at `address` in the process of `run` (zuno, or the Wine process that runs zuno.exe:
+// guest memory lies at the same address in both).
+bool ReadZunoMemory(const ZunoRun& run, uint64_t address, void* bytes, size_t size);
+// A path of this machine as the zuno under test names it (under Wine, on drive Z:).
+std::string HostPath(const std::string& path);
 // Rewrites kelp.s in place, as an editor saving the file does.
 void WriteProgram(const ZunoRun& run, const std::string& programText);
 std::string ReadLog(const ZunoRun& run);
@@ -110,6 +115,8 @@ bool WaitForClientSize(XWindowId window, int width, int height, int timeoutMs);
 // The close request a window manager sends: WM_PROTOCOLS with WM_DELETE_WINDOW.
 void RequestClose(XWindowId window);
 void FocusWindow(XWindowId window);
+// Closes the connection of the client that owns `window`, as xkill and xdotool windowkill do.
+void KillClientOf(XWindowId window);
 // Maximises through the window manager (_NET_WM_STATE), as the title bar's button does.
 void MaximiseWindow(XWindowId window);
 bool IsMaximised(XWindowId window);
@@ -158,3 +165,10 @@ bool FindNoticeBand(const Picture& picture, ShownBand* band);
 // rest of the picture as `screen`.
 std::string ComparePictureWithBand(const Picture& picture, const uint8_t* screen);
 std::string WaitForPictureWithBand(XWindowId window, const uint8_t* screen, int timeoutMs);
+// The same with the host's short status instead (REC, saved NAME): one line of `characters` in a
+// band as narrow as its text at the bottom right of the view.
+std::string ComparePictureWithStatus(const Picture& picture, const uint8_t* screen, int characters);
+std::string WaitForPictureWithStatus(XWindowId window, const uint8_t* screen, int characters, int timeoutMs);
+// Whether the bottom right of the view holds such a band of `characters` (0: of any length),
+// whatever the picture beside it.
+bool StatusBandShown(const Picture& picture, int characters);

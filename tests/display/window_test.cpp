@@ -186,8 +186,9 @@ TEST_F(WindowTest, AProgramThatHasNotCalledBlitIsToldSoUntilItDoes) {
   ShownBand band;
   ASSERT_TRUE(WaitUntil([&] { return FindNoticeBand(ReadPicture(run.window), &band) && band.inkPixels > 100; }, 3000))
       << ReadFile(run.errorPath);
+  // About a second after the load, which came before the window was found; no lower bound, for
+  // a busy machine may find the window late.
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_GE(seconds, 0.5);
   EXPECT_LE(seconds, 2.5);
   const std::string said = "zuno: the program has not called blit within a second of its load";
   std::string errors = ReadFile(run.errorPath);

@@ -2,6 +2,8 @@
 // event queue, and a main loop that only pumps. EventLoad is wrapped in two log lines, and
 // LOADER_TEST_EVENT_LOAD_MS makes it slow, so tests can act while a reload runs, and
 // LOADER_TEST_RELOAD_DELAY_MS holds each reload back before it reads the file.
+// LOADER_TEST_EVENT_LOAD_HOLD names a file: EventLoad waits while it exists, so that a test acts
+// during a reload for exactly as long as it needs and no longer.
 // LOADER_TEST_REPORT_STALLS says on stderr when a pass of the main loop took long.
 // LOADER_TEST_PROGRAM_FILE names the program file outright, for a host whose data folder a test
 // cannot move (Windows' roaming folder); it is watched as found, nothing is created.
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "loader/load_program.h"
@@ -25,12 +28,16 @@
 
 static EventEntry realEventLoad;
 static int eventLoadMs;
+static const char* eventLoadHold;
 static int reloadDelayMs;
 
 // Through the log's own queue, so that these lines keep their place among the watcher's.
 static void SlowEventLoad(uint32_t a, uint32_t b) {
   LogPrint("EventLoad begin\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(eventLoadMs));
+  std::error_code ignored;
+  while (eventLoadHold && std::filesystem::exists(eventLoadHold, ignored))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   realEventLoad(a, b);
   LogPrint("EventLoad end\n");
 }
@@ -50,6 +57,7 @@ int main() {
   SetStandardStreamsBinary();
   if (const char* ms = std::getenv("LOADER_TEST_EVENT_LOAD_MS")) eventLoadMs = std::atoi(ms);
   if (const char* ms = std::getenv("LOADER_TEST_RELOAD_DELAY_MS")) reloadDelayMs = std::atoi(ms);
+  eventLoadHold = std::getenv("LOADER_TEST_EVENT_LOAD_HOLD");
   if (reloadDelayMs > 0) beforeReloadRead = HoldReloadBack;
   InitGuestMemory();
   FillHostHooks();

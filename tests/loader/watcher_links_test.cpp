@@ -101,7 +101,9 @@ TEST(Watcher, AnOverflowingChangeQueueReloadsOnceFromTheFile) {
   if (limit <= 0 || limit > 200000) GTEST_SKIP() << "change queue limit " << limit;
   Host host;
   HostProcess& p = host.process;
-  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_MS=1000"});
+  std::string hold = p.root + "/hold";
+  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_HOLD=" + hold});
+  WriteFile(hold, "");
   MoveInto(p, "nop\nret\n");
   ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
   // Alternating files, so that no two queued events are alike and merged.
@@ -114,6 +116,8 @@ TEST(Watcher, AnOverflowingChangeQueueReloadsOnceFromTheFile) {
   close(a);
   close(b);
   SaveInPlace(p, "nop\nnop\nret\n");
+  ASSERT_TRUE(ReadHostLog(p).loads[1].result.empty()) << "the reload ended before the changes";
+  unlink(hold.c_str());
   HostLog log = WaitUntilSettled(p, 1500);
   EXPECT_NE(HostErrors(p).find("too many changes"), std::string::npos) << HostErrors(p);
   ASSERT_EQ(log.loads.size(), 3u);

@@ -93,33 +93,36 @@ void SaveAndKeepOpen(const HostProcess& host, const std::string& text) {
   EXPECT_TRUE(loaded) << "no load while the writer held the file open";
 }
 
-TEST(Watcher, EachWayOfSavingLoadsTheWholeTextOnce) {
-  struct Case {
-    const char* name;
-    void (*save)(const HostProcess&, const std::string&);
-  };
-  const Case cases[] = {
-      {"written in place", SaveInPlace},
-      {"truncated, then written in pieces", SaveInPieces},
-      {"two pieces with a pause between", SaveInTwoSlowPieces},
-      {"temporary file renamed over it", SaveByRename},
-      {"renamed away and created anew", SaveAsNewFile},
-      {"kept open after writing", SaveAndKeepOpen},
-  };
+struct SaveCase {
+  const char* name;
+  void (*save)(const HostProcess&, const std::string&);
+};
+
+// Each way on a host of its own, side by side.
+class EachWayOfSaving : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(EachWayOfSaving, LoadsTheWholeTextOnce) {
   const std::string before = "ret\n", after = "nop\nnop\nret\n";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Host host;
-    StartWithProgram(host.process, before);
-    c.save(host.process, after);
-    EXPECT_TRUE(WaitForLog(host.process, [&](const HostLog& log) { return HasLoadOf(log, after, 1); }));
-    HostLog log = WaitUntilSettled(host.process, 700);
-    ASSERT_EQ(log.loads.size(), 2u) << "one save, one load";
-    EXPECT_EQ(log.loads[1].text, after);
-    EXPECT_EQ(log.loads[1].result, "size = 3");
-    ExpectWatcherOrder(log);
-  }
+  Host host;
+  StartWithProgram(host.process, before);
+  GetParam().save(host.process, after);
+  EXPECT_TRUE(WaitForLog(host.process, [&](const HostLog& log) { return HasLoadOf(log, after, 1); }));
+  HostLog log = WaitUntilSettled(host.process, 700);
+  ASSERT_EQ(log.loads.size(), 2u) << "one save, one load";
+  EXPECT_EQ(log.loads[1].text, after);
+  EXPECT_EQ(log.loads[1].result, "size = 3");
+  ExpectWatcherOrder(log);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Watcher, EachWayOfSaving,
+    testing::Values(SaveCase{"WrittenInPlace", SaveInPlace},
+                    SaveCase{"TruncatedThenWrittenInPieces", SaveInPieces},
+                    SaveCase{"TwoPiecesWithAPauseBetween", SaveInTwoSlowPieces},
+                    SaveCase{"TemporaryFileRenamedOverIt", SaveByRename},
+                    SaveCase{"RenamedAwayAndCreatedAnew", SaveAsNewFile},
+                    SaveCase{"KeptOpenAfterWriting", SaveAndKeepOpen}),
+    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST(Watcher, OtherFilesInTheFolderDoNotReload) {
   Host host;

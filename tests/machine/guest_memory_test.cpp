@@ -54,7 +54,7 @@ TEST(GuestMemory, RegionIsWritableAndExecutableAtItsFixedAddress) {
   std::memset(GuestBytes(0x33F00), 0, sizeof code);
 }
 
-TEST(ExitProcess, FlushesStandardOutputAndEndsWithTheCode) {
+TEST(EndProcess, FlushesStandardOutputAndEndsWithTheCode) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
   std::fflush(stdout);
@@ -63,7 +63,7 @@ TEST(ExitProcess, FlushesStandardOutputAndEndsWithTheCode) {
     dup2(pipeEnds[1], 1);
     setvbuf(stdout, nullptr, _IOFBF, 4096);
     std::printf("half a line");
-    ExitProcess(7);
+    EndProcess(7);
   }
   close(pipeEnds[1]);
   char text[64] = {};

@@ -167,7 +167,7 @@ void RecordTick(uint32_t delta, uint32_t now) {
   std::fprintf(stderr, "20 ticks in %.0f ms, %.0f ms of processor time\n", wall * 1000, cpu * 1000);
   if (cpu > wall / 4) Fail("the loop spins");
   std::fprintf(stderr, "twenty ticks\n");
-  PostQuitMessage();
+  PostQuit();
   quitPosted = true;
 }
 

@@ -56,10 +56,10 @@ TEST_F(RecordWindowTest, RecordingHoldsEveryFrameShownAcrossAReload) {
   std::vector<std::vector<uint8_t>> shown;
   std::vector<uint8_t> screen(9216, 0);
   for (int pixel = 0; pixel < 4; pixel++) screen[pixel] = 0x0F, shown.push_back(screen);
-  ASSERT_EQ(WaitForPicture(run.window, screen.data(), 5000), "");
+  ASSERT_EQ(WaitForPictureWithStatus(run.window, screen.data(), 3, 5000), "") << "REC";
   WriteProgram(run, ProgramText(std::string(RECORD_PROGRAMS_DIR) + "/four_more_frames.s"));
   for (int pixel = 8; pixel < 12; pixel++) screen[pixel] = 0xF0, shown.push_back(screen);
-  ASSERT_EQ(WaitForPicture(run.window, screen.data(), 5000), "");
+  ASSERT_EQ(WaitForPictureWithStatus(run.window, screen.data(), 3, 5000), "") << "REC";
   RequestClose(run.window);
   ASSERT_EQ(WaitForExit(&run, 5000), 0) << ReadFile(run.errorPath);
   long sessionMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -92,7 +92,7 @@ TEST_F(RecordWindowTest, RecordingEndedFromTheTerminalIsFinished) {
       << ReadFile(run.errorPath);
   std::vector<uint8_t> screen(9216, 0);
   for (int pixel = 0; pixel < 4; pixel++) screen[pixel] = 0x0F;
-  ASSERT_EQ(WaitForPicture(run.window, screen.data(), 5000), "");
+  ASSERT_EQ(WaitForPictureWithStatus(run.window, screen.data(), 3, 5000), "") << "REC";
   kill(run.pid, SIGINT);
   ASSERT_EQ(WaitForExit(&run, 5000), 0) << ReadFile(run.errorPath);
   GifFrames gif = ReadGifFrames(gifPath);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "loader/example_program.h"
@@ -177,12 +179,32 @@ TEST_F(ZunoRunTest, VimGoesToTheFaultingLine) {
 }
 
 // Bad programs end as with zuno-as; bad scripts and options before anything runs.
+// A run that zuno recorded in its window, with an edit and a fault that went back to the program
+// before: played back, every frame is the recorded one; --ticks cuts it short.
+TEST_F(ZunoRunTest, ARecordedRunPlaysBackAsRecorded) {
+  std::string script = Program("recorded/run.txt"), gif = folder + "/replay.gif";
+  ToolResult result = Run({"--input", script, "--gif", gif});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("zuno-run: replay matches the recording: 120 frames\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("rollback = previous program"), std::string::npos) << result.out;
+  GifFrames frames = ReadGifFrames(gif);
+  EXPECT_EQ(frames.error, "");
+  EXPECT_GT(frames.frames.size(), 50u);
+  result = Run({"--input", script, "--ticks", "10"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("zuno-run: replay matches the recording: "), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.find("rollback"), std::string::npos) << "cut before the fault";
+}
+
 TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
   std::string badProgram = folder + "/bad.s", badScript = folder + "/bad.txt";
   std::string gifPath = folder + "/never.gif";
   WriteTextFile(badProgram, "mov eax, 1\nfrobnicate eax\n");
   WriteTextFile(badScript, "1 move 3 4\n\n2 press left\n");
   WriteTextFile(gifPath, "an earlier picture");
+  std::string recorded = folder + "/recorded.txt", badRecorded = folder + "/bad-recorded.txt";
+  WriteTextFile(recorded, "# zuno input recording\nload recorded.1.s\ntick 30 30\n");
+  WriteTextFile(badRecorded, "load recorded.1.s\npress left\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -199,6 +221,9 @@ TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
       {{"--colour", badProgram}, 2, "", "zuno-run: unrecognized option '--colour'"},
       {{"--gif", folder + "/no/such/folder.gif", Program("every_third_tick.s")}, 2, "",
        "zuno-run: cannot write " + folder + "/no/such/folder.gif: No such file or directory"},
+      {{"--input", recorded, badProgram}, 2, "", "zuno-run: a recorded script names its programs in its load lines"},
+      {{"--input", recorded}, 2, "", recorded + ":2: error: cannot read " + folder + "/recorded.1.s"},
+      {{"--input", badRecorded}, 2, "", badRecorded + ":2: error: unknown line 'press'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -283,4 +308,24 @@ TEST_F(ZunoRunTest, AByteOrderMarkChangesNothing) {
   EXPECT_EQ(marked.out, plain.out);
   EXPECT_EQ(marked.err, plain.err);
   EXPECT_EQ(ReadWholeFile(folder + "/marked.png"), ReadWholeFile(folder + "/plain.png"));
+}
+
+// Started with standard input, output or error closed, the tool opens its files on other
+// descriptors: the log never lands in the GIF or the PNG.
+TEST_F(ZunoRunTest, ClosedStandardStreamsNeverReceiveTheLogOrThePictures) {
+  for (const char* closing : {"<&-", ">&-", "2>&-", ">&- 2>&-", "<&- >&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    std::string gifPath = folder + "/run.gif", pngPath = folder + "/last.png";
+    unlink(gifPath.c_str());
+    unlink(pngPath.c_str());
+    std::string command = std::string("'") + ZUNO_RUN_BINARY + "' --ticks 4 --gif '" + gifPath + "' --png '" + pngPath +
+                          "' '" + Program("every_third_tick.s") + "' " + closing;
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    GifFrames gif = ReadGifFrames(gifPath);
+    EXPECT_EQ(gif.error, "");
+    EXPECT_FALSE(gif.frames.empty());
+    RgbPicture picture;
+    EXPECT_TRUE(ReadPngPicture(pngPath, &picture));
+  }
 }

@@ -20,9 +20,9 @@
 #include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 #include "machine/guest_memory.h"
+#include "platform/process.h"
 #include "platform/windows/guest_traps_win32.h"
 
-[[noreturn]] void FailFatally(const char* text);  // platform/process.h, which clashes with <windows.h>
 
 using namespace asmjit;
 using testing::HasSubstr;

@@ -1,29 +1,40 @@
 #!/bin/sh
 # Runs COMMAND in BUILD_DIR with Wine ready for the Windows build's tests: an X server of its own,
-# a Wine prefix prepared for this run (a copy of one booted once into BUILD_DIR) and one
+# a Wine prefix of its own for this run (a copy of one booted once into BUILD_DIR) and one
 # wineserver that stays up for the whole run. All of them end with the command.
 #   tests/windows/run_under_wine.sh BUILD_DIR COMMAND...
+# Inside such a run, a test that needs all of that to itself (its own windows on the screen, its
+# own program folder, a wineserver nobody else keeps busy) runs in the current folder with
+#   sh run_under_wine.sh --alone COMMAND...
 set -eu
-build=$(cd "$1" && pwd)
+here=
+if [ "$1" = --alone ]; then
+  here=$PWD
+  build=$ZUNO_WINE_BUILD
+else
+  build=$(cd "$1" && pwd)
+fi
 shift
+export ZUNO_WINE_BUILD=$build
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine spells Windows file names in the charset of the Unix locale: without UTF-8 (a machine with
 # no LANG set, as CI's), a name beyond ASCII such as café.s cannot be made or opened at all.
 export LC_ALL=C.UTF-8
 template=$build/wine-template
-prefix=$build/wine-prefix
-display_file=$build/xvfb-display
+session=$(mktemp -d "$build/wine-run-XXXXXX")
+prefix=$session/prefix
+display_file=$session/display
 
 xvfb_pid=
 cleanup() {
   if [ -d "$prefix" ]; then WINEPREFIX=$prefix wineserver -k 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$session"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # A display number nobody else uses, chosen by the server itself.
-rm -f "$display_file"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
@@ -49,8 +60,6 @@ if ! grep -q '^"csmt"=dword:00000000' "$template/user.reg"; then
   grep -q '^"csmt"=dword:00000000' "$template/user.reg" ||
     { echo "run_under_wine: could not turn off Direct3D's command stream in the prefix" >&2; exit 1; }
 fi
-WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-rm -rf "$prefix"
 cp -a "$template" "$prefix"
 export WINEPREFIX=$prefix
 wineserver -p
@@ -62,7 +71,7 @@ wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 ZUNO_WINE_ROAMING=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
 export ZUNO_WINE_ROAMING
 
-cd "$build"
+cd "${here:-$build}"
 status=0
 "$@" || status=$?
 exit $status

@@ -97,7 +97,9 @@ TEST(WindowsWatcher, SavesInPlaceAndFilesMovedInLoadOnceEachWithoutSettling) {
 TEST(WindowsWatcher, ChangesBeyondWhatTheSystemKeepsReloadOnceFromTheFile) {
   Host host;
   HostProcess& p = host.process;
-  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_MS=6000"});
+  std::string hold = p.root + "/hold";
+  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_HOLD=" + hold});
+  WriteFile(hold, "");
   MoveInto(p, "nop\nret\n");
   ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
   // At least 88 bytes of changes each (added, removed), against the watch's 32 KB.
@@ -107,7 +109,8 @@ TEST(WindowsWatcher, ChangesBeyondWhatTheSystemKeepsReloadOnceFromTheFile) {
     DeleteFileA(name.c_str());
   }
   WriteFile(p.file, "nop\nnop\nret\n");
-  ASSERT_TRUE(ReadHostLog(p).loads[1].result.empty()) << "the changes took longer than the reload";
+  ASSERT_TRUE(ReadHostLog(p).loads[1].result.empty()) << "the reload ended before the changes";
+  DeleteFileA(hold.c_str());
   HostLog log = WaitUntilSettled(p, 1500);
   EXPECT_NE(HostErrors(p).find("too many changes"), std::string::npos) << HostErrors(p);
   ASSERT_EQ(log.loads.size(), 3u);

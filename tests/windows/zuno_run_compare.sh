@@ -74,6 +74,11 @@ compare "fault" 3 --png fault.png --gif fault.gif "$programs/fault_at_third_tick
 grep -qx 'fault = EXCEPTION_ACCESS_VIOLATION at 0x34034' "$scratch/windows.out" ||
   different "fault" "no fault line on standard output"
 compare "hang" 3 --ticks 5 --png hang.png --gif hang.gif "$programs/hang_at_second_tick.s"
+# A run that zuno recorded in the window (zuno --record-input) on Linux, with an edit and a fault
+# that went back to it: the same frames at the recorded times, the same GIF bytes.
+compare "recorded run" 0 --input "$programs/recorded/run.txt" --png replay.png --gif replay.gif
+grep -q '^zuno-run: replay matches the recording: ' "$scratch/windows.err" ||
+  different "recorded run" "the replay does not match the recording"
 
 printf 'mov eax, 1\nfrob eax\n' >"$scratch/bad.s"
 compare "assembly error" 1 --png bad.png "$scratch/bad.s"

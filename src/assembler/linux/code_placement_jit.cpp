@@ -16,6 +16,8 @@
 #include "assembler/code_placement.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
+#include "machine/placed_code.h"
+#include "platform/debugger_presence.h"
 
 // The names and layout the debuggers look for (exported from the executables by the build).
 extern "C" {
@@ -32,8 +34,10 @@ struct jit_descriptor {
   jit_code_entry* first_entry;
 };
 [[gnu::visibility("default"), gnu::used]] jit_descriptor __jit_debug_descriptor = {1, 0, nullptr, nullptr};
-[[gnu::visibility("default"), gnu::used, gnu::noinline]] void __jit_debug_register_code() {
-  asm volatile("" ::: "memory");  // the debugger's breakpoint needs a call that stays
+// The debugger's breakpoint replaces the first byte, a nop: if anything resumes after it (a
+// debugger that died leaves its int3 behind), what follows is the return.
+[[gnu::visibility("default"), gnu::used, gnu::noinline, gnu::naked]] void __jit_debug_register_code() {
+  asm volatile("nop\n\tret");
 }
 }
 
@@ -50,7 +54,6 @@ struct DebuggerView {
   bool registered = false;
   jit_code_entry scratchEntry{};
   std::vector<uint8_t> scratchObject;
-  std::vector<uint8_t> placed;  // the code as assembled
   std::string folder;           // per-load copies of the text; empty until the first load
   std::string copy;             // the copy the registered object names
   unsigned loads = 0;
@@ -58,10 +61,14 @@ struct DebuggerView {
 };
 DebuggerView debugger;
 
+bool DebuggerWatches();
+
 void Tell(jit_code_entry* entry, uint32_t action) {
   __jit_debug_descriptor.relevant_entry = entry;
   __jit_debug_descriptor.action_flag = action;
-  __jit_debug_register_code();
+  // A breakpoint there with no debugger attached is one a killed debugger left: its int3 would
+  // trap in the host's own code.
+  if (!DebuggerWatches() || DebuggerAttached()) __jit_debug_register_code();
   __jit_debug_descriptor.action_flag = 0;
 }
 
@@ -192,7 +199,9 @@ void MoveBreakpointsAway(DebugObjectProgram described) {
   Unregister(&debugger.scratchEntry);
   // Only a breakpoint on a raw address is still in the old code now: its saved byte would come
   // back into the new program when the debugger removes it.
-  int64_t stuck = FirstBreakpoint(debugger.placed.data(), debugger.placed.size());
+  uint64_t placedSize = 0;
+  const uint8_t* placed = PlacedCode(&placedSize);
+  int64_t stuck = FirstBreakpoint(placed, placedSize);
   if (stuck >= 0)
     fprintf(stderr,
             "zuno: a debugger breakpoint at 0x%llx stays where it is across this load and may put an old "
@@ -205,13 +214,13 @@ void MoveBreakpointsAway(DebugObjectProgram described) {
 void PlaceProgram(const PlacedProgram& program) {
   // Without a debugger the object names the program file itself, which holds what was assembled
   // (a debugger attached later reads it); with one, a copy that stays as it is.
-  bool watched = DebuggerWatches();
+  bool watched = DebuggerWatches() && DebuggerAttached();
   std::string source = watched ? CopyText(program) : SourcePathForDebugger(program.fileName.c_str());
   DebugObjectProgram described{program.code, program.size, CodeArea, program.spans, program.labels, source};
   if (debugger.registered) Unregister(&debugger.entry);
   if (watched) MoveBreakpointsAway(described);
   std::memcpy(GuestBytes(CodeArea), program.code, size_t(program.size));
-  debugger.placed.assign(program.code, program.code + program.size);
+  NotePlacedCode(program.code, program.size);
   debugger.object = BuildDebugObject(described, false);
   Register(&debugger.entry, debugger.object);
   debugger.registered = true;
@@ -221,15 +230,4 @@ void PlaceProgram(const PlacedProgram& program) {
             (unsigned long long)(CodeArea + changed));
   RemoveCopy(debugger.copy);
   debugger.copy = watched ? source : std::string();
-}
-
-const uint8_t* PlacedCode(uint64_t* size) {
-  *size = debugger.placed.size();
-  return debugger.placed.data();
-}
-
-void ForgetPlacedPrograms() {
-  if (debugger.folder.empty()) return;
-  RemoveCopy(debugger.copy);
-  rmdir(debugger.folder.c_str());
 }

@@ -4,17 +4,9 @@
 #include "assembler/code_placement.h"
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
-
-static std::vector<uint8_t> placed;
+#include "machine/placed_code.h"
 
 void PlaceProgram(const PlacedProgram& program) {
-  placed.assign(program.code, program.code + program.size);
   std::memcpy(GuestBytes(CodeArea), program.code, size_t(program.size));
+  NotePlacedCode(program.code, program.size);
 }
-
-const uint8_t* PlacedCode(uint64_t* size) {
-  *size = placed.size();
-  return placed.data();
-}
-
-void ForgetPlacedPrograms() {}

@@ -28,6 +28,11 @@ RECT WorkArea(HMONITOR monitor);
 // WM_DPICHANGED: the new DPI and the rectangle the system suggests for the window.
 void HandleDpiChanged(uint32_t dpi, const RECT& suggested);
 
+// The Win32 window procedures of MainWindow and SubWindow: what they receive goes on as the
+// display's messages, to the portable MainWindowProc.
+LRESULT CALLBACK MainWindowWin32Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubWindowWin32Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Posted to MainWindow when a present or a resize finds the device lost; wParam 1.
 constexpr UINT MsgRendererLost = WM_APP + 2;
 

@@ -1,13 +1,12 @@
-// The window procedures: Win32 messages as the display's messages. Keys come to MainWindow,
-// which holds the focus; the mouse counts only over SubWindow.
+// The Win32 window procedures: Win32 messages as the display's messages, handled by the portable
+// MainWindowProc as on every host. Keys come to MainWindow, which holds the focus; the mouse
+// counts only over SubWindow.
 #include <windowsx.h>
 
 #include <cstdint>
 
-#include "display/mouse_input.h"
 #include "display/window_proc.h"
 #include "display/windows/win32_display.h"
-#include "machine/events.h"
 #include "machine/main_loop.h"
 
 // The keys that went down here and have not come up: what the guest is told is released when
@@ -35,7 +34,7 @@ static void ReleaseHeldKeys() {
 static void DeliverWheelOverPicture(WPARAM wParam, LPARAM lParam) {
   POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   if (WindowFromPoint(point) != SubWindow) return;
-  HandleMouseWheel(int16_t(HIWORD(wParam)));
+  Deliver(MsgMouseWheel, int16_t(HIWORD(wParam)));
 }
 
 static void SetMinimumSize(MINMAXINFO* info) {
@@ -75,7 +74,7 @@ static LRESULT DefaultInModalLoop(HWND window, UINT message, WPARAM wParam, LPAR
   return result;
 }
 
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK MainWindowWin32Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ENTERSIZEMOVE:
     case WM_ENTERMENULOOP: EnterModalLoop(window); break;
@@ -99,8 +98,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_KEYUP: DeliverKey(MsgKeyUp, wParam); return 0;
     case WM_SYSKEYDOWN: DeliverKey(MsgSysKeyDown, wParam); return 0;
     case WM_SYSKEYUP: DeliverKey(MsgSysKeyUp, wParam); return 0;
-    case WM_CHAR: HostHooks[SlotChar](uint32_t(wParam & 0xFF), 0); return 0;
-    case WM_SYSCHAR: HostHooks[SlotSysChar](uint32_t(wParam & 0xFF), 0); return 0;
+    case WM_CHAR: Deliver(MsgChar, int32_t(wParam & 0xFF)); return 0;
+    case WM_SYSCHAR: Deliver(MsgSysChar, int32_t(wParam & 0xFF)); return 0;
     case WM_KILLFOCUS: ReleaseHeldKeys(); break;
     case WM_MOUSEWHEEL: DeliverWheelOverPicture(wParam, lParam); return 0;
     case MsgRendererLost: Deliver(MsgRenderReset, int32_t(wParam)); return 0;
@@ -110,20 +109,20 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK SubWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK SubWindowWin32Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETCURSOR:
       if (LOWORD(lParam) != HTCLIENT) break;
       SetCursor(nullptr);  // no pointer over the picture
       return TRUE;
-    case WM_MOUSEMOVE: HandleMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
-    case WM_LBUTTONDOWN: HandleMouseButton(true, 0); return 0;
-    case WM_MBUTTONDOWN: HandleMouseButton(true, 1); return 0;
-    case WM_RBUTTONDOWN: HandleMouseButton(true, 2); return 0;
-    case WM_LBUTTONUP: HandleMouseButton(false, 0); return 0;
-    case WM_MBUTTONUP: HandleMouseButton(false, 1); return 0;
-    case WM_RBUTTONUP: HandleMouseButton(false, 2); return 0;
-    case WM_MOUSEWHEEL: HandleMouseWheel(int16_t(HIWORD(wParam))); return 0;
+    case WM_MOUSEMOVE: Deliver(MsgMouseMove, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_LBUTTONDOWN: Deliver(MsgMouseDown, 0); return 0;
+    case WM_MBUTTONDOWN: Deliver(MsgMouseDown, 1); return 0;
+    case WM_RBUTTONDOWN: Deliver(MsgMouseDown, 2); return 0;
+    case WM_LBUTTONUP: Deliver(MsgMouseUp, 0); return 0;
+    case WM_MBUTTONUP: Deliver(MsgMouseUp, 1); return 0;
+    case WM_RBUTTONUP: Deliver(MsgMouseUp, 2); return 0;
+    case WM_MOUSEWHEEL: Deliver(MsgMouseWheel, int16_t(HIWORD(wParam))); return 0;
     case WM_PAINT: {
       // Uncovered again (or never drawn): the last picture comes back.
       PAINTSTRUCT paint;

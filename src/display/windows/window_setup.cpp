@@ -10,6 +10,7 @@
 #include "display/window_proc.h"
 #include "display/windows/win32_display.h"
 #include "machine/guest_map.h"
+#include "platform/process.h"
 #include "platform/windows/system_library_win32.h"
 
 HWND MainWindow, SubWindow;
@@ -18,12 +19,8 @@ int32_t frameExtraWidth, frameExtraHeight;
 constexpr WORD IconResource = 102;
 constexpr COLORREF MarginColour = RGB(MarginLevel, MarginLevel, MarginLevel);
 
-[[noreturn]] void FailFatally(const char* text);  // platform/process.h, which clashes with <windows.h>
 
 void FailWindowSetup() { FailFatally("Could not setup window."); }
-
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK SubWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 static void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, bool main) {
   WNDCLASSW windowClass = {};
@@ -85,9 +82,9 @@ static void CreateSubWindow(HINSTANCE instance) {
 
 int SetupWindow() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterWindowClass(instance, L"ZUNO Window Class", MainWindowProc, true);
+  RegisterWindowClass(instance, L"ZUNO Window Class", MainWindowWin32Proc, true);
   CreateMainWindow(instance);
-  RegisterWindowClass(instance, L"ZUNO SubWindow Class", SubWindowProc, false);
+  RegisterWindowClass(instance, L"ZUNO SubWindow Class", SubWindowWin32Proc, false);
   LayoutScreen();
   CreateSubWindow(instance);
   CreateRenderer();

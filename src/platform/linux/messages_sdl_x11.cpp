@@ -40,7 +40,7 @@ static void ResetReloadWake() {
 
 void SetWindowProc(WindowProc proc) { windowProc = proc; }
 
-void PostQuitMessage() { quitPosted = true; }
+void PostQuit() { quitPosted = true; }
 
 // Only a flag and the wake's write, both safe in a handler; the wait ends and the pump quits.
 static void TakeInterrupt(int) {

@@ -9,4 +9,4 @@ uint64_t ClockNanoseconds() {
   return (uint64_t)now.tv_sec * 1000000000 + (uint64_t)now.tv_nsec;
 }
 
-uint32_t GetTickCount() { return TickCountAt(ClockNanoseconds()); }
+uint32_t TickCountNow() { return TickCountAt(ClockNanoseconds()); }

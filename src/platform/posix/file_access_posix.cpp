@@ -1,6 +1,7 @@
 // Who can change a file or folder, from fstat and the user and group databases.
 #include "platform/posix/file_access_posix.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>

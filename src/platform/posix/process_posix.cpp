@@ -1,5 +1,6 @@
 // The end of the process and its standard streams.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,9 +17,21 @@ void IgnoreBrokenPipes() {
   brokenPipesIgnored = true;
 }
 
+void OpenMissingStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, since those below it are open by now.
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 void ArgumentsInUtf8(int*, char***) {}
 
-void ExitProcess(int code) {
+void EndProcess(int code) {
   // A reader who does not read gets a moment, not a hang: the writer thread ends with the process.
   FlushLog(LogFlushLimitMs);
   std::fflush(stdout);

@@ -9,5 +9,5 @@ void FailFatally(const char* text) {
   ErrorPrint("Fatal error: %s\n", text);
   FlushLog(LogFlushLimitMs);
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal error", text, nullptr);
-  ExitProcess(1);
+  EndProcess(1);
 }

@@ -6,3 +6,8 @@
 
 // False only on X11 when no running window manager lists _NET_WM_STATE_FULLSCREEN as supported.
 bool WindowManagerDoesFullscreen();
+
+// Once the window exists: when the connection to the window system breaks (the window killed by
+// xkill, the X server gone), the process says so and ends with status 1 within the usual moment
+// for the log, instead of hanging in the exit handlers that the X library's own handler runs.
+void EndWhenTheWindowSystemIsLost();

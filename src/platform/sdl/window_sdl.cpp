@@ -1,5 +1,7 @@
 #include "platform/sdl/window_sdl.h"
 
+#include "platform/sdl/window_manager_sdl.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -26,6 +28,7 @@ bool CreateMainWindow(const char* title, int width, int height) {
   int top = screen.y + screen.h / 2 - height / 2;
   mainWindow = SDL_CreateWindow(title, left, top, width, height,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (mainWindow) EndWhenTheWindowSystemIsLost();
   return mainWindow != nullptr;
 }
 

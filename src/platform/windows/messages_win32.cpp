@@ -118,7 +118,7 @@ bool PumpMessages() {
   return true;
 }
 
-void PostQuitMessage() { ::PostQuitMessage(0); }
+void PostQuit() { ::PostQuitMessage(0); }
 
 // Ctrl+C, Ctrl+Break, closing the console: the main loop meets a quit message as if the window
 // had been closed; a second one ends the process at once. The handler runs on a thread of its

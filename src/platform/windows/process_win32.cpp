@@ -1,5 +1,4 @@
-// The end of the process, and the fatal message. This file sees <windows.h>, whose GetTickCount
-// clashes with the platform layer's, so it declares its two functions of platform/process.h itself.
+// The end of the process, and the fatal message.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,15 +11,9 @@
 #include <vector>
 
 #include "platform/log_queue.h"
+#include "platform/process.h"
 #include "platform/windows/console_win32.h"
 #include "platform/windows/text_win32.h"
-
-[[noreturn]] void ExitProcess(int code);
-[[noreturn]] void FailFatally(const char* text);
-void SetStandardStreamsBinary();
-void IgnoreBrokenPipes();
-void ArgumentsInUtf8(int* argc, char*** argv);
-bool ErrorStreamIsTerminal();
 
 // Windows has no signal for a reader that went away: the write fails and the line is lost.
 void IgnoreBrokenPipes() {}
@@ -48,6 +41,18 @@ void SetStandardStreamsBinary() {
   RelayConsoleStreams();
 }
 
+void OpenMissingStandardStreams() {
+  std::FILE* streams[] = {stdin, stdout, stderr};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) >= 0) continue;
+    if (std::freopen("NUL", fd == 0 ? "rb" : "wb", streams[fd]) && _fileno(streams[fd]) == fd) {
+      // The process's standard handle too, for code that writes through it.
+      SetStdHandle(fd == 0 ? STD_INPUT_HANDLE : fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE,
+                   (HANDLE)_get_osfhandle(fd));
+    }
+  }
+}
+
 void EndCopyOfProcess(const char* text, int code) {
   DWORD written;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, (DWORD)strlen(text), &written, nullptr);
@@ -56,7 +61,7 @@ void EndCopyOfProcess(const char* text, int code) {
   }
 }
 
-void ExitProcess(int code) {
+void EndProcess(int code) {
   // A reader who does not read gets a moment, not a hang. The writer may then be inside a write
   // that never returns: ending the process without the C library's own flush is then the one way
   // that cannot wait for it.
@@ -81,7 +86,7 @@ void FailFatally(const char* text) {
   ErrorPrint("Fatal error: %s\n", text);
   FlushLog(LogFlushLimitMs);
   if (IsWindowProgram()) MessageBoxA(nullptr, text, "Fatal error", MB_OK);
-  ExitProcess(1);
+  EndProcess(1);
 }
 
 // A console takes escape sequences only once asked to; one that cannot has no progress line.

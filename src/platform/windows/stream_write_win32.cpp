@@ -25,3 +25,24 @@ bool WriteStandardStream(LogStream stream, const char* data, size_t size) {
   }
   return true;
 }
+
+static HANDLE StreamHandle(std::FILE* file) {
+  int fd = _fileno(file);
+  return fd < 0 ? INVALID_HANDLE_VALUE : (HANDLE)_get_osfhandle(fd);
+}
+
+// The same handle, one console, or one file (by volume and index); a pipe shared by `2>&1`
+// cannot be told from two pipes, and counts as two places.
+bool StandardStreamsShareOnePlace() {
+  HANDLE out = StreamHandle(stdout), err = StreamHandle(stderr);
+  if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) return false;
+  if (out == err) return true;
+  DWORD mode;
+  if (GetConsoleMode(out, &mode) && GetConsoleMode(err, &mode)) return true;
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!GetFileInformationByHandle(out, &a) || !GetFileInformationByHandle(err, &b)) return false;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+const char* LastStreamWriteFailure() { return "the write failed"; }

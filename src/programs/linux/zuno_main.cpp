@@ -12,16 +12,26 @@
 #include "platform/log_queue.h"
 #include "platform/process.h"
 #include "programs/zuno_start.h"
-#include "record/screen_recording.h"
+#include "record/capture_options.h"
 
 static const char usageText[] =
-    "Usage: zuno [--no-overlay] [--record FILE.gif] [--trust] [--] [FILE]\n"
+    "Usage: zuno [--no-overlay] [--record FILE.gif] [--captures DIR] [--record-input FILE]\n"
+    "            [--trust] [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is $XDG_DATA_HOME/zuno/kelp.s (usually ~/.local/share/zuno/kelp.s), created\n"
     "with an example program when it does not exist. See zuno(1).\n"
     "\n"
-    "  --record FILE.gif  also record every frame the program shows into an animated GIF\n"
-    "                     (4 x 4 pixels per screen pixel, finished when the window closes)\n"
+    "In the window, F8 saves a PNG of the picture and F9 starts and ends a GIF of every frame\n"
+    "shown, as zuno-YYYYMMDD-HHMMSS.png or .gif in your pictures folder (xdg-user-dir\n"
+    "PICTURES, else ~/Pictures); the program still gets both keys. Alt+Enter: fullscreen.\n"
+    "\n"
+    "  --record FILE.gif  record from the start into FILE.gif, as F9 before the first load\n"
+    "                     (4 x 4 pixels per screen pixel, finished by F9 or when ZUNO ends)\n"
+    "  --captures DIR     put the files of F8 and F9 into DIR instead\n"
+    "  --record-input FILE\n"
+    "                     write every event the program gets, each load and a checksum of\n"
+    "                     every frame into FILE as the run goes: zuno-run --input FILE plays\n"
+    "                     the run back to the same frames\n"
     "  --no-overlay       show load errors and faults on standard error only, not over the\n"
     "                     picture (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
     "  --trust            run the program file even though other users can change it (or\n"
@@ -33,7 +43,7 @@ static const char usageText[] =
     "errors and a FILE that cannot be read or that other users can change.\n";
 
 struct Options {
-  const char* record = nullptr;
+  CaptureOptions captures;
   const char* file = nullptr;
 };
 
@@ -51,37 +61,24 @@ static int TakeOption(int argc, char** argv, int* i, Options* options) {
     programTrustForced = true;
     return -1;
   }
-  if (!std::strncmp(argument, "--record=", 9)) {
-    options->record = argument + 9;
-  } else if (!std::strcmp(argument, "--record")) {
-    if (*i + 1 >= argc) return ToolUsageError("zuno", "option '--record' needs a file name");
-    options->record = argv[++*i];
-  } else {
-    return ToolUsageError("zuno", std::string("unrecognized option '") + argument + "'");
-  }
-  if (!*options->record) return ToolUsageError("zuno", "option '--record' needs a file name");
-  return -1;
+  if (int status = TakeCaptureOption(argc, argv, i, &options->captures)) return status;
+  return ToolUsageError("zuno", std::string("unrecognized option '") + argument + "'");
 }
 
 int main(int argc, char** argv) {
+  OpenMissingStandardStreams();  // before anything else is opened
   ChooseWindowNotices(&argc, argv);  // takes --no-overlay out of argv
   Options options;
   auto option = [&](int* i) { return TakeOption(argc, argv, i, &options); };
   if (int status = ParseToolArguments("zuno", argc, argv, option, &options.file, false); status >= 0)
     return status;
   if (options.file && !NameProgramFile(options.file)) return 2;
-  const char* recordPath = options.record;
   setvbuf(stdout, nullptr, _IOLBF, 0);  // a pipe sees every log line as it is written
   IgnoreBrokenPipes();
   StartLogWriter();  // from here on a reader who stops reading never stops the window
-  std::string error;
-  if (recordPath && !OpenScreenRecording(recordPath, &error)) {
-    ErrorPrint("zuno: cannot record to %s: %s\n", recordPath, error.c_str());
-    ExitProcess(2);
-  }
+  ApplyCaptureOptions(options.captures);
   MachineHooks hooks;
   AddWindowHooks(&hooks);
   AddLoaderHooks(&hooks);
-  RecordBlits(&hooks);
-  RunZuno(hooks, recordPath != nullptr);  // Ctrl+C in the terminal finishes a recording too
+  RunZuno(hooks, true);  // Ctrl+C in the terminal closes ZUNO as the window does: a GIF is finished
 }

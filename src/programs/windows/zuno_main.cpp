@@ -16,24 +16,38 @@
 #include "loader/program_trust.h"
 #include "machine/window_notice.h"
 #include "platform/log_queue.h"
+#include "platform/standard_streams.h"
 #include "platform/messages.h"
 #include "platform/windows/console_win32.h"
 #include "platform/windows/system_library_win32.h"
 #include "platform/windows/text_win32.h"
 #include "programs/zuno_start.h"
+#include "record/capture_options.h"
 
 static const char usageText[] =
-    "Usage: zuno [--no-overlay] [--trust] [--] [FILE]\n"
+    "Usage: zuno [--no-overlay] [--record FILE.gif] [--captures DIR] [--record-input FILE]\n"
+    "            [--trust] [--] [FILE]\n"
     "Runs the x86-64 program in FILE in a window and reloads it on every save. Without FILE,\n"
     "the program is %APPDATA%\\zuno\\kelp.s, created with an example program when it does\n"
     "not exist.\n"
     "\n"
-    "  --no-overlay  show load errors and faults in the log only, not over the picture\n"
-    "                (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
-    "  --trust       run the program file even though other users can change it (or its\n"
-    "                folder), as on a FAT or network drive; ZUNO warns once\n"
-    "  -h, --help    display this help and exit\n"
-    "  --version     output version information and exit\n"
+    "In the window, F8 saves a PNG of the picture and F9 starts and ends a GIF of every frame\n"
+    "shown, as zuno-YYYYMMDD-HHMMSS.png or .gif in your Pictures folder; the program still\n"
+    "gets both keys. Alt+Enter: fullscreen.\n"
+    "\n"
+    "  --record FILE.gif  record from the start into FILE.gif, as F9 before the first load\n"
+    "                     (4 x 4 pixels per screen pixel, finished by F9 or when ZUNO ends)\n"
+    "  --captures DIR     put the files of F8 and F9 into DIR instead\n"
+    "  --record-input FILE\n"
+    "                     write every event the program gets, each load and a checksum of\n"
+    "                     every frame into FILE as the run goes: zuno-run --input FILE plays\n"
+    "                     the run back to the same frames\n"
+    "  --no-overlay       show load errors and faults in the log only, not over the picture\n"
+    "                     (also with ZUNO_NO_OVERLAY=1 in the environment)\n"
+    "  --trust            run the program file even though other users can change it (or\n"
+    "                     its folder), as on a FAT or network drive; ZUNO warns once\n"
+    "  -h, --help         display this help and exit\n"
+    "  --version          output version information and exit\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 when it could not be made, 2 for usage\n"
     "errors and a FILE that cannot be read or that other users can change.\n";
@@ -59,13 +73,14 @@ static int PrintAndSucceed(const char* text) {
 }
 
 // One option; -1 to go on, else the status to exit with.
-static int TakeOption(char** argv, int* i) {
+static int TakeOption(int argc, char** argv, int* i, CaptureOptions* captures) {
   if (!std::strcmp(argv[*i], "--help") || !std::strcmp(argv[*i], "-h")) return PrintAndSucceed(usageText);
   if (!std::strcmp(argv[*i], "--version")) return PrintAndSucceed("zuno (ZUNO) " ZUNO_VERSION "\n");
   if (!std::strcmp(argv[*i], "--trust")) {
     programTrustForced = true;
     return -1;
   }
+  if (int status = TakeCaptureOption(argc, argv, i, captures)) return status;
   return ToolUsageError("zuno", std::string("unrecognized option '") + argv[*i] + "'");
 }
 
@@ -83,6 +98,7 @@ static std::vector<std::string> ArgumentTexts() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   SearchSystemFolderOnly();
   ConnectStandardStreams();
+  OpenMissingStandardStreams();  // before anything else is opened
   std::vector<std::string> texts = ArgumentTexts();
   std::vector<char*> argv;
   for (std::string& text : texts) argv.push_back(text.data());
@@ -90,13 +106,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   int argc = int(texts.size());
   ChooseWindowNotices(&argc, argv.data());  // takes --no-overlay out of argv
   const char* file = nullptr;
-  auto option = [&](int* i) { return TakeOption(argv.data(), i); };
+  CaptureOptions captures;
+  auto option = [&](int* i) { return TakeOption(argc, argv.data(), i, &captures); };
   if (int status = ParseToolArguments("zuno", argc, argv.data(), option, &file, false);
       status >= 0)
     return status;
   if (file && !NameProgramFile(file)) return 2;
   setvbuf(stdout, nullptr, _IOFBF, 4096);  // every log line is flushed as it is written
   StartLogWriter();  // from here on a reader who stops reading never stops the window
+  ApplyCaptureOptions(captures);
   MachineHooks hooks;
   AddWindowHooks(&hooks);
   AddLoaderHooks(&hooks);

@@ -1,0 +1,48 @@
+#include "record/capture_options.h"
+
+#include <cstring>
+#include <string>
+
+#include "loader/command_line.h"
+#include "platform/log_queue.h"
+#include "platform/process.h"
+#include "record/input_recording.h"
+#include "record/window_captures.h"
+
+int TakeCaptureOption(int argc, char** argv, int* i, CaptureOptions* options) {
+  struct Named {
+    const char* name;
+    const char** value;
+    const char* what;
+  };
+  const Named named[] = {{"--record", &options->record, "a file name"},
+                         {"--captures", &options->captures, "a folder"},
+                         {"--record-input", &options->recordInput, "a file name"}};
+  for (const Named& option : named) {
+    size_t length = std::strlen(option.name);
+    const char* argument = argv[*i];
+    // The whole name: --record is no --record-input.
+    if (std::strncmp(argument, option.name, length) != 0 || (argument[length] != '=' && argument[length] != 0))
+      continue;
+    if (argument[length] == '=') *option.value = argument + length + 1;
+    else if (*i + 1 < argc) *option.value = argv[++*i];
+    else *option.value = "";
+    if (!**option.value)
+      return ToolUsageError("zuno", std::string("option '") + option.name + "' needs " + option.what);
+    return -1;
+  }
+  return 0;
+}
+
+void ApplyCaptureOptions(const CaptureOptions& options) {
+  if (options.captures) ChooseCaptureFolder(options.captures);
+  std::string error;
+  if (options.record && !RecordFromStart(options.record, &error)) {
+    ErrorPrint("zuno: cannot record to %s: %s\n", options.record, error.c_str());
+    EndProcess(2);
+  }
+  if (options.recordInput && !OpenInputRecording(options.recordInput, &error)) {
+    ErrorPrint("zuno: cannot record the input to %s: %s\n", options.recordInput, error.c_str());
+    EndProcess(2);
+  }
+}

@@ -1,0 +1,122 @@
+// How recording affects the window's ticks: zuno (or zuno.exe under Wine, inside
+// tests/windows/run_under_wine.sh with ZUNO_EXE set) counts every tick's delta in guest memory.
+//   gif:   capture_bench.s blits a new screen of noise every tick, the dearest frame to encode;
+//          the same span without a recording, then with one from F9 to F9.
+//   input: capture_light_bench.s blits every tick; a run without --record-input, then one with
+//          it, each with the CPU time zuno took.
+//   build-test/tests/record/capture_tick_benchmark [SECONDS [gif|input]]   (default 60 gif)
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "picture_reading.h"
+#include "window_harness.h"
+
+using Histogram = std::vector<uint32_t>;
+
+static Histogram ReadHistogram(const ZunoRun& run) {
+  Histogram bins(64);
+  if (!ReadZunoMemory(run, 0x32E00, bins.data(), 64 * 4)) std::fprintf(stderr, "cannot read zuno's memory\n");
+  return bins;
+}
+
+static void Report(const char* what, const Histogram& before, const Histogram& after) {
+  uint64_t ticks = 0, sum = 0, over35 = 0;
+  int low = -1, high = 0;
+  for (int ms = 0; ms < 64; ms++) {
+    uint32_t n = after[ms] - before[ms];
+    if (!n) continue;
+    if (low < 0) low = ms;
+    high = ms;
+    ticks += n, sum += uint64_t(n) * ms, over35 += ms > 35 ? n : 0;
+  }
+  std::printf("%-22s %6llu ticks: mean %.2f ms, min %d, max %d%s, %llu over 35 ms\n", what,
+              (unsigned long long)ticks, ticks ? double(sum) / double(ticks) : 0.0, low, high,
+              high == 63 ? "+" : "", (unsigned long long)over35);
+}
+
+// Milliseconds of processor time that process `pid` (all its threads) has taken so far.
+static double ProcessorMs(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::vector<std::string> fields;
+  std::string field;
+  for (size_t i = end + 2; i <= stat.size(); i++) {
+    if (i == stat.size() || stat[i] == ' ') fields.push_back(field), field.clear();
+    else field += stat[i];
+  }
+  return fields.size() > 12 ? (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) * 1000.0 / 100.0 : 0;
+}
+
+// One run of capture_light_bench.s with `arguments`, measured for `seconds`.
+static bool MeasureInputRun(const char* what, const std::vector<std::string>& arguments, int seconds, bool wine) {
+  ZunoRun run;
+  std::string program = ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_light_bench.s");
+  if (!StartZunoWithArguments(program, arguments, &run, wine ? 30000 : 10000))
+    return std::fprintf(stderr, "zuno did not start: %s\n", ReadFile(run.errorPath).c_str()), false;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Histogram start = ReadHistogram(run);
+  double cpuStart = ProcessorMs(run.pid);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  Histogram end = ReadHistogram(run);
+  double cpu = ProcessorMs(run.pid) - cpuStart;
+  Report(what, start, end);
+  std::printf("%-22s processor time %.0f ms in %d s (%.2f %%)\n", "", cpu, seconds, cpu / (10.0 * seconds));
+  StopZuno(&run);
+  return true;
+}
+
+static int MeasureInputRecording(int seconds, bool wine) {
+  std::string folder = MakeScratchFolder();
+  std::printf("%s, %d s each, a blit every tick:\n", wine ? "zuno.exe under Wine" : "zuno", seconds);
+  bool measured = MeasureInputRun("without --record-input", {}, seconds, wine) &&
+                  MeasureInputRun("with --record-input", {"--record-input", HostPath(folder + "/run.txt")}, seconds, wine);
+  std::printf("the recording holds %zu bytes\n", ReadWholeFile(folder + "/run.txt").size());
+  RemoveScratchFolder(folder);
+  return measured ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  bool wine = UseWindowsHost();
+  if (!wine && !StartXServer(1280, 800)) return std::fprintf(stderr, "Xvfb did not start\n"), 1;
+  if (!StartWindowManager()) return std::fprintf(stderr, "openbox did not start\n"), 1;
+  if (argc > 2 && std::string(argv[2]) == "input") {
+    int status = MeasureInputRecording(seconds, wine);
+    if (!wine) StopXServer();
+    return status;
+  }
+  std::string folder = MakeScratchFolder();
+  ZunoRun run;
+  std::string program = ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_bench.s");
+  if (!StartZunoWithArguments(program, {"--captures", HostPath(folder)}, &run, wine ? 30000 : 10000))
+    return std::fprintf(stderr, "zuno did not start: %s\n", ReadFile(run.errorPath).c_str()), 1;
+  FocusWindow(run.window);
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start-up's first passes
+  Histogram start = ReadHistogram(run);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  Histogram quiet = ReadHistogram(run);
+  TapKey(XK_F9);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Histogram recordStart = ReadHistogram(run);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  Histogram recordEnd = ReadHistogram(run);
+  TapKey(XK_F9);
+  WaitUntil([&] { return ReadFile(run.errorPath).find(".gif (") != std::string::npos; }, 60000);
+  std::printf("%s, %d s each, a new screen of noise every tick:\n", wine ? "zuno.exe under Wine" : "zuno", seconds);
+  Report("without a recording", start, quiet);
+  Report("while F9 records", recordStart, recordEnd);
+  std::string errors = ReadFile(run.errorPath);
+  size_t saved = errors.find("zuno: saved ");
+  std::printf("%s", saved == std::string::npos ? errors.c_str() : errors.substr(saved).c_str());
+  StopZuno(&run);
+  RemoveScratchFolder(folder);
+  if (!wine) StopXServer();
+  return 0;
+}

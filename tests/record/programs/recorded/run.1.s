@@ -1,0 +1,29 @@
+; For a recorded run: every event leaves its trace in Screen, shown with blit. Ticks count up
+; the dword at Screen bytes 0-3, a move paints the pixel under the pointer green, every other
+; event writes its code and value into the next of 64 slots of row 1 (the count at 0x32E00).
+        cmp ecx, 1
+        je Tick
+        cmp ecx, 2
+        je Move
+        cmp ecx, 0
+        je Show
+        mov eax, [0x32E00]
+        and eax, 63
+        mov byte [rax*2+0x30180], cl
+        mov byte [rax*2+0x30181], dl
+        inc dword [0x32E00]
+        jmp Show
+Move:
+        movzx eax, byte [0x30007]
+        shl eax, 7
+        movzx edx, byte [0x30006]
+        add eax, edx
+        mov byte [rax+0x30100], 0x0f
+        jmp Show
+Tick:
+        inc dword [0x30100]
+Show:
+        sub rsp, 8
+        call [0x30030]
+        add rsp, 8
+        ret
