@@ -65,21 +65,28 @@ other_revisions() {
 # The source of $name at $version. Where the archives list that version but no longer serve its
 # files (a security update whose source a mirror lacks), the newest other revision of the same
 # upstream release is taken, and said: the tests compare the pictures both builds write.
+# apt's own lines of a failed try are kept aside: when another revision does the job, its "E:"
+# lines would stand as errors of a fetch that in the end worked.
 fetch() {
   rm -rf "$dir/src/$name-$upstream"
   used=$version
-  if ! fetch_version "$version"; then
+  if ! fetch_version "$version" 2>"$dir/apt-errors"; then
+    echo "fetch_debian_sources: the source of $name $version cannot be fetched; falling back to" \
+         "another Debian revision of $upstream" >&2
     used=
     for other in $(other_revisions); do
-      if fetch_version "$other"; then used=$other; break; fi
+      if fetch_version "$other" 2>>"$dir/apt-errors"; then used=$other; break; fi
     done
     if [ -z "$used" ]; then
+      cat "$dir/apt-errors" >&2
       echo "fetch_debian_sources: Debian's archives have no source of $name $upstream" >&2
       exit 1
     fi
-    echo "fetch_debian_sources: no source of $name $version to be had; using $used," \
-         "the same upstream release" >&2
+    echo "fetch_debian_sources: fell back: using $name $used, the same upstream release" >&2
+  else
+    cat "$dir/apt-errors" >&2
   fi
+  rm -f "$dir/apt-errors"
   echo "$used" >"$dir/src/$name-$upstream/.fetched-$version"
 }
 

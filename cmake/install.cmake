@@ -5,12 +5,7 @@ get_filename_component(ZUNO_TOP ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(ZUNO_APP_ID io.github.zuno.Zuno)
 set(ZUNO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/zuno)
 
-install(TARGETS zuno RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(tool zuno-as zuno-run)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS zuno zuno-as zuno-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, compressed as Debian expects them where gzip is at hand, their documentation paths
 # following the prefix of the install.

@@ -39,7 +39,8 @@ std::string Alternatives(const std::string* words, size_t count) {
   return out;
 }
 
-// The operand's text as written: a name, or a bracket up to its `]`.
+}  // namespace
+
 std::string OperandText(const char* at) {
   const char* end = at;
   if (*at == '[') {
@@ -47,9 +48,14 @@ std::string OperandText(const char* at) {
     if (*end == ']') end++;
   } else {
     while (IsNameByte(uint8_t(*end))) end++;
+    // A number with its sign, or anything else that is no name: up to the next separator.
+    if (end == at)
+      while (*end && *end != ',' && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r' && *end != ';') end++;
   }
   return std::string(at, size_t(end - at));
 }
+
+namespace {
 
 void Explain(ParseState& state, const InstructionParts& parts, uint32_t index, std::string note) {
   state.failure.at = parts.operandAt[index];
@@ -188,7 +194,7 @@ bool IsRegister(const Operand_& operand, RegType type) {
 }
 
 // Errors about one operand of a kind: the column goes to it, the detail says what is wrong.
-void ExplainOperandKind(ParseState& state, const InstructionParts& parts, Error error) {
+void ExplainOperandKind(ParseState& state, InstId id, const InstructionParts& parts, Error error) {
   int index = -1;
   std::string note;
   if (error == kErrorInvalidUseOfGpbHi || error == kErrorInvalidRexPrefix) {
@@ -211,7 +217,11 @@ void ExplainOperandKind(ParseState& state, const InstructionParts& parts, Error 
     note = "' cannot be encoded here: its address is out of reach";
   } else if (error == kErrorInvalidDisplacement) {
     index = FirstOperand(parts, [](const Operand_& o) { return o.isLabel() || o.isImm(); });
-    note = "' is out of reach of this jump's short form";
+    // Only a jump given `short` (or that has no other form) has a short form to speak of.
+    bool shortOnly = Support::test(parts.options, InstOptions::kShortForm) || id == x86::Inst::kIdLoop ||
+                     id == x86::Inst::kIdLoope || id == x86::Inst::kIdLoopne || id == x86::Inst::kIdJecxz;
+    note = shortOnly ? "' is out of reach of this jump's short form"
+                     : "' is out of reach of this jump: its 32-bit displacement reaches 2 GiB around the code";
   }
   if (index < 0) return;
   // Appended, not "'" + text: g++ 12 at -O3 warns wrongly (-Wrestrict) on that insert.
@@ -309,7 +319,7 @@ void ExplainInstructionError(ParseState& state, InstId id, const InstructionPart
   }
   if (error != kErrorInvalidInstruction && error != kErrorAmbiguousOperandSize &&
       error != kErrorOperandSizeMismatch && error != kErrorInvalidOperandSize) {
-    ExplainOperandKind(state, parts, error);
+    ExplainOperandKind(state, id, parts, error);
     return;
   }
   if (ExplainMemorySize(state, id, parts)) return;

@@ -18,3 +18,7 @@ const char* OtherAssemblerHint(const Token& word);
 // a parenthesis, arithmetic after an operand outside brackets; or nullptr. `text` is the start of
 // the whole source, for the byte before `at`.
 const char* OtherAssemblerTokenHint(const char* text, const Token& at);
+
+// The operand's text as written from `at`: a name, a bracket up to its `]`, or (a number with its
+// sign, say) the text up to the next separator.
+std::string OperandText(const char* at);

@@ -68,7 +68,10 @@ Error DefineLabel(ParseState& state, const Token& name) {
   if (LookupRegister(name, reg)) return RefuseRegisterName(state, name, reg);
   Label label;
   if (Error error = ResolveLabel(state, name, label)) return error;
+  if (Error error = CheckPendingReach(state, label.id(), state.assembler->offset())) return error;
   if (Error error = state.assembler->bind(label)) {
+    // asmjit's own bound is tighter by the displacement field's size: a memory use, if any, is it.
+    if (error == kErrorInvalidDisplacement && CheckPendingReach(state, label.id(), 0, true)) return error;
     bool twice = error == kErrorLabelAlreadyBound;
     Fail(state, error, name, twice ? "label defined twice:" : "a short jump cannot reach label");
     state.failure.labelId = label.id();

@@ -18,6 +18,15 @@ struct ParseFailure {
   uint32_t labelId;       // the label concerned, or kInvalidId
 };
 
+// A memory operand whose base is a label not yet bound: its reach is checked when the label is.
+struct PendingReach {
+  uint32_t labelId;
+  int64_t displacement;
+  uint64_t end;          // the offset after the instruction, from which rip counts
+  const char* statement;  // where the instruction starts
+  const char* operand;    // where the operand starts
+};
+
 struct ParseState {
   asmjit::CodeHolder* code;
   asmjit::x86::Assembler* assembler;
@@ -28,6 +37,7 @@ struct ParseState {
   std::vector<CodeSpan>* spans;
   ParseFailure failure;
   std::string failureNote;  // a detail composed for the failure, in place of `what` and its subject
+  std::vector<PendingReach> pendingReaches;
 };
 
 // The operands of one instruction as they are collected. Only the first `count` operands are
@@ -55,6 +65,12 @@ asmjit::Error ResolveLabel(ParseState& state, const Token& name, asmjit::Label& 
 asmjit::Error DefineLabel(ParseState& state, const Token& name);
 // Whether the global label `name` has been defined or used before this point.
 bool LabelExists(ParseState& state, const Token& name);
+// After an instruction is emitted (it ends at `end`): each memory operand with a label base
+// must reach its address from the instruction (rip-relative, within 2 GiB). A bound label is
+// checked now, an unbound one when it is bound at `offset` (CheckPendingReach; with
+// `refusedAnyway`, asmjit refused the binding: the first memory use of the label is named).
+asmjit::Error CheckLabelReach(ParseState& state, const InstructionParts& parts, const Token& start, uint64_t end);
+asmjit::Error CheckPendingReach(ParseState& state, uint32_t labelId, uint64_t offset, bool refusedAnyway = false);
 // Marks a use of `label` at `at`, for the report of labels that are never defined.
 void NoteLabelUse(const asmjit::Label& label, const char* at);
 void ResetLabelUses();

@@ -139,11 +139,6 @@ bool LookupRegister(const Token& name, Reg& out) {
   return true;
 }
 
-uint32_t LookupSizeKeyword(const Token& name) {
-  WordInfo word = LookupWord(name);
-  return word.kind == WordKind::Size ? word.value : 0;
-}
-
 InstOptions LookupPrefixWord(const Token& name) {
   WordInfo word = LookupWord(name);
   return word.kind == WordKind::Prefix ? InstOptions(word.value) : InstOptions::kNone;

@@ -22,8 +22,5 @@ inline asmjit::x86::Reg RegisterOf(const WordInfo& word) { return asmjit::x86::R
 // so that asmjit reports them.
 bool LookupRegister(const Token& name, asmjit::x86::Reg& out);
 
-// byte, word, ... zmmword: the operand size in bytes, or 0 for any other word.
-uint32_t LookupSizeKeyword(const Token& name);
-
 // lock, rep, short, ...: the instruction option the word sets, or kNone.
 asmjit::InstOptions LookupPrefixWord(const Token& name);

@@ -122,6 +122,13 @@ Error CheckRoundingWithoutOperands(InstId id, const InstructionParts& parts) {
   return error ? error : kErrorInvalidEROrSAE;
 }
 
+Error RefuseFarShort(ParseState& state, const InstructionParts& parts, const Token& start) {
+  Fail(state, kErrorInvalidDisplacement, start, "in instruction");
+  state.failure.at = parts.operandAt[0];
+  state.failureNote = "a short jump cannot reach the address '" + OperandText(parts.operandAt[0]) + "'";
+  return kErrorInvalidDisplacement;
+}
+
 Error Emit(ParseState& state, InstId id, InstructionParts& parts, const Token& start) {
   Error error = CheckRoundingWithoutOperands(id, parts);
   if (error) return Fail(state, error, start, "in instruction");
@@ -131,7 +138,13 @@ Error Emit(ParseState& state, InstId id, InstructionParts& parts, const Token& s
     x86::Assembler& assembler = *state.assembler;
     assembler.setInstOptions(parts.options);
     if (parts.extraReg.isReg()) assembler.setExtraReg(parts.extraReg);
+    uint64_t begin = assembler.offset();
     error = assembler.emitOpArray(id, parts.operands, parts.count);
+    if (!error) error = CheckLabelReach(state, parts, start, assembler.offset());
+    // A far form (through an address table) is what asmjit falls back to for an address beyond
+    // 32 bits: `short` cannot be kept there.
+    if (!error && Support::test(parts.options, InstOptions::kShortForm) && assembler.offset() - begin > 4)
+      return RefuseFarShort(state, parts, start);
   }
   if (error) {
     Fail(state, error, start, "in instruction");
@@ -193,12 +206,19 @@ Error ParseStatement(ParseState& state, const Token& first, const StatementStart
 }  // namespace
 
 Error ParseStatements(ParseState& state) {
+  // The start of the line of the last statement: found once a line, not once a statement (a
+  // line of many labels would take time of the square of their number).
+  int line = 0;
+  const char* lineStart = state.text;
   for (;;) {
     Token token = NextToken(state.lexer);
     if (token.kind == TokenKind::End) return kErrorOk;
     if (token.kind == TokenKind::LineEnd) continue;
-    const char* lineStart = token.text;
-    while (lineStart > state.text && lineStart[-1] != '\n') lineStart--;
+    if (state.lexer.tokenLine != line) {
+      line = state.lexer.tokenLine;
+      lineStart = token.text;
+      while (lineStart > state.text && lineStart[-1] != '\n') lineStart--;
+    }
     StatementStart start = {state.lexer.tokenLine, int(token.text - lineStart) + 1};
     if (Error error = ParseStatement(state, token, start)) return error;
   }

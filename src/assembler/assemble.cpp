@@ -114,6 +114,12 @@ Error CopyCode(CodeHolder& code, uint64_t base, uint8_t* destination, size_t cap
   size_t codeSize = code.codeSize();
   if (scratchCode.size() < capacity) scratchCode.resize(capacity);
   memset(scratchCode.data(), 0, std::min(codeSize, capacity));
+  // No code (a text of comments and labels): nothing to copy, and asmjit's copy would pass memcpy
+  // a null buffer.
+  if (codeSize == 0) {
+    size = 0;
+    return kErrorOk;
+  }
   if (Error error = code.copyFlattenedData(scratchCode.data(), capacity, CopySectionFlags::kPadSectionBuffer))
     return error;
   if (codeSize > capacity) return kErrorInvalidArgument;

@@ -71,11 +71,9 @@ void WrapNotice(const std::string& text, int32_t columns, std::string lines[2]) 
 }
 
 static void DrawGlyph(char c, uint8_t* topLeft, int32_t pitch) {
-  int code = c - 32;
-  int gridRow = code / 16, gridColumn = code % 16;
   for (int r = 0; r < GlyphHeight; r++)
     for (int k = 0; k < GlyphWidth; k++)
-      if (FontBitmap[(GlyphHeight * gridRow + r) * 64 + GlyphWidth * gridColumn + k])
+      if (FontBitmap[FontBitmapIndex(c, k, r)])
         topLeft[r * pitch + k] = NoticeInk;
 }
 
@@ -95,6 +93,7 @@ const NoticeBand* ShownNoticeBand(const ScreenLayout& layout, bool* changed) {
   static int32_t viewWidth, viewHeight;
   static bool laidOut;
   *changed = false;
+  windowNoticeShownVersion = windowNoticeVersion;  // asked for by every frame presented
   if (!windowNoticeEnabled || (windowNotice.empty() && windowStatus.empty())) return nullptr;
   if (!laidOut || version != windowNoticeVersion || viewWidth != layout.viewWidth ||
       viewHeight != layout.viewHeight) {

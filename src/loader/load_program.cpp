@@ -8,7 +8,6 @@
 #include "assembler/assemble.h"
 #include "loader/last_good_program.h"
 #include "loader/load_steps.h"
-#include "loader/log_print.h"
 #include "loader/program_text.h"
 #include "loader/program_trust.h"
 #include "machine/blit_watch.h"
@@ -16,6 +15,7 @@
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 #include "machine/window_notice.h"
+#include "platform/log_queue.h"
 #include "platform/process.h"
 
 int CodeLineAt(uint32_t offset, int* column) {
@@ -95,8 +95,10 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
                ProgramPlaced() ? "; the program keeps running as it is" : "");
     return ProgramNotRead;
   }
-  // Changed since it settled: a save has emptied it and is still at work.
-  if (file.length == 0 && settled && !SameStamp(file.stamp, *settled)) return ProgramLeftEmpty;
+  // Changed since it settled: a save has emptied it and is still at work. Changed as it was read:
+  // a save is at work on it.
+  if (settled && (file.changedWhileRead || (file.length == 0 && !SameStamp(file.stamp, *settled))))
+    return ProgramMidSave;
   if (loadWatcher) loadWatcher(file);
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
   std::memcpy(source, file.text, std::min<uint64_t>(file.length, ProgramTextLimit) + 1);

@@ -10,14 +10,16 @@
 enum LoadOutcome {
   ProgramLoaded,     // the log shows the text and its result, as every load
   ProgramNotRead,    // the file could not be read: nothing changed, no log, no event
-  ProgramLeftEmpty,  // the file was empty while its writer may still be at it: nothing changed
+  ProgramMidSave,    // the file was empty, or changed while it was read, while its writer may
+                     // still be at it: nothing changed
 };
 
 // Loads the program file at `path` as `file` found it: copies its text into SourceArea and runs
 // the load steps (the reload log, the assembly into CodeArea and, on success, EventLoad). A file
-// that could not be read changes nothing (a message on stderr). With `settled`, so does an empty
-// one unless the read found it as `settled` describes it: as it was when its writer had left it
-// alone for a while. Without, an empty file loads (at start-up, nobody is saving).
+// that could not be read changes nothing (a message on stderr). With `settled`, so does one that
+// changed while it was read, and an empty one unless the read found it as `settled` describes
+// it: as it was when its writer had left it alone for a while. Without, both load (at start-up,
+// nobody is saving).
 LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file,
                             const FileStamp* settled);
 

@@ -7,8 +7,8 @@
 #include "loader/program_text.h"
 #include "loader/program_trust.h"
 #include "loader/watcher.h"
-#include "loader/log_print.h"
 #include "platform/files.h"
+#include "platform/log_queue.h"
 
 std::string programFolderPath;
 std::string programFilePath;
@@ -23,6 +23,12 @@ static void CreateExampleProgram() {
   else if (result == FileNotWritten)
     ErrorPrint("zuno: cannot write the example program to %s: %s; it was not created\n",
                  programFilePath.c_str(), error.c_str());
+}
+
+std::string ProgramFilePathToBe() {
+  if (!programFilePath.empty()) return programFilePath;
+  std::string error, dataHome = UserDataFolder(&error);
+  return dataHome.empty() ? "" : JoinPath(JoinPath(dataHome, "zuno"), "kelp.s");
 }
 
 void OpenProgramFile() {

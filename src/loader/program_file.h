@@ -10,3 +10,7 @@ bool NameProgramFile(const char* path);
 void OpenProgramFile();
 extern std::string programFolderPath;
 extern std::string programFilePath;
+
+// The program file that OpenProgramFile will use (before it runs too): the named one, else kelp.s
+// in the data folder; empty when there is no data folder.
+std::string ProgramFilePathToBe();

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "loader/log_print.h"
 #include "platform/file_access.h"
 #include "platform/files.h"
+#include "platform/log_queue.h"
 
 ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* length, std::string* error,
                             FileStamp* stamp, FileAccess* access, bool* held) {
@@ -29,6 +29,7 @@ ProgramRead ReadProgramText(const std::string& path, char* text, uint64_t* lengt
 void ReadProgramFile(const std::string& path, ProgramFileRead* file) {
   file->error.clear();
   file->stamp = FileStamp{};
+  file->changedWhileRead = false;
   FileAccess folder = FolderAccess(FolderOfFile(path));
   file->trust = folder.known ? JudgeProgramTrust(path, folder, true) : TrustVerdict{};
   if (file->trust.refused && !programTrustForced) {
@@ -38,6 +39,10 @@ void ReadProgramFile(const std::string& path, ProgramFileRead* file) {
   FileAccess access;
   file->read = ReadProgramText(path, file->text, &file->length, &file->error, &file->stamp, &access,
                                &file->held);
+  // Written to, or replaced, while it was read: the text may be one that nobody saved (a new
+  // start and an old end). The change brings its own reload.
+  file->changedWhileRead =
+      file->read != TextNotRead && !SameStamp(ReadFileStamp(path.c_str()), file->stamp);
   if (file->read == TextNotRead || file->trust.refused) return;
   file->trust = JudgeProgramTrust(path, folder.known ? access : folder, !folder.known);
   if (file->trust.refused && !programTrustForced) file->read = TextRefused;

@@ -32,6 +32,7 @@ struct ProgramFileRead {
   uint64_t length = 0;  // as ReadProgramText gives it
   FileStamp stamp;      // of the file that was read
   std::string error;    // why it could not be read
+  bool changedWhileRead = false;  // the file at the path was not the file read, as it was read
   bool held = false;    // because another program holds it without sharing (Windows), for now
   TrustVerdict trust;   // refused: others can change it or its folder (TextRefused, unless --trust)
   char text[ProgramTextLimit + 1] = {};

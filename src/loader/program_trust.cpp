@@ -1,8 +1,8 @@
 #include "loader/program_trust.h"
 
-#include "loader/log_print.h"
 #include "machine/window_notice.h"
 #include "platform/files.h"
+#include "platform/log_queue.h"
 
 bool programTrustForced;
 

@@ -8,6 +8,6 @@ void HandleProgramChanged() {
   switch (LoadProgramRead(request.path, request.file, &request.settled)) {
     case ProgramLoaded: return FinishReloadRequest(ReloadLogged);
     case ProgramNotRead: return FinishReloadRequest(ReloadNotRead);
-    case ProgramLeftEmpty: return FinishReloadRequest(ReloadFoundEmpty);
+    case ProgramMidSave: return FinishReloadRequest(ReloadMidSave);
   }
 }

@@ -1,6 +1,6 @@
 #include "loader/reload_log.h"
 
-#include "loader/log_print.h"
+#include "platform/log_queue.h"
 
 void LogWaiting() { LogPrint("waiting\n"); }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/log_queue.h"
 
 void RemoveCreatedOutputs(ToolOutput* outputs, size_t count) {
   for (size_t i = 0; i < count; i++) {
@@ -17,7 +18,23 @@ static bool Refuse(ToolOutput* outputs, size_t count) {
   return false;
 }
 
-bool CheckToolOutputs(const char* tool, ToolOutput* outputs, size_t count) {
+bool NoOutputOverAnInput(const char* tool, const ToolOutput* outputs, size_t count, const ToolInput* inputs,
+                         size_t inputCount) {
+  for (size_t i = 0; i < count; i++) {
+    for (size_t j = 0; j < inputCount; j++) {
+      if (!outputs[i].path || !inputs[j].path || !SameFile(outputs[i].path, inputs[j].path)) continue;
+      ErrorPrint("%s: %s %s is %s %s itself; give the output a file of its own\n", tool, outputs[i].option,
+                 outputs[i].path, inputs[j].name, inputs[j].path);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckToolOutputs(const char* tool, ToolOutput* outputs, size_t count, const ToolInput* inputs,
+                      size_t inputCount) {
+  // Before anything is created or opened for writing: an output over an input would destroy it.
+  if (!NoOutputOverAnInput(tool, outputs, count, inputs, inputCount)) return false;
   for (size_t i = 0; i < count; i++) {
     if (!outputs[i].path) continue;
     std::string error;

@@ -9,9 +9,22 @@ struct ToolOutput {
   bool created;        // made empty by the check; removed again when the tool writes nothing
 };
 
-// True when every output can be written. Otherwise "TOOL: ..." on standard error says why, files
-// the check made are removed again, and false.
-bool CheckToolOutputs(const char* tool, ToolOutput* outputs, size_t count);
+// A file the tool reads: its outputs may not be it.
+struct ToolInput {
+  const char* name;  // as the message names it: "the program", "--input"
+  const char* path;  // null: none
+};
+
+// True when every output can be written and none is the same file as another or as an input.
+// Otherwise "TOOL: ..." on standard error says why, files the check made are removed again, and
+// false.
+bool CheckToolOutputs(const char* tool, ToolOutput* outputs, size_t count, const ToolInput* inputs = nullptr,
+                      size_t inputCount = 0);
 
 // Removes the files the check made, for a tool that ends without writing them.
 void RemoveCreatedOutputs(ToolOutput* outputs, size_t count);
+
+// The identity part of CheckToolOutputs alone: false, said on standard error, when an output is
+// one of the inputs (by any name: links, case, relative paths).
+bool NoOutputOverAnInput(const char* tool, const ToolOutput* outputs, size_t count, const ToolInput* inputs,
+                         size_t inputCount);

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "loader/log_print.h"
 #include "loader/reload_log.h"
 #include "platform/folder_watch.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 
 static std::string watchedFile;
@@ -134,8 +134,8 @@ static bool WaitForSave(bool settleFirst, bool* quiet) {
 }
 
 // A reload that found nothing to load (an unreadable file) logs nothing, so no "waiting" follows
-// it; one that found the file empty while a writer may be at work looks again once the file has
-// been left alone for the settle time.
+// it; one that found the file empty or changing while a writer may be at work looks again once
+// the file has been left alone for the settle time.
 // A file held without sharing is read again every settle time until its holder lets go, which
 // is said once.
 static void WatchProgramFolder() {
@@ -148,7 +148,7 @@ static void WatchProgramFolder() {
                  request.file.error.c_str());
     heldSaid = outcome == ReloadHeld;
     bool quiet = false;
-    if (!WaitForSave(outcome == ReloadFoundEmpty || outcome == ReloadHeld, &quiet)) return;
+    if (!WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet)) return;
     outcome = RequestReload(quiet);
   }
 }

@@ -12,7 +12,8 @@ bool StartProgramWatcher(const std::string& file);
 enum ReloadOutcome {
   ReloadLogged,      // the reload printed its log (a load or a failed assembly)
   ReloadNotRead,     // the file could not be read: nothing was logged
-  ReloadFoundEmpty,  // the file was empty and may still be written: look again once it is quiet
+  ReloadMidSave,     // the file was empty or changed as it was read, and may still be written:
+                     // look again once it is quiet
   ReloadHeld,        // another program holds the file without sharing it: read it again in a
                      // while; nothing was logged
 };

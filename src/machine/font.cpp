@@ -24,10 +24,9 @@ static constexpr uint32_t GlyphRows[96] = {
 static constexpr std::array<uint8_t, 36 * 64> BuildFontBitmap() {
   std::array<uint8_t, 36 * 64> bitmap{};
   for (int glyph = 0; glyph < 96; ++glyph) {
-    int i = glyph / 16, j = glyph % 16;
     for (int r = 0; r < 6; ++r) {
       uint32_t digit = (GlyphRows[glyph] >> (4 * (5 - r))) & 0xF;
-      for (int k = 0; k < 4; ++k) bitmap[(6 * i + r) * 64 + 4 * j + k] = (digit >> (3 - k)) & 1;
+      for (int k = 0; k < 4; ++k) bitmap[FontBitmapIndex(32 + glyph, k, r)] = (digit >> (3 - k)) & 1;
     }
   }
   return bitmap;
@@ -37,8 +36,7 @@ const std::array<uint8_t, 36 * 64> FontBitmap = BuildFontBitmap();
 
 void ExpandFont() {
   uint8_t* out = GuestBytes(FontGlyphs);
-  for (int i = 0; i < 6; ++i)
-    for (int j = 0; j < 16; ++j)
-      for (int r = 0; r < 6; ++r)
-        for (int k = 0; k < 4; ++k) *out++ = FontBitmap[(6 * i + r) * 64 + 4 * j + k] ? 0xF0 : 0x00;
+  for (int code = 32; code < 128; ++code)
+    for (int r = 0; r < 6; ++r)
+      for (int k = 0; k < 4; ++k) *out++ = FontBitmap[FontBitmapIndex(code, k, r)] ? 0xF0 : 0x00;
 }

@@ -27,7 +27,8 @@ struct MachineHooks {
   // was not that one; true when it did.
   bool (*rollBackAfterStop)() = nullptr;
 
-  // After every change of the window's notice: the window presents its picture again.
+  // Presents the window's picture again with the notice as it is now: at the end of a main-loop
+  // pass when the notice changed and no frame has shown it since.
   void (*noticeChanged)() = nullptr;
 
   // Once, when the main loop meets the quit message, just before the process ends (a recording

@@ -5,6 +5,7 @@
 #include "machine/events.h"
 #include "machine/guest_guard.h"
 #include "machine/machine_hooks.h"
+#include "machine/window_notice.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 
@@ -43,6 +44,7 @@ bool DeliverTickIfDue() {
   uint32_t delta;
   if (!TakeTick(now, &lastTick, &delta)) return false;
   DeliverTick(delta, now, now);
+  PresentChangedNotice();
   return true;
 }
 
@@ -64,6 +66,7 @@ void RunMainLoop() {
     uint32_t delta;
     bool ticked = TakeTick(now, &lastTick, &delta);
     if (ticked) DeliverTick(delta, now, callStart);
+    if (pending || ticked) PresentChangedNotice();  // after the program's own frame, if any
     if (pending || ticked) now = ClockNanoseconds();
     CheckForMissingBlit(now);
     // After the tick, whose start is noted: nothing delays its guest code.

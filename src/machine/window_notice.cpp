@@ -11,10 +11,12 @@ std::string windowNotice;
 std::string windowStatus;
 uint32_t windowNoticeVersion;
 bool windowNoticeEnabled = true;
+uint32_t windowNoticeShownVersion;
 
-static void NoticeChanged() {
-  ++windowNoticeVersion;
-  if (machineHooks.noticeChanged) machineHooks.noticeChanged();
+static void NoticeChanged() { ++windowNoticeVersion; }
+
+void PresentChangedNotice() {
+  if (windowNoticeShownVersion != windowNoticeVersion && machineHooks.noticeChanged) machineHooks.noticeChanged();
 }
 
 void ChooseWindowNotices(int* argc, char** argv) {

@@ -17,6 +17,14 @@ extern std::string windowStatus;
 extern uint32_t windowNoticeVersion;
 // False when the user asked for no notices (--no-overlay, ZUNO_NO_OVERLAY).
 extern bool windowNoticeEnabled;
+// The windowNoticeVersion of the last frame presented: every frame shows the notice as it is then.
+extern uint32_t windowNoticeShownVersion;
+
+// Showing or clearing the notice only marks it for the next frame, so that nothing is presented
+// in the middle of a load (a present can wait a whole frame). At the end of each pass of the main
+// loop, this presents the picture again (the machine hook noticeChanged) when no frame has shown
+// the notice since it changed.
+void PresentChangedNotice();
 
 // Takes the user's choice: notices are off with a ZUNO_NO_OVERLAY that is set and not empty, or
 // with the option --no-overlay before any "--", which is removed from argv (argc counts what is

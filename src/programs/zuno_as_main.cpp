@@ -204,7 +204,8 @@ int main(int argc, char** argv) {
   }
   // Before anything is printed: a wrong path must not follow a "size = N" that looks like success.
   ToolOutput outputs[] = {{"-l", options.listFile, false}, {"-o", options.codeFile, false}};
-  if (!CheckToolOutputs("zuno-as", outputs, 2)) return 2;
+  ToolInput program = {"the program", fromStdin ? nullptr : options.file};
+  if (!CheckToolOutputs("zuno-as", outputs, 2, &program, 1)) return 2;
   run.options = &options;
   run.outputs = outputs;
   LoadHooks steps = {!options.quiet && !options.list, AssembleToBuffer, Refused, Placed, nullptr};

@@ -161,7 +161,8 @@ static const Options* runOptions;
 static bool PrepareOutputs(uint64_t) {
   const Options& options = *runOptions;
   ToolOutput outputs[] = {{"--png", options.png, false}, {"--gif", options.gif, false}};
-  if (!CheckToolOutputs("zuno-run", outputs, 2)) return false;
+  ToolInput inputs[] = {{"the program", options.file}, {"the input script", options.input}};
+  if (!CheckToolOutputs("zuno-run", outputs, 2, inputs, 2)) return false;
   std::string error;
   if (options.gif && !BeginGif(options.gif, options.scale, &error)) {
     std::fprintf(stderr, "zuno-run: cannot write %s: %s\n", options.gif, error.c_str());

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "loader/command_line.h"
+#include "loader/program_file.h"
+#include "loader/tool_outputs.h"
 #include "platform/log_queue.h"
 #include "platform/process.h"
 #include "record/input_recording.h"
@@ -36,6 +38,13 @@ int TakeCaptureOption(int argc, char** argv, int* i, CaptureOptions* options) {
 
 void ApplyCaptureOptions(const CaptureOptions& options) {
   if (options.captures) ChooseCaptureFolder(options.captures);
+  // A recording over the program file would destroy it.
+  std::string program = ProgramFilePathToBe();
+  ToolOutput outputs[] = {{"--record", options.record, false}, {"--record-input", options.recordInput, false}};
+  ToolInput input = {"the program", program.empty() ? nullptr : program.c_str()};
+  ToolInput inputs[] = {input, {"--record", options.record}};
+  if (!NoOutputOverAnInput("zuno", outputs, 2, inputs, 1) || !NoOutputOverAnInput("zuno", outputs + 1, 1, inputs + 1, 1))
+    EndProcess(2);
   std::string error;
   if (options.record && !RecordFromStart(options.record, &error)) {
     ErrorPrint("zuno: cannot record to %s: %s\n", options.record, error.c_str());

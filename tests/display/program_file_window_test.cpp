@@ -134,4 +134,37 @@ TEST_F(ProgramFileWindowTest, ZunoFileRunsAndWatchesThatFileAndMakesNoKelp) {
   EXPECT_NE(errors.find("zuno: extra operand 'b.s'"), std::string::npos) << errors;
 }
 
+// --record or --record-input naming the program file itself is refused with status 2 before
+// anything is written, and the program stays as it was.
+TEST_F(ProgramFileWindowTest, ARecordingOverTheProgramFileIsRefused) {
+  char folder[] = "/tmp/zuno-own-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string file = std::string(folder) + "/own.s", log = std::string(folder) + "/input.txt";
+  ZunoRun writer;
+  writer.programPath = file;
+  WriteProgram(writer, "ret\n");
+  writer.programPath = log;
+  WriteProgram(writer, "earlier\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--record", file, file}, "zuno: --record " + file + " is the program " + file + " itself"},
+      {{"--record-input", file, file}, "zuno: --record-input " + file + " is the program " + file + " itself"},
+      {{"--record", log, "--record-input", log, file}, "zuno: --record-input " + log + " is --record " + log + " itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::string errors;
+    EXPECT_EQ(RunZunoToEnd({}, &errors, 10000, c.arguments), 2);
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    EXPECT_EQ(ReadFile(file), "ret\n");
+    EXPECT_EQ(ReadFile(log), "earlier\n");
+  }
+  unlink(file.c_str());
+  unlink(log.c_str());
+  rmdir(folder);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "example_run.h"
 #include "example_scripts.h"
 #include "loader/program_text.h"
+#include "machine/font.h"
 
 static std::string ExampleText(const std::string& name) {
   return ReadTextFile(std::string(ZUNO_SOURCE_DIR) + "/examples/" + name + ".s");
@@ -28,7 +29,7 @@ static ExampleRun RunScript(const std::string& name, std::vector<ExampleStep> ex
 
 static int At(const ExampleRun& run, int x, int y) { return run.shown[y * screenWidth + x]; }
 
-static const uint8_t* Glyph(char c) { return GuestBytes(FontGlyphs) + 24 * (c - 32); }
+static const uint8_t* Glyph(char c) { return GlyphBytes(uint8_t(c)); }
 
 // Every pixel of `text` set at (x, y): ink in `ink`, glyph background black.
 static void ExpectText(const ExampleRun& run, int x, int y, const std::string& text, int ink) {

@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include "display/pixel_colours.h"
+#include "machine/font.h"
 #include "machine/guest_map.h"
 
 // The margin colour of the window, RGB(17, 17, 17), frames every picture.
@@ -13,9 +14,7 @@ static void FillBlock(Image& picture, int x, int y, int width, int height, uint3
       picture.pixels[size_t(row) * picture.width + column] = colour;
 }
 
-static const uint8_t* Glyph(char character) {
-  return GuestBytes(FontGlyphs) + 24 * (uint8_t(character) - 32);
-}
+static const uint8_t* Glyph(char character) { return GlyphBytes(uint8_t(character)); }
 
 // Ink pixels of the glyph in `colour`; background pixels are left as they are.
 static void DrawGlyphInk(Image& picture, int x, int y, char character, int scale,

@@ -19,7 +19,7 @@ import fusepy
 class SlowPassthrough(fusepy.Operations):
     def __init__(self, root, delay, every):
         self.root, self.delay, self.every = root, delay, every
-        self.reads, self.lock = 0, threading.Lock()
+        self.reads, self.counting = 0, threading.Lock()
 
     def _path(self, path):
         return os.path.join(self.root, path.lstrip("/"))
@@ -42,7 +42,7 @@ class SlowPassthrough(fusepy.Operations):
         return os.open(self._path(path), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, mode)
 
     def read(self, path, size, offset, fh):
-        with self.lock:
+        with self.counting:
             self.reads += 1
             slow = self.reads % self.every == 0
         if slow:

@@ -4,7 +4,9 @@
 // LOADER_TEST_RELOAD_DELAY_MS holds each reload back before it reads the file.
 // LOADER_TEST_EVENT_LOAD_HOLD names a file: EventLoad waits while it exists, so that a test acts
 // during a reload for exactly as long as it needs and no longer.
-// LOADER_TEST_REPORT_STALLS says on stderr when a pass of the main loop took long.
+// LOADER_TEST_TICKS runs the window's main loop, ticks and all, and says on stderr each time the
+// gap between two ticks is longer than before. LOADER_TEST_REPORT_STALLS says on stderr when a
+// pass of the main loop took long.
 // LOADER_TEST_PROGRAM_FILE names the program file outright, for a host whose data folder a test
 // cannot move (Windows' roaming folder); it is watched as found, nothing is created.
 // LOADER_TEST_NAMED_FILE names it as `zuno FILE` does (exit status 2 when it is refused), and
@@ -16,13 +18,14 @@
 #include <thread>
 
 #include "loader/load_program.h"
-#include "loader/log_print.h"
 #include "loader/program_file.h"
 #include "loader/program_trust.h"
 #include "loader/reload.h"
+#include "loader/watcher.h"
 #include "machine/events.h"
 #include "machine/guest_memory.h"
-#include "loader/watcher.h"
+#include "machine/main_loop.h"
+#include "platform/log_queue.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 
@@ -40,6 +43,21 @@ static void SlowEventLoad(uint32_t a, uint32_t b) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   realEventLoad(a, b);
   LogPrint("EventLoad end\n");
+}
+
+static EventEntry realEventTick;
+static uint64_t lastTickAt, longestTickGap;
+
+// Says each time the gap between two ticks is longer than every one before.
+static void MeteredEventTick(uint32_t a, uint32_t b) {
+  uint64_t now = ClockNanoseconds();
+  if (lastTickAt && now - lastTickAt > longestTickGap) {
+    longestTickGap = now - lastTickAt;
+    ErrorPrint("loader_test_host: longest gap between ticks %llu ms\n",
+               (unsigned long long)(longestTickGap / 1000000));
+  }
+  lastTickAt = now;
+  realEventTick(a, b);
 }
 
 static void HoldReloadBack() { std::this_thread::sleep_for(std::chrono::milliseconds(reloadDelayMs)); }
@@ -71,7 +89,12 @@ int main() {
   if (named && !NameProgramFile(named)) return 2;
   if (const char* path = std::getenv("LOADER_TEST_PROGRAM_FILE")) OpenGivenProgramFile(path);
   else OpenProgramFile();
+  if (std::getenv("LOADER_TEST_TICKS")) {
+    realEventTick = GuestEventThunks[SlotTick];
+    GuestEventThunks[SlotTick] = MeteredEventTick;
+  }
   LoadProgram(programFilePath);
+  if (realEventTick) RunMainLoop();
   bool reportStalls = std::getenv("LOADER_TEST_REPORT_STALLS") != nullptr;
   uint64_t lastPass = ClockNanoseconds();
   for (;;) {

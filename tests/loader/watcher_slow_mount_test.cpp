@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,37 @@ TEST(Watcher, ASlowReadHoldsBackTheLoadAndNeverTheMainThread) {
   HostLog log = WaitUntilSettled(p);
   EXPECT_EQ(log.loads.size(), 2u);
   EXPECT_EQ(HostErrors(p).find("stood still"), std::string::npos) << HostErrors(p);
+}
+
+// A writer that writes over the old text and cuts the file to length afterwards, while a reload
+// reads it: what the read finds was never saved (the new start, the old end). It is no load; the
+// file is read again once its writer is done.
+TEST(Watcher, AFileChangedWhileItWasReadIsReadAgain) {
+  if (!CanMountFuse()) GTEST_SKIP() << "needs root, /dev/fuse and python3-fusepy";
+  Host host;
+  HostProcess& p = host.process;
+  std::string backing = p.root + "/backing";
+  ASSERT_EQ(mkdir(backing.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(p.dataHome.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(p.folder.c_str(), 0700), 0);
+  WriteFile(backing + "/kelp.s", "ret\n");
+  SlowMount mount(backing, p.folder, 600);
+  ASSERT_TRUE(mount.WaitUntilMounted());
+  StartHost(p, {"XDG_DATA_HOME=" + p.dataHome});
+  ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "ret\n", 0); }));
+  SaveInPlace(p, "nop\nnop\nnop\nret\n");
+  Pause(200);  // its read has begun and waits on the mount
+  int fd = open(p.file.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "ret\n", 4), 4);
+  Pause(900);  // the read ends, with the new start and the old end
+  ASSERT_EQ(ftruncate(fd, 4), 0);
+  close(fd);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, "ret\n", 1); }));
+  HostLog log = WaitUntilSettled(p, 1500);
+  for (const HostLoad& load : log.loads) EXPECT_NE(load.text, "ret\nnop\nnop\nret\n") << "a text never saved";
+  EXPECT_EQ(log.loads.back().text, "ret\n");
+  ExpectWatcherOrder(log);
 }
 
 }  // namespace

@@ -265,3 +265,23 @@ TEST(ZunoAs, ListingAndCodeFiles) {
 }
 
 }  // namespace
+
+// -o or -l naming the program itself (or a hard link to it) is refused before anything is
+// written: the program stays as it was.
+TEST(ZunoAs, AnOutputOverTheProgramIsRefused) {
+  std::string folder = MakeTempFolder();
+  const std::string file = folder + "/kelp.s", link = folder + "/link.s";
+  WriteFile(file, "nop\nret\n");
+  ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+  for (const char* option : {"-o", "-l"}) {
+    for (const std::string& output : {file, link}) {
+      SCOPED_TRACE(std::string(option) + " " + output);
+      ProgramRun run = RunProgram(ZUNO_AS, {option, output, file});
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, std::string("zuno-as: ") + option + " " + output + " is the program " + file +
+                             " itself; give the output a file of its own\n");
+      EXPECT_EQ(ReadFile(file), "nop\nret\n");
+    }
+  }
+  RemoveTree(folder);
+}

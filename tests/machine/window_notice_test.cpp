@@ -52,17 +52,35 @@ TEST(WindowNotice, AStopSaysWhatWhereAndWhatRunsNow) {
   EXPECT_EQ(GuestStopNotice(stop, 0, false), "Timeout at 0x34012 - stopped until the next save");
 }
 
-TEST(WindowNotice, EveryChangeCallsTheWindowAndClearingNothingDoesNot) {
-  static int calls;
-  calls = 0;
-  ChangeHooks([](MachineHooks& hooks) { hooks.noticeChanged = [] { ++calls; }; });
+// A change only marks the notice: the end of the main loop's pass presents it once, unless a
+// frame the program presented has shown it already. Clearing no notice is no change.
+TEST(WindowNotice, AChangeIsPresentedOnceByTheEndOfThePassUnlessAFrameShowedIt) {
+  static int presents;
+  presents = 0;
+  ChangeHooks([](MachineHooks& hooks) {
+    hooks.noticeChanged = [] {
+      ++presents;
+      windowNoticeShownVersion = windowNoticeVersion;
+    };
+  });
   ClearWindowNotice();
-  ShowWindowNotice("one");
+  windowNoticeShownVersion = windowNoticeVersion;
   uint32_t version = windowNoticeVersion;
   ClearWindowNotice();
+  PresentChangedNotice();
+  EXPECT_EQ(presents, 0);
+  EXPECT_EQ(windowNoticeVersion, version);
+  ShowWindowNotice("one");
   ClearWindowNotice();
-  EXPECT_EQ(calls, 2);
-  EXPECT_EQ(windowNoticeVersion, version + 1);
+  ShowWindowNotice("two");
+  EXPECT_EQ(presents, 0) << "presented as it changed";
+  PresentChangedNotice();
+  PresentChangedNotice();
+  EXPECT_EQ(presents, 1);
+  ClearWindowNotice();
+  windowNoticeShownVersion = windowNoticeVersion;  // a frame of the program's own showed it
+  PresentChangedNotice();
+  EXPECT_EQ(presents, 1);
   EXPECT_TRUE(windowNotice.empty());
   ChangeHooks([](MachineHooks& hooks) { hooks.noticeChanged = nullptr; });
 }

@@ -329,3 +329,31 @@ TEST_F(ZunoRunTest, ClosedStandardStreamsNeverReceiveTheLogOrThePictures) {
     EXPECT_TRUE(ReadPngPicture(pngPath, &picture));
   }
 }
+
+// An output that is the program or the input script, by any name (a hard link included), is
+// refused before anything is written, and the file stays as it was.
+TEST_F(ZunoRunTest, AnOutputOverAnInputIsRefused) {
+  std::string program = folder + "/prog.s", link = folder + "/link.s", script = folder + "/s.txt";
+  std::string programText = ReadWholeFile(Program("every_third_tick.s")), scriptText = "1 move 3 4\n";
+  WriteTextFile(program, programText);
+  WriteTextFile(script, scriptText);
+  ASSERT_EQ(::link(program.c_str(), link.c_str()), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errStart;
+  };
+  const Case cases[] = {
+      {{"--png", program, program}, "zuno-run: --png " + program + " is the program " + program + " itself"},
+      {{"--gif", link, program}, "zuno-run: --gif " + link + " is the program " + program + " itself"},
+      {{"--input", script, "--gif", script, program}, "zuno-run: --gif " + script + " is the input script " + script},
+      {{"--input", script, "--png", script, program}, "zuno-run: --png " + script + " is the input script " + script},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errStart);
+    ToolResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << result.err;
+    EXPECT_EQ(ReadWholeFile(program), programText);
+    EXPECT_EQ(ReadWholeFile(script), scriptText);
+  }
+}
