@@ -108,7 +108,14 @@ void WriteLog(LogStream stream, const char* text, size_t size) {
   std::lock_guard<std::mutex> lock(logState.mutex);
   std::string& partial = logState.partial[stream];
   partial.append(text, size);
+  size_t whole = partial.rfind('\n') + 1;  // 0 without a line end
   size_t start = 0;
+  // The whole lines of one call in one piece when they fit (a reload log is hundreds of lines);
+  // line by line when the queue is that full, so that only the lines without room are lost.
+  if (whole > 0 && (!logState.writerStarted || LaneOf(stream).bytes + whole <= LogQueueCapacity)) {
+    PassOn(stream, partial.substr(0, whole));
+    start = whole;
+  }
   for (size_t end; (end = partial.find('\n', start)) != std::string::npos; start = end + 1)
     PassOn(stream, partial.substr(start, end + 1 - start));
   partial.erase(0, start);

@@ -12,6 +12,7 @@ inotifywait (inotify-tools).
 """
 import argparse
 import os
+import re
 import select
 import shutil
 import statistics
@@ -65,6 +66,10 @@ STYLES = [("in place", save_in_place, None), ("by rename", save_by_rename, prepa
           ("as a new file", save_as_new_file, None), ("removed first", save_by_removing_first, None)]
 
 
+# The reload log's own lines and the bare watcher's event lines; never a line of the program texts.
+WANTED = re.compile(rb"^(?:size = |err = |waiting$|rollback|[A-Z_,]+ )[^\n]*", re.M)
+
+
 class Lines:
     """The lines of a child's standard output, each with the time it was read."""
 
@@ -83,8 +88,11 @@ class Lines:
         if not data:
             raise SystemExit("a child ended its output")
         self.pending += data
-        *whole, self.pending = self.pending.split(b"\n")
-        self.lines += [(now, line.decode("utf-8", "replace")) for line in whole]
+        end = self.pending.rfind(b"\n") + 1
+        # Only the lines a wait looks for, found at C speed: decoding every line of an 8 KB text
+        # echo would delay the reading of the result line that follows it.
+        self.lines += [(now, line.decode("utf-8", "replace")) for line in WANTED.findall(self.pending, 0, end)]
+        self.pending = self.pending[end:]
 
     def take(self, match):
         """The time of the first line that `match` accepts, dropping the lines before it; None yet."""
