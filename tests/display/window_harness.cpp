@@ -532,7 +532,7 @@ bool FindNoticeBand(const Picture& picture, ShownBand* band) {
     }
   }
   band->texel = band->inkPixels ? narrowest : 0;
-  band->columns = band->texel ? (band->width / band->texel - 2) / 4 : 0;
+  band->columns = band->texel ? (band->width / band->texel - 1) / 6 : 0;  // cells of 6 texels
   return true;
 }
 
@@ -581,10 +581,11 @@ static std::string CheckStatusBand(const Picture& picture, int characters, Shown
   if (band->inkPixels < 20) return "the status band holds no text";
   if (band->x + band->width != l.viewX + 128 * l.scale || band->y + band->height != l.viewY + 72 * l.scale)
     return "the status band is not at the bottom right of the view";
-  if (band->height != 8 * band->texel) return "the status band is not one line high";
-  if (characters && band->width != (4 * characters + 2) * band->texel)
+  // One line: 8 texel rows and one above and below; cells of 6 texels and one before the first.
+  if (band->height != 10 * band->texel) return "the status band is not one line high";
+  if (characters && band->width != (6 * characters + 1) * band->texel)
     return "the status band is " + std::to_string(band->width / band->texel) + " texels wide, not " +
-           std::to_string(4 * characters + 2);
+           std::to_string(6 * characters + 1);
   return "";
 }
 
