@@ -14,12 +14,12 @@
 #include "loader/load_program.h"
 #include "loader/program_file.h"
 #include "loader/program_trust.h"
-#include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/standard_streams.h"
 #include "platform/messages.h"
 #include "platform/windows/system_library_win32.h"
 #include "platform/windows/text_win32.h"
+#include "programs/notice_option.h"
 #include "programs/zuno_start.h"
 #include "record/capture_options.h"
 
