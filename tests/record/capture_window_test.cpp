@@ -132,12 +132,15 @@ static std::vector<uint8_t> CounterFrame(uint32_t ticks, int code, int value, in
 
 // Each frame follows the one before by one tick or one key event (or both, when the two came
 // within one hundredth of a second, which a GIF cannot tell apart), and shows nothing else:
-// every frame blitted in the span, in order, and never the REC mark. *keys: the key events seen.
+// the frames blitted in the span, in order, and never the REC mark. *keys: the key events seen.
+// A tick delayed behind the window's own work (the press of F9 itself) can blit within the same
+// hundredth as the next: a GIF keeps only the later of the two, so a frame may be one tick on.
 static void ExpectConsecutiveCounterFrames(const GifFrames& gif, size_t* keys) {
   ASSERT_EQ(gif.error, "");
   ASSERT_GE(gif.frames.size(), 5u);
   std::vector<uint8_t> last;
   *keys = 0;
+  size_t merged = 0;
   for (size_t i = 0; i < gif.frames.size(); i++) {
     SCOPED_TRACE("frame " + std::to_string(i));
     std::vector<uint8_t> frame;
@@ -149,12 +152,14 @@ static void ExpectConsecutiveCounterFrames(const GifFrames& gif, size_t* keys) {
       uint32_t before;
       std::memcpy(&before, last.data(), 4);
       uint32_t tickStep = ticks - before, keyStep = uint8_t(frame[130] - last[130]);
-      EXPECT_TRUE(tickStep <= 1 && keyStep <= 1 && tickStep + keyStep >= 1)
+      EXPECT_TRUE(tickStep <= 2 && keyStep <= 1 && tickStep + keyStep >= 1)
           << "after " << before << " ticks and " << int(last[130]) << " keys: " << ticks << " and " << int(frame[130]);
+      merged += tickStep == 2;
       *keys += keyStep;
     }
     last = frame;
   }
+  EXPECT_LE(merged, 2u) << "ticks left out of the GIF";
 }
 
 // F9, a second of ticks with a key in between, F9: every frame from the first F9 to the second,
