@@ -11,9 +11,9 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/stream_write.h"
+#include "platform/threads.h"
 
 namespace {
 struct LogLine {
@@ -178,9 +178,11 @@ void StartLogWriter() {
   std::fflush(stdout);
   std::fflush(stderr);
   bool onePlace = StandardStreamsShareOnePlace();
+  // Without a thread to spare, lines go out at once from the thread that prints, as before the
+  // start: a reader who stops then stops the printer too, but nothing is lost.
+  if (!StartDetachedThread([] { WriteLogLines(0); })) return;
+  if (!onePlace && !StartDetachedThread([] { WriteLogLines(1); })) onePlace = true;
   logState.laneOf[LogErr] = onePlace ? LogOut : LogErr;
-  std::thread(WriteLogLines, 0).detach();
-  if (!onePlace) std::thread(WriteLogLines, 1).detach();
   logState.writerStarted = true;
 }
 

@@ -357,3 +357,20 @@ TEST_F(ZunoRunTest, AnOutputOverAnInputIsRefused) {
     EXPECT_EQ(ReadWholeFile(script), scriptText);
   }
 }
+
+// Under an address-space limit (ulimit -v) just large enough for some of the start-up, whatever
+// the system refuses (the guest stack's reservation, a thread) ends the run with the fatal
+// message and status 1, never a crash or an uncaught exception.
+TEST_F(ZunoRunTest, ShortAddressSpaceEndsWithTheFatalMessage) {
+  for (int limitKb = 260000; limitKb <= 340000; limitKb += 8000) {
+    SCOPED_TRACE(limitKb);
+    std::string errors = folder + "/errors.txt";
+    std::string command = "ulimit -v " + std::to_string(limitKb) + " && exec '" + ZUNO_RUN_BINARY +
+                          "' --ticks 2 '" + Program("every_third_tick.s") + "' > /dev/null 2> '" + errors + "'";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << ReadWholeFile(errors);
+    if (WEXITSTATUS(status) == 0) continue;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << ReadWholeFile(errors);
+    EXPECT_EQ(ReadWholeFile(errors).rfind("Fatal error: ", 0), 0u) << ReadWholeFile(errors);
+  }
+}

@@ -3,6 +3,7 @@
 // each symbolic link on the way, the file itself, or the first component that is missing. Any
 // change to one of those names, or to a watched folder itself, resolves the path again.
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <string.h>
@@ -180,6 +181,19 @@ static void DropUnusedWatches(const std::vector<WatchPoint>& points) {
   activeWatches = kept;
 }
 
+// What inotify's failures mean: its limits are the system's, not the file's.
+static std::string WatchFailure(int error) {
+  if (error == ENOSPC)
+    return "the system's limit of inotify watches is reached (sysctl fs.inotify.max_user_watches)";
+  if (error == EMFILE) {
+    int spare = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (spare < 0) return "the process is out of file descriptors (ulimit -n)";
+    close(spare);
+    return "the system's limit of inotify instances is reached (sysctl fs.inotify.max_user_instances)";
+  }
+  return strerror(error);
+}
+
 // Resolves the path and watches what it depends on, until the resolution holds still across the
 // adding of the watches: a change after that is reported by them. False with `lostReason` set
 // when a folder cannot be watched.
@@ -188,7 +202,7 @@ static bool Arm(Resolution* result) {
     Resolution first = Resolve();
     if (!AddWatches(&first.points)) {
       if ((errno == ENOENT || errno == ENOTDIR) && attempt < 20) continue;  // gone meanwhile
-      lostReason = std::string("cannot watch a folder: ") + strerror(errno);
+      lostReason = std::string("cannot watch a folder: ") + WatchFailure(errno);
       return false;
     }
     Resolution second = Resolve();
@@ -256,7 +270,7 @@ bool StartFolderWatch(const std::string& path, std::string* error) {
     watchedPath = JoinPath(folder, path);
   }
   watchQueue = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watchQueue < 0) return *error = strerror(errno), false;
+  if (watchQueue < 0) return *error = WatchFailure(errno), false;
   if (Arm(&current)) return true;
   *error = lostReason;
   return false;
