@@ -70,8 +70,10 @@ void CheckRun(const Arguments& arguments, int argc, char** argv) {
   FUZZ_CHECK(status == -1 && (options.file || options.input));
   FUZZ_CHECK(options.ticks <= options.maxTicks && (options.ticksGiven || options.ticks == 100));
   FUZZ_CHECK(options.scale >= 1 && options.scale <= 64);
-  for (const char* value : {options.png, options.gif, options.input, options.file})
+  for (const char* value : {options.png, options.gif, options.input})
     if (value) FUZZ_CHECK(*value && FromArguments(value, arguments));
+  // An empty operand is a file that cannot be read, said so later.
+  if (options.file) FUZZ_CHECK(FromArguments(options.file, arguments));
 }
 
 // zuno's picture and recording options, in the walk over its command line.
