@@ -50,11 +50,22 @@ Assembly AssembleForListing(const char* text, uint8_t* area) {
   return result;
 }
 
-// A position (line from 1, column from 1) inside the text: a column may stand just past the
-// line's end, where a missing operand is reported.
+// A position (line from 1, column from 1, in bytes) inside the text: a column may stand on the
+// line feed (or just past the text's end), where a missing operand is reported; the carriage
+// return of a CR LF line counts as a byte of the line.
 bool InsideText(const std::vector<std::string>& lines, int line, int column) {
   return line >= 1 && size_t(line) <= lines.size() && column >= 1 &&
          size_t(column) <= lines[size_t(line) - 1].size() + 1;
+}
+
+// The lines of `text` as the assembler counts columns: split at '\n' only.
+std::vector<std::string> RawLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  for (size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+    lines.push_back(text.substr(begin, end - begin));
+  lines.push_back(text.substr(begin));
+  return lines;
 }
 
 void CheckDescription(const Assembly& assembly, const std::vector<std::string>& lines) {
@@ -122,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > ProgramTextLimit) size = ProgramTextLimit;
   const char* source = TextAfterByteOrderMark(PutSource(std::string(reinterpret_cast<const char*>(data), size)));
   std::string text = source;
-  std::vector<std::string> lines = TextLines(text);
+  std::vector<std::string> lines = RawLines(text);
   size_t listedLines = text.empty() ? 0 : lines.size() - (text.back() == '\n');
 
   static uint8_t area[guard + CodeAreaSize + guard];

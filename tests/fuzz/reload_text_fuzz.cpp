@@ -103,7 +103,7 @@ void CheckFaultLines(const std::vector<std::string>& lines, uint64_t size) {
     int line = CodeLineAt(offset, &column);
     if (line == 0) continue;  // the address table of far jumps belongs to no statement
     FUZZ_CHECK(line >= 1 && size_t(line) <= lines.size());
-    FUZZ_CHECK(column >= 1 && size_t(column) <= lines[size_t(line) - 1].size() + 1);
+    FUZZ_CHECK(column >= 1 && size_t(column) <= lines[size_t(line) - 1].size() + 2);  // a CR is a byte too
   }
   int line = 0, column = 0;
   uint32_t end = CodeEndAt(&line, &column);
