@@ -9,9 +9,6 @@ using namespace asmjit;
 
 namespace {
 
-// Where each label id was first used, to name the first undefined one.
-std::vector<const char*> labelFirstUse;
-
 Error FindOrCreate(ParseState& state, const char* name, size_t size, LabelType type, uint32_t parentId,
                    uint32_t& id) {
   id = state.code->labelIdByName(name, size, parentId);
@@ -85,13 +82,12 @@ bool LabelExists(ParseState& state, const Token& name) {
   return state.code->labelIdByName(name.text, name.size, Globals::kInvalidId) != Globals::kInvalidId;
 }
 
-void NoteLabelUse(const Label& label, const char* at) {
+void NoteLabelUse(ParseState& state, const Label& label, const char* at) {
+  std::vector<const char*>& firstUse = state.labelFirstUse;
   uint32_t id = label.id();
-  if (id >= labelFirstUse.size()) labelFirstUse.resize(id + 1, nullptr);
-  if (!labelFirstUse[id]) labelFirstUse[id] = at;
+  if (id >= firstUse.size()) firstUse.resize(id + 1, nullptr);
+  if (!firstUse[id]) firstUse[id] = at;
 }
-
-void ResetLabelUses() { labelFirstUse.clear(); }
 
 Error CheckLabelsBound(ParseState& state) {
   uint32_t firstId = Globals::kInvalidId;
@@ -99,7 +95,7 @@ Error CheckLabelsBound(ParseState& state) {
   for (const LabelEntry* entry : state.code->labelEntries()) {
     if (entry->isBound() || !entry->links()) continue;
     uint32_t id = entry->id();
-    const char* at = id < labelFirstUse.size() ? labelFirstUse[id] : nullptr;
+    const char* at = id < state.labelFirstUse.size() ? state.labelFirstUse[id] : nullptr;
     if (firstId == Globals::kInvalidId || (at && (!firstAt || at < firstAt))) {
       firstId = id;
       firstAt = at;

@@ -97,7 +97,7 @@ Error AddTerm(ParseState& state, Address& address, const Token& term, bool negat
   if (word.kind == WordKind::Size && !LabelExists(state, term))
     return BadAddress(state, term, "size keyword inside brackets:");
   if (Error error = ResolveLabel(state, term, address.label)) return error;
-  NoteLabelUse(address.label, term.text);
+  NoteLabelUse(state, address.label, term.text);
   address.hasLabel = true;
   return kErrorOk;
 }

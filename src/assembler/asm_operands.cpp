@@ -119,7 +119,7 @@ Error ParseNameOperand(ParseState& state, const Token& name, Operand_& out) {
   if (word.kind == WordKind::Size) return ParseSizedMemory(state, word.value, out.as<x86::Mem>());
   Label label;
   if (Error error = ResolveLabel(state, name, label)) return error;
-  NoteLabelUse(label, name.text);
+  NoteLabelUse(state, label, name.text);
   out = label;
   return kErrorOk;
 }

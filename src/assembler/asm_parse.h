@@ -38,6 +38,12 @@ struct ParseState {
   ParseFailure failure;
   std::string failureNote;  // a detail composed for the failure, in place of `what` and its subject
   std::vector<PendingReach> pendingReaches;
+  std::vector<const char*> labelFirstUse;  // where each label id was first used, by id
+  // Scratch of one assembly: the text with zero bytes after it, the spans when the caller wants
+  // none, and the code before it goes to the caller's destination.
+  std::vector<char> paddedText;
+  std::vector<CodeSpan> ownSpans;
+  std::vector<uint8_t> copiedCode;
 };
 
 // The operands of one instruction as they are collected. Only the first `count` operands are
@@ -76,8 +82,7 @@ asmjit::Error CheckPendingReach(ParseState& state, uint32_t labelId, uint64_t of
 // its displacement would overflow on the way to the same refusal.
 asmjit::Error CheckBoundLabelReach(ParseState& state, asmjit::InstId id, InstructionParts& parts, const Token& start);
 // Marks a use of `label` at `at`, for the report of labels that are never defined.
-void NoteLabelUse(const asmjit::Label& label, const char* at);
-void ResetLabelUses();
+void NoteLabelUse(ParseState& state, const asmjit::Label& label, const char* at);
 // InvalidLabel for the first label used but never bound, else kErrorOk.
 asmjit::Error CheckLabelsBound(ParseState& state);
 // "g.x" for a local label, the plain name for a global one.

@@ -17,17 +17,9 @@ std::string codeText;
 
 namespace {
 
-// The code is copied here first, so that a destination is written only after every step
-// succeeded, and then with no more than the new code's bytes.
-std::vector<uint8_t> scratchCode;
-std::vector<CodeSpan> scratchSpans;
-std::vector<CodeSpan> pendingSpans;
-std::vector<CodeLabel> pendingLabels;
 // The text is parsed from a copy with zero bytes after it, so that the tokenizer may read a few
 // bytes past any token (a whole 8-byte word at a time) wherever the caller's text lies.
-std::vector<char> paddedText;
-
-const char* PadText(const char* text, size_t size) {
+const char* PadText(std::vector<char>& paddedText, const char* text, size_t size) {
   paddedText.resize(size + kTextPadding);
   memcpy(paddedText.data(), text, size);
   memset(paddedText.data() + size, 0, kTextPadding);
@@ -105,7 +97,10 @@ const char* StatementPastCapacity(const char* text, const std::vector<CodeSpan>&
   return nullptr;
 }
 
-Error CopyCode(CodeHolder& code, uint64_t base, uint8_t* destination, size_t capacity, uint64_t& size) {
+// The code is copied into `scratchCode` first, so that a destination is written only after every
+// step succeeded, and then with no more than the new code's bytes.
+Error CopyCode(CodeHolder& code, std::vector<uint8_t>& scratchCode, uint64_t base, uint8_t* destination,
+               size_t capacity, uint64_t& size) {
   if (Error error = code.flatten()) return error;
   // A jmp/call beyond rel32 reach goes through an address-table entry that only relocation fills.
   if (code.hasAddressTable()) {
@@ -143,18 +138,17 @@ void CollectLabels(CodeHolder& code, std::vector<CodeLabel>& labels) {
 const char* AssembleText(const char* source, uint64_t base, uint8_t* destination, size_t capacity, uint64_t& size,
                          AssemblyDiagnostic* diagnostic, std::vector<CodeSpan>* spans,
                          std::vector<CodeLabel>* labels) {
+  ParseState state{};
+  state.failure.labelId = Globals::kInvalidId;
   size_t textSize = strlen(source);
-  const char* text = PadText(source, textSize);
-  std::vector<CodeSpan>& collected = spans ? *spans : scratchSpans;
+  const char* text = PadText(state.paddedText, source, textSize);
+  std::vector<CodeSpan>& collected = spans ? *spans : state.ownSpans;
   collected.clear();
-  ResetLabelUses();
 
   CodeHolder code;
   Error error = code.init(Environment(Arch::kX64), base);
   x86::Assembler assembler;
   if (!error) error = code.attach(&assembler);
-  ParseState state{};
-  state.failure.labelId = Globals::kInvalidId;
   if (!error) {
     assembler.addDiagnosticOptions(DiagnosticOptions::kValidateAssembler);
     state.code = &code;
@@ -167,7 +161,7 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
     if (!error) error = CheckLabelsBound(state);
   }
   bool parsed = !error;
-  if (!error) error = CopyCode(code, base, destination, capacity, size);
+  if (!error) error = CopyCode(code, state.copiedCode, base, destination, capacity, size);
   if (labels) {
     if (error) labels->clear();
     else CollectLabels(code, *labels);
@@ -195,6 +189,8 @@ const char* AssembleSource(const char* text, uint64_t& size) {
   // Never more than CodeArea, whatever capacity the caller passes.
   size_t capacity = size_t(std::min<uint64_t>(size, CodeAreaSize));
   static uint8_t assembled[CodeAreaSize];  // placed only once the whole text assembled
+  std::vector<CodeSpan> pendingSpans;
+  std::vector<CodeLabel> pendingLabels;
   const char* error = AssembleText(text, CodeArea, assembled, capacity, size, &lastAssemblyDiagnostic,
                                    &pendingSpans, &pendingLabels);
   if (!error) {

@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
-#include "machine/font.h"
+#include "display/notice_font.h"
 #include "machine/window_notice.h"
 
-constexpr int32_t GlyphWidth = 4, GlyphHeight = 6;
+constexpr int32_t CellWidth = NoticeGlyphWidth + 1, LineHeight = NoticeGlyphHeight + 1;
+// The texels of 79 columns and the margin before the first.
+constexpr int32_t TexelsFor79Columns = 79 * CellWidth + 1;
 
 NoticeBand LayoutNoticeBand(const ScreenLayout& layout, const std::string& text) {
   NoticeBand band;
-  // 640 pixels across hold 320 texels, 79 columns: a wider view keeps that many and larger glyphs.
-  band.texelSize = layout.viewWidth >= 640 ? layout.viewWidth / 320 : std::max(1, layout.scale / 2);
+  band.texelSize = std::max(1, layout.viewWidth / TexelsFor79Columns);
   band.texelWidth = std::min(NoticeBandMaxWidth, layout.viewWidth / band.texelSize);
-  band.columns = (band.texelWidth - 2) / GlyphWidth;
+  band.columns = (band.texelWidth - 1) / CellWidth;
   WrapNotice(text, band.columns, band.lines);
-  band.rows = band.lines[1].empty() ? GlyphHeight + 2 : NoticeBandMaxRows;
+  band.rows = band.lines[1].empty() ? LineHeight + 1 : NoticeBandMaxRows;
   band.width = band.texelWidth * band.texelSize;
   band.height = band.rows * band.texelSize;
   band.x = (layout.viewWidth - band.width) / 2;
@@ -26,9 +27,9 @@ NoticeBand LayoutNoticeBand(const ScreenLayout& layout, const std::string& text)
 NoticeBand LayoutStatusBand(const ScreenLayout& layout, const std::string& text) {
   NoticeBand band = LayoutNoticeBand(layout, text);
   band.lines[1].clear();
-  int32_t fitted = 2 + GlyphWidth * int32_t(band.lines[0].size());
+  int32_t fitted = 1 + CellWidth * int32_t(band.lines[0].size());
   band.texelWidth = std::min(band.texelWidth, fitted);
-  band.rows = GlyphHeight + 2;
+  band.rows = LineHeight + 1;
   band.width = band.texelWidth * band.texelSize;
   band.height = band.rows * band.texelSize;
   band.x = layout.viewWidth - band.width;
@@ -71,19 +72,20 @@ void WrapNotice(const std::string& text, int32_t columns, std::string lines[2]) 
 }
 
 static void DrawGlyph(char c, uint8_t* topLeft, int32_t pitch) {
-  for (int r = 0; r < GlyphHeight; r++)
-    for (int k = 0; k < GlyphWidth; k++)
-      if (FontBitmap[FontBitmapIndex(c, k, r)])
-        topLeft[r * pitch + k] = NoticeInk;
+  for (int r = 0; r < NoticeGlyphHeight; r++) {
+    uint8_t bits = NoticeGlyphRow(c, r);
+    for (int k = 0; k < NoticeGlyphWidth; k++)
+      if (bits & (0x10 >> k)) topLeft[r * pitch + k] = NoticeInk;
+  }
 }
 
 void DrawNoticeBand(const NoticeBand& band, uint8_t* bytes) {
   std::memset(bytes, NoticeBackground, size_t(band.texelWidth) * size_t(band.rows));
   for (int line = 0; line < 2; line++) {
     const std::string& text = band.lines[line];
-    uint8_t* row = bytes + size_t(1 + line * (GlyphHeight + 1)) * size_t(band.texelWidth);
+    uint8_t* row = bytes + size_t(1 + line * LineHeight) * size_t(band.texelWidth);
     for (size_t i = 0; i < text.size() && int32_t(i) < band.columns; i++)
-      DrawGlyph(text[i], row + 1 + GlyphWidth * i, band.texelWidth);
+      DrawGlyph(text[i], row + 1 + CellWidth * i, band.texelWidth);
   }
 }
 

@@ -1,15 +1,15 @@
 // The band that carries a window notice over the bottom of the view: where it lies, and its
-// texels in the built-in font. The texel size follows the view's width: from 640 pixels across
-// the band holds as many columns as at 640 x 360, so that two lines hold a whole diagnostic in a
-// bigger window too; below that, half the picture's scale. Texels stay whole window pixels.
+// texels in the band's 5 x 7 font. The texel size follows the view's width: as large as leaves
+// 79 columns, so that a bigger window never holds fewer than 640 x 360 does and two lines hold a
+// whole diagnostic. Texels are whole window pixels.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "display/screen_layout.h"
 
-constexpr int32_t NoticeBandMaxWidth = 640;  // texels across: below 640 pixels, one per pixel
-constexpr int32_t NoticeBandMaxRows = 15;    // two lines of 6, a texel row above, between, below
+constexpr int32_t NoticeBandMaxWidth = 950;  // texels across: below 950 pixels, one per pixel
+constexpr int32_t NoticeBandMaxRows = 19;    // two lines of 8, a texel row above, between, below
 // A band texel is ink or background, shown in colours with blue, which no pixel byte makes: the
 // band can never be taken for the program's picture.
 constexpr uint8_t NoticeInk = 0xFF;
@@ -21,7 +21,7 @@ inline uint32_t NoticeColour(uint8_t texel) { return texel == NoticeInk ? Notice
 struct NoticeBand {
   int32_t texelSize;   // window pixels per texel
   int32_t texelWidth;  // texels across the band
-  int32_t rows;        // texel rows: 8 for one line, 15 for two
+  int32_t rows;        // texel rows: 10 for one line, 19 for two
   int32_t columns;     // characters per line
   int32_t x, y;        // top-left corner in window pixels, from the view's top-left corner
   int32_t width, height;

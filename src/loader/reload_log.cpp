@@ -1,10 +1,20 @@
 #include "loader/reload_log.h"
 
+#include <string>
+
 #include "platform/log_queue.h"
 
 void LogWaiting() { LogPrint("waiting\n"); }
 
-void LogProgramText(const char* text) { LogPrint("============\n%s\n============\n", text); }
+// Copied, not formatted: the text is up to 8 KB.
+void LogProgramText(const char* text) {
+  static const char separator[] = "============\n";
+  std::string log = separator;
+  log += text;
+  log += '\n';
+  log += separator;
+  WriteLog(LogOut, log.data(), log.size());
+}
 
 void LogLoadError(const char* name) { LogPrint("err = %s\n", name); }
 

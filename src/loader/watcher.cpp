@@ -4,12 +4,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 #include "loader/reload_log.h"
 #include "platform/folder_watch.h"
 #include "platform/log_queue.h"
 #include "platform/messages.h"
+#include "platform/threads.h"
 
 static std::string watchedFile;
 static std::mutex reloadLock;
@@ -161,6 +161,10 @@ bool StartProgramWatcher(const std::string& file) {
                  error.c_str());
     return false;
   }
-  std::thread(WatchProgramFolder).detach();
+  if (!StartDetachedThread(WatchProgramFolder)) {
+    ErrorPrint("zuno: cannot watch %s: the system gives ZUNO no thread for it; saving will not reload\n",
+               file.c_str());
+    return false;
+  }
   return true;
 }

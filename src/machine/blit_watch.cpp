@@ -38,6 +38,7 @@ void CheckForMissingBlit(uint64_t now) {
   ErrorPrint("%s: the program has not called blit within a second of its load, so the window shows nothing; "
              "it shows Screen once the program calls blit (call [0x30030], or jmp [0x30030] at its end)\n",
              machineHooks.reportTool);
+  if (!windowNoticeEnabled) return;  // no band wanted: nothing to present again
   blitWatch.hinted = true;
   ShowWindowNotice(noBlitNotice);
 }

@@ -123,7 +123,11 @@ static bool TakeTrap(Trap* trap) {
 }
 
 void ZunoRepairAfterGuestSyscalls() {
-  if (RepairTrapHandling()) return;
+  // Guest code that took away the region's access (mprotect) would fault at every later call.
+  if (RepairTrapHandling()) {
+    KeepFixedMemoryAccess(guestMemoryBase, GuestMemorySize);
+    return;
+  }
   EndCopyOfProcess(
       "zuno: the program made a copy of ZUNO's process (a fork system call in guest code); the "
       "copy ends as it comes back into ZUNO, which goes on in the original process.\n",

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 
 #include "machine/events.h"
 #include "machine/guest_bridge.h"
@@ -30,6 +29,7 @@
 #include "platform/guest_signals.h"
 #include "platform/log_queue.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 #include "platform/wake_timer.h"
 
 static std::atomic<uint32_t> guestDeadlineMs{DefaultGuestDeadlineMs};
@@ -224,5 +224,5 @@ static void WatchGuest() {
 void StartGuestWatchdog() {
   if (!CreateWakeTimer()) FailFatally("Could not allocate sufficient memory.");
   PushBackGuestWatch(ClockNanoseconds(), true);
-  std::thread(WatchGuest).detach();
+  if (!StartDetachedThread(WatchGuest)) FailFatally("Could not allocate sufficient memory.");
 }

@@ -48,6 +48,8 @@ bool DeliverTickIfDue() {
   return true;
 }
 
+uint64_t TimeUntilNextTick() { return TimeUntilTick(ClockNanoseconds(), lastTick); }
+
 // A pass reads the clock once after its wait. Only a pass that ran something (messages, a tick)
 // reads it again before the next wait, which must count from the end of that work.
 void RunMainLoop() {

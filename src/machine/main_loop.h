@@ -27,6 +27,9 @@ void DeliverTick(uint32_t delta, uint64_t now, uint64_t callStart);
 // own rule and last tick. Returns whether it did.
 bool DeliverTickIfDue();
 
+// Outside RunMainLoop: nanoseconds until the next tick is due by the main loop's rule (0: due).
+uint64_t TimeUntilNextTick();
+
 // Ticks delivered so far (held ones too). A program that has seen this count grow since its
 // load, without a fault or hang, has handled a tick.
 extern uint64_t ticksDelivered;

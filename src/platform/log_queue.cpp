@@ -11,9 +11,9 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/stream_write.h"
+#include "platform/threads.h"
 
 namespace {
 struct LogLine {
@@ -108,7 +108,14 @@ void WriteLog(LogStream stream, const char* text, size_t size) {
   std::lock_guard<std::mutex> lock(logState.mutex);
   std::string& partial = logState.partial[stream];
   partial.append(text, size);
+  size_t whole = partial.rfind('\n') + 1;  // 0 without a line end
   size_t start = 0;
+  // The whole lines of one call in one piece when they fit (a reload log is hundreds of lines);
+  // line by line when the queue is that full, so that only the lines without room are lost.
+  if (whole > 0 && (!logState.writerStarted || LaneOf(stream).bytes + whole <= LogQueueCapacity)) {
+    PassOn(stream, partial.substr(0, whole));
+    start = whole;
+  }
   for (size_t end; (end = partial.find('\n', start)) != std::string::npos; start = end + 1)
     PassOn(stream, partial.substr(start, end + 1 - start));
   partial.erase(0, start);
@@ -171,9 +178,11 @@ void StartLogWriter() {
   std::fflush(stdout);
   std::fflush(stderr);
   bool onePlace = StandardStreamsShareOnePlace();
+  // Without a thread to spare, lines go out at once from the thread that prints, as before the
+  // start: a reader who stops then stops the printer too, but nothing is lost.
+  if (!StartDetachedThread([] { WriteLogLines(0); })) return;
+  if (!onePlace && !StartDetachedThread([] { WriteLogLines(1); })) onePlace = true;
   logState.laneOf[LogErr] = onePlace ? LogOut : LogErr;
-  std::thread(WriteLogLines, 0).detach();
-  if (!onePlace) std::thread(WriteLogLines, 1).detach();
   logState.writerStarted = true;
 }
 

@@ -11,3 +11,8 @@ bool MapFixedMemory(uintptr_t address, size_t size);
 // address space below it (`guardBelow` bytes, at least a page) and a guard page above it, all in
 // one reservation. Returns its lowest usable address, or 0 on failure.
 uintptr_t MapGuardedStack(size_t size, size_t guardBelow);
+
+// Makes the range mapped by MapFixedMemory readable, writable and executable again, as guest code
+// may have changed it (mprotect). False when it is no longer mapped there. Windows: nothing to do,
+// true.
+bool KeepFixedMemoryAccess(uintptr_t address, size_t size);

@@ -37,7 +37,8 @@ void ArgumentsInUtf8(int* argc, char*** argv);
 [[noreturn]] void FailFatally(const char* text);
 
 // Standard input, output and error carry the bytes as they are, line ends unchanged (Windows
-// would add a carriage return before each line feed written, and drop those read).
+// would add a carriage return before each line feed written, and drop those read). A console
+// among them shows the UTF-8 text as text (Windows: through WriteConsoleW).
 void SetStandardStreamsBinary();
 
 // Whether standard error is a terminal that shows a line written over in place ("\r" and the

@@ -1,5 +1,4 @@
-// The three standard streams at the start of a process (apart from process.h, whose names
-// collide with windows.h).
+// The three standard streams at the start of a process.
 #pragma once
 
 // Opens the null device on each of standard input, output and error that is closed, before

@@ -66,7 +66,9 @@ static void StartGif(Job& job) {
   writer.id = job.id;
   writer.path = job.path;
   writer.recording = BeginGifOn(job.file, RecordingScale, &error);
-  if (!writer.recording) Report(RecordingFailed, job.id, job.path, error, 0);
+  if (writer.recording) return;
+  RemoveFile(job.path.c_str());  // not even a GIF's start could be written: no file is left
+  Report(RecordingFailed, job.id, job.path, error, 0);
 }
 
 static void EndGifOf(uint32_t clock) {

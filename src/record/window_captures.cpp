@@ -79,7 +79,13 @@ static std::FILE* NewCaptureFile(const char* extension, std::string* path) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "zuno-%Y%m%d-%H%M%S", std::localtime(&now));
   for (int n = 1; n < 1000; n++) {
-    std::string name = std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + extension;
+    // Appended piece by piece: mingw's g++ 12 warns wrongly (-Wrestrict) on "-" + to_string(n).
+    std::string name = stamp;
+    if (n > 1) {
+      name += '-';
+      name += std::to_string(n);
+    }
+    name += extension;
     *path = JoinPath(folder, name.c_str());
     if (std::FILE* file = OpenNewFile(path->c_str())) return file;
     if (errno != EEXIST) break;

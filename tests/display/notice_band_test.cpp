@@ -1,23 +1,20 @@
 // The notice band's place over the view and the wrapping of its text, from tables in files.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "assembler/assemble.h"
+#include "case_lines.h"
 #include "display/notice_band.h"
+#include "display/notice_font.h"
 #include "loader/program_text.h"
-#include "machine/font.h"
 #include "machine/window_notice.h"
 
 static std::vector<std::string> TableLines(const char* path) {
   std::vector<std::string> lines;
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line))
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  for (const CaseLine& line : ReadCaseLines(path)) lines.push_back(line.text);
   return lines;
 }
 
@@ -64,7 +61,7 @@ TEST(NoticeBand, StatusBandIsAsWideAsItsTextAtTheBottomRight) {
     SCOPED_TRACE(line);
     NoticeBand band = LayoutStatusBand(ViewAtScale(scale), std::string(size_t(characters), 'x'));
     EXPECT_EQ(band.texelWidth, texelWidth);
-    EXPECT_EQ(band.rows, 8);
+    EXPECT_EQ(band.rows, 10);
     EXPECT_EQ(band.x, x);
     EXPECT_EQ(band.y, y);
     EXPECT_EQ(band.width, width);
@@ -83,7 +80,7 @@ TEST(NoticeBand, ShownBandCarriesTheStatusAndTheNotice) {
   ASSERT_NE(band, nullptr);
   EXPECT_TRUE(changed);
   EXPECT_EQ(band->lines[0], "REC");
-  EXPECT_EQ(band->width, 28);
+  EXPECT_EQ(band->width, 19);
   ShowWindowNotice("line 2:1 InvalidInstruction");
   band = ShownNoticeBand(layout, &changed);
   EXPECT_TRUE(changed);
@@ -100,9 +97,7 @@ TEST(NoticeBand, TextWrapsAtSpacesIntoTwoLinesAndEndsInDotsWhenLonger) {
   std::vector<std::string> cases = TableLines(NOTICE_WRAP_CASES_FILE);
   ASSERT_FALSE(cases.empty());
   for (const std::string& line : cases) {
-    std::vector<std::string> fields;
-    std::istringstream split(line);
-    for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
+    std::vector<std::string> fields = SplitFields(line, '|');
     if (fields.size() == 3) fields.push_back("");
     ASSERT_EQ(fields.size(), 4u) << line;
     SCOPED_TRACE(line);
@@ -115,29 +110,45 @@ TEST(NoticeBand, TextWrapsAtSpacesIntoTwoLinesAndEndsInDotsWhenLonger) {
 
 TEST(NoticeBand, DrawsTheFontsGlyphsInInkOnTheBackground) {
   ScreenLayout layout = ViewAtScale(5);
-  NoticeBand band = LayoutNoticeBand(layout, "A");
+  NoticeBand band = LayoutNoticeBand(layout, "Mg");
   std::vector<uint8_t> bytes(size_t(band.texelWidth) * size_t(band.rows), 0x55);
   DrawNoticeBand(band, bytes.data());
-  // 'A' is code 65: grid row 2, column 1; its glyph starts one texel in from the band's corner.
+  // Each glyph starts one texel down and 6 texels after the one before, the first one texel in.
   for (int r = 0; r < band.rows; r++) {
     for (int x = 0; x < band.texelWidth; x++) {
-      bool glyph = r >= 1 && r < 7 && x >= 1 && x < 5;
-      uint8_t want = glyph && FontBitmap[(6 * 2 + r - 1) * 64 + 4 * 1 + (x - 1)] ? NoticeInk : NoticeBackground;
-      ASSERT_EQ(bytes[size_t(r) * size_t(band.texelWidth) + size_t(x)], want) << "texel " << x << ", " << r;
+      int cell = (x - 1) / 6, k = (x - 1) % 6;
+      bool glyph = r >= 1 && r < 9 && x >= 1 && cell < 2 && k < 5;
+      bool ink = glyph && NoticeGlyphRow("Mg"[cell], r - 1) & (0x10 >> k);
+      ASSERT_EQ(bytes[size_t(r) * size_t(band.texelWidth) + size_t(x)], ink ? NoticeInk : NoticeBackground)
+          << "texel " << x << ", " << r;
     }
   }
+}
+
+// The shapes that the guest's 4 x 6 font cannot give: M, N and W with their diagonals, and every
+// letter distinct from every other, in both cases.
+TEST(NoticeBand, TheBandsFontTellsEveryPrintableCharacterApart) {
+  auto shape = [](char c) {
+    std::string rows;
+    for (int r = 0; r < NoticeGlyphHeight; r++) rows += char(NoticeGlyphRow(c, r));
+    return rows;
+  };
+  for (char a = 33; a < 127; a++)
+    for (char b = char(a + 1); b < 127; b++) EXPECT_NE(shape(a), shape(b)) << "'" << a << "' and '" << b << "'";
+  EXPECT_EQ(NoticeGlyphRow('M', 1), 0x1B) << "M's two peaks";
+  EXPECT_EQ(NoticeGlyphRow('N', 3), 0x15) << "N's diagonal";
+  EXPECT_EQ(NoticeGlyphRow('W', 5), 0x15) << "W's middle stroke";
+  EXPECT_EQ(shape('\x01'), shape('?'));
 }
 
 // Every hint for another assembler's habit (the diagnostics that point into the syntax guide)
 // fits the band's two lines whole in the window as it opens, 640 x 360, and so in any bigger one.
 TEST(NoticeBand, EveryHintFitsTwoLinesFrom640PixelsOn) {
-  std::ifstream rows(ASM_DIAGNOSTICS_FILE);
-  std::string row;
   int checked = 0;
-  for (int number = 1; std::getline(rows, row); number++) {
-    size_t arrow = row.find(" => ");
-    if (row.empty() || row[0] == '#' || arrow == std::string::npos) continue;
-    std::string source = row.substr(0, arrow);
+  for (const CaseLine& row : ReadCaseLines(ASM_DIAGNOSTICS_FILE)) {
+    size_t arrow = row.text.find(" => ");
+    if (arrow == std::string::npos) continue;
+    std::string source = row.text.substr(0, arrow);
     for (size_t at; (at = source.find("\\n")) != std::string::npos;) source.replace(at, 2, "\n");
     static uint8_t code[8192];
     uint64_t size = sizeof code;
@@ -147,7 +158,7 @@ TEST(NoticeBand, EveryHintFitsTwoLinesFrom640PixelsOn) {
     std::string notice = AssemblyNotice(name, diagnostic);
     for (int scale : {5, 10, 15}) {
       NoticeBand band = LayoutNoticeBand(ViewAtScale(scale), notice);
-      EXPECT_FALSE(band.lines[1].ends_with("...")) << "diagnostics.txt:" << number << " at scale " << scale
+      EXPECT_FALSE(band.lines[1].ends_with("...")) << "diagnostics.txt:" << row.number << " at scale " << scale
                                                    << ": the band cuts\n  " << notice;
     }
     checked++;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,26 @@ TEST_F(ProgramTroubleTest, ALostXConnectionEndsZunoWithAWord) {
   EXPECT_EQ(WaitForExit(&run, 3000), 1) << ReadFile(run.errorPath);
   EXPECT_NE(ReadFile(run.errorPath).find("the connection to the X server was lost"), std::string::npos)
       << ReadFile(run.errorPath);
+}
+
+// With almost no file descriptors to spare (ulimit -n), zuno says that it is out of them, not
+// that the display or the watcher is to blame, and ends with status 1.
+TEST_F(ProgramTroubleTest, OutOfFileDescriptorsIsSaidAsSuch) {
+  char home[] = "/tmp/zuno-fds-XXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  std::string errors = std::string(home) + "/errors.txt";
+  for (int limit : {5, 6, 7}) {
+    SCOPED_TRACE(limit);
+    // The limit inside the subshell, after its redirections: the shell needs descriptors of its own.
+    std::string command = "(ulimit -n " + std::to_string(limit) + " && DISPLAY=" + DisplayName() +
+                          " XDG_DATA_HOME=" + home + " exec '" + ZunoBinary() + "') > /dev/null 2> " + errors;
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << ReadFile(errors);
+    std::string said = ReadFile(errors);
+    EXPECT_NE(said.find("out of file descriptors"), std::string::npos) << said;
+    EXPECT_EQ(said.find("X server"), std::string::npos) << said;
+  }
+  std::system(("rm -rf '" + std::string(home) + "'").c_str());
 }
 
 TEST_F(ProgramTroubleTest, AStoreOverTheHostCallAddressesLastsUntilTheNextLoad) {

@@ -12,6 +12,7 @@ inotifywait (inotify-tools).
 """
 import argparse
 import os
+import re
 import select
 import shutil
 import statistics
@@ -65,6 +66,10 @@ STYLES = [("in place", save_in_place, None), ("by rename", save_by_rename, prepa
           ("as a new file", save_as_new_file, None), ("removed first", save_by_removing_first, None)]
 
 
+# The reload log's own lines and the bare watcher's event lines; never a line of the program texts.
+WANTED = re.compile(rb"^(?:size = |err = |waiting$|rollback|[A-Z_,]+ )[^\n]*", re.M)
+
+
 class Lines:
     """The lines of a child's standard output, each with the time it was read."""
 
@@ -83,27 +88,31 @@ class Lines:
         if not data:
             raise SystemExit("a child ended its output")
         self.pending += data
-        *whole, self.pending = self.pending.split(b"\n")
-        self.lines += [(now, line.decode("utf-8", "replace")) for line in whole]
+        end = self.pending.rfind(b"\n") + 1
+        # Only the lines a wait looks for, found at C speed: decoding every line of an 8 KB text
+        # echo would delay the reading of the result line that follows it.
+        self.lines += [(now, line.decode("utf-8", "replace")) for line in WANTED.findall(self.pending, 0, end)]
+        self.pending = self.pending[end:]
 
-    def take(self, match):
-        """The time of the first line that `match` accepts, dropping the lines before it; None yet."""
+    def take(self, match, since=0.0):
+        """The time of the first line since `since` that `match` accepts, dropping the lines before
+        it; None yet. A line from before is left over from an earlier save (a second load of it)."""
         for index, (when, line) in enumerate(self.lines):
-            if match(line):
+            if when >= since and match(line):
                 del self.lines[: index + 1]
                 return when
         self.lines.clear()
         return None
 
 
-def wait_for(readers, wanted, timeout=10):
+def wait_for(readers, wanted, timeout=10, since=0.0):
     """Pumps until each reader's match has come; their times."""
     found = [None] * len(readers)
     deadline = time.perf_counter() + timeout
     while True:
         for i, reader in enumerate(readers):  # lines read before, with the last ones
             if found[i] is None and reader.lines:
-                found[i] = reader.take(wanted[i])
+                found[i] = reader.take(wanted[i], since)
         if None not in found:
             return found
         left = deadline - time.perf_counter()
@@ -141,7 +150,7 @@ def measure(zuno, bare, folder, style, texts, before, saves):
         time.sleep(0.01)
         start = time.perf_counter()
         save(folder, text)
-        seen, loaded = wait_for([bare, zuno], [is_save, is_result])
+        seen, loaded = wait_for([bare, zuno], [is_save, is_result], since=start)
         took_bare.append((seen - start) * 1000)
         took_zuno.append((loaded - start) * 1000)
         wait_for([zuno], [lambda line: line == "waiting"])

@@ -6,6 +6,7 @@
 // state left broken kills the process that has it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -56,6 +57,9 @@ const Sabotage sabotages[] = {
     {"IgnoreTheInterrupt",
      [](x86::Assembler& a) { EmitSyscall(a, SYS_rt_sigaction, (uint64_t)InterruptSignal(), SabotageData + 0x30, 0, 8); }},
     {"DisableTheAlternateStack", [](x86::Assembler& a) { EmitSyscall(a, SYS_sigaltstack, SabotageData + 0x50, 0); }},
+    // The code's page left writable only: the next program would fault on its first byte.
+    {"CodeAreaMadeReadWrite",
+     [](x86::Assembler& a) { EmitSyscall(a, SYS_mprotect, CodeArea, 0x2000, PROT_READ | PROT_WRITE); }},
     // The system-call trap switched off first, so that nothing would notice the blocking after.
     {"TrapOffThenBlockNextCall",
      [](x86::Assembler& a) {
@@ -94,8 +98,9 @@ void RunSabotage(const Sabotage& sabotage) {
     }
     HostHooks[SlotTick](30, 1);
     TrapCause wanted = round == 0 ? TrapSegmentation : TrapInterrupt;
-    if (lastGuestStop.cause != wanted) {
-      std::fprintf(stderr, "round %d ended by cause %u\n", round, (unsigned)lastGuestStop.cause);
+    if (lastGuestStop.cause != wanted || (round == 0 && lastGuestStop.address != 0)) {
+      std::fprintf(stderr, "round %d ended by cause %u at address 0x%llx\n", round, (unsigned)lastGuestStop.cause,
+                   (unsigned long long)lastGuestStop.address);
       std::_Exit(3);
     }
   }
@@ -108,6 +113,22 @@ TEST(GuestSabotageDeathTest, SignalStateThatGuestCodeChangesIsPutBackAfterTheCal
     SCOPED_TRACE(sabotage.name);
     EXPECT_EXIT(SabotageThenFaultAndHang(sabotage), testing::ExitedWithCode(0), "fault and hang both stopped");
   }
+}
+
+// Guest code that unmaps the region leaves the host nothing to run on: the host's own fault on
+// it ends ZUNO with a line that says so, not a bare SIGSEGV.
+[[noreturn]] void UnmapTheRegion() {
+  PlaceGuest([](x86::Assembler& a, Label) {
+    EmitSyscall(a, SYS_munmap, 0x30000, 0x8000, 0);
+    a.ret();
+  });
+  HostHooks[SlotTick](30, 1);
+  HostHooks[SlotTick](30, 1);
+  std::_Exit(0);
+}
+
+TEST(GuestSabotageDeathTest, AnUnmappedRegionEndsZunoWithAHostFaultLine) {
+  EXPECT_EXIT(UnmapTheRegion(), testing::KilledBySignal(SIGSEGV), "zuno: host fault: SIGSEGV in ZUNO's own code at 0x");
 }
 
 bool blitSawBlockedSignals;

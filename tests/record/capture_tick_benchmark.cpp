@@ -7,6 +7,8 @@
 //   build-test/tests/record/capture_tick_benchmark [SECONDS [gif|input]]   (default 60 gif)
 #include <X11/keysym.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,24 +42,26 @@ static void Report(const char* what, const Histogram& before, const Histogram& a
               high == 63 ? "+" : "", (unsigned long long)over35);
 }
 
-// Milliseconds of processor time that process `pid` (all its threads) has taken so far.
+// Milliseconds of processor time that process `pid` (all its threads) has taken so far, from
+// the scheduler's nanoseconds.
 static double ProcessorMs(pid_t pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t end = stat.rfind(')');
-  if (end == std::string::npos) return 0;
-  std::vector<std::string> fields;
-  std::string field;
-  for (size_t i = end + 2; i <= stat.size(); i++) {
-    if (i == stat.size() || stat[i] == ' ') fields.push_back(field), field.clear();
-    else field += stat[i];
+  std::string folder = "/proc/" + std::to_string(pid) + "/task";
+  double ns = 0;
+  if (DIR* tasks = opendir(folder.c_str())) {
+    while (dirent* task = readdir(tasks))
+      if (task->d_name[0] != '.') ns += std::atof(ReadFile(folder + "/" + task->d_name + "/schedstat").c_str());
+    closedir(tasks);
   }
-  return fields.size() > 12 ? (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) * 1000.0 / 100.0 : 0;
+  return ns / 1e6;
 }
 
-// One run of capture_light_bench.s with `arguments`, measured for `seconds`.
-static bool MeasureInputRun(const char* what, const std::vector<std::string>& arguments, int seconds, bool wine) {
+// One run of `program` (capture_light_bench.s, or an idle one when empty) with `arguments`,
+// measured for `seconds`.
+static bool MeasureInputRun(const char* what, const std::vector<std::string>& arguments, int seconds, bool wine,
+                            std::string program) {
   ZunoRun run;
-  std::string program = ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_light_bench.s");
+  bool idle = program.empty();
+  if (idle) program = "ret\n";
   if (!StartZunoWithArguments(program, arguments, &run, wine ? 30000 : 10000))
     return std::fprintf(stderr, "zuno did not start: %s\n", ReadFile(run.errorPath).c_str()), false;
   std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -66,19 +70,24 @@ static bool MeasureInputRun(const char* what, const std::vector<std::string>& ar
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   Histogram end = ReadHistogram(run);
   double cpu = ProcessorMs(run.pid) - cpuStart;
-  Report(what, start, end);
+  if (!idle) Report(what, start, end);
+  else std::printf("%-22s (a program that returns at once)\n", what);
   std::printf("%-22s processor time %.0f ms in %d s (%.2f %%)\n", "", cpu, seconds, cpu / (10.0 * seconds));
   StopZuno(&run);
   return true;
 }
 
 static int MeasureInputRecording(int seconds, bool wine) {
-  std::string folder = MakeScratchFolder();
-  std::printf("%s, %d s each, a blit every tick:\n", wine ? "zuno.exe under Wine" : "zuno", seconds);
-  bool measured = MeasureInputRun("without --record-input", {}, seconds, wine) &&
-                  MeasureInputRun("with --record-input", {"--record-input", HostPath(folder + "/run.txt")}, seconds, wine);
-  std::printf("the recording holds %zu bytes\n", ReadWholeFile(folder + "/run.txt").size());
-  RemoveScratchFolder(folder);
+  std::string folder = MakeTempFolder("zuno-record");
+  std::printf("%s, %d s each, a blit every tick, then idle:\n", wine ? "zuno.exe under Wine" : "zuno", seconds);
+  std::string light = ReadFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_light_bench.s");
+  std::vector<std::string> recording = {"--record-input", HostPath(folder + "/run.txt")};
+  bool measured = MeasureInputRun("without --record-input", {}, seconds, wine, light) &&
+                  MeasureInputRun("with --record-input", recording, seconds, wine, light) &&
+                  MeasureInputRun("idle, without", {}, seconds, wine, "") &&
+                  MeasureInputRun("idle, with", recording, seconds, wine, "");
+  std::printf("the recording holds %zu bytes\n", ReadFile(folder + "/run.txt").size());
+  RemoveTree(folder);
   return measured ? 0 : 1;
 }
 
@@ -92,9 +101,9 @@ int main(int argc, char** argv) {
     if (!wine) StopXServer();
     return status;
   }
-  std::string folder = MakeScratchFolder();
+  std::string folder = MakeTempFolder("zuno-record");
   ZunoRun run;
-  std::string program = ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_bench.s");
+  std::string program = ReadFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_bench.s");
   if (!StartZunoWithArguments(program, {"--captures", HostPath(folder)}, &run, wine ? 30000 : 10000))
     return std::fprintf(stderr, "zuno did not start: %s\n", ReadFile(run.errorPath).c_str()), 1;
   FocusWindow(run.window);
@@ -116,7 +125,7 @@ int main(int argc, char** argv) {
   size_t saved = errors.find("zuno: saved ");
   std::printf("%s", saved == std::string::npos ? errors.c_str() : errors.substr(saved).c_str());
   StopZuno(&run);
-  RemoveScratchFolder(folder);
+  RemoveTree(folder);
   if (!wine) StopXServer();
   return 0;
 }

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/files.h"
 #include "platform/windows/path_root_win32.h"
 #include "platform/windows/text_win32.h"
-#include "temp_folder.h"
-#include "test_folder.h"
+#include "file_steps.h"
 
 namespace {
 
@@ -116,6 +116,45 @@ TEST(WindowsFiles, OutputFilesAreProbedWithoutChangeAndComparedByIdentity) {
   EXPECT_TRUE(SameFile((folder / "old.png").c_str(), (folder / "dir\\..\\OLD.PNG").c_str()));
   EXPECT_FALSE(SameFile((folder / "old.png").c_str(), (folder / "dir").c_str()));
   EXPECT_FALSE(SameFile((folder / "old.png").c_str(), (folder / "missing").c_str()));
+}
+
+// Whole paths in their extended-length form, from long_path_cases.txt (beside this file).
+TEST(WindowsFiles, ExtendedLengthPathsFollowTheTable) {
+  std::ifstream cases(ZUNO_LONG_PATH_CASES);
+  ASSERT_TRUE(cases) << ZUNO_LONG_PATH_CASES;
+  int count = 0;
+  for (std::string line; std::getline(cases, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t arrow = line.find(" -> ");
+    ASSERT_NE(arrow, std::string::npos) << line;
+    EXPECT_EQ(NarrowText(ExtendedLengthPath(WidePath(line.substr(0, arrow))).c_str()), line.substr(arrow + 4))
+        << line;
+    count++;
+  }
+  EXPECT_GT(count, 0);
+}
+
+// A path as long as MAX_PATH less 12 or longer goes to the file calls whole, in the extended-length
+// form (Wine takes long paths anyway; Windows without longPathAware and the policy does not); a
+// shorter one as it is. A file can be made and read there.
+TEST(WindowsFiles, LongPathsGoToTheFileCallsInTheExtendedLengthForm) {
+  Folder folder;
+  EXPECT_EQ(NarrowText(WidePath(folder / "kelp.s").c_str()), folder / "kelp.s");
+  std::string deep = folder.path;
+  while (deep.size() < 300) deep = JoinPath(deep, "a-folder-with-a-long-name");
+  std::string file = JoinPath(deep, "kelp.s");
+  std::wstring wide = WidePath(file);
+  EXPECT_EQ(wide.rfind(L"\\\\?\\", 0), 0u) << NarrowText(wide.c_str());
+  EXPECT_EQ(wide.find(L'/'), std::wstring::npos) << "made whole: backslashes only";
+  std::string error;
+  ASSERT_TRUE(CreateFolders(deep, 0700, &error)) << error;
+  EXPECT_EQ(CreateFileOnce(file.c_str(), "ret\n", 4, &error), FileCreated) << error;
+  char buffer[16];
+  size_t count = 0;
+  bool longer = false;
+  ASSERT_TRUE(ReadFileStart(file.c_str(), buffer, sizeof buffer, &count, &longer, &error)) << error;
+  EXPECT_EQ(std::string(buffer, count), "ret\n");
+  RemoveTree(deep.substr(0, folder.path.size() + 1 + 25));
 }
 
 // The folder walk starts after this part: asking to create `\\server` or `\\?\C:` fails.

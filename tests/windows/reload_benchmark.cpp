@@ -1,6 +1,8 @@
-// Save to "size = N": how long after a save by rename the reload log shows the load, against a
-// bare ReadDirectoryChangesW consumer that prints one line per change of kelp.s. Both run as
-// child processes whose standard output is read through a pipe, the same way.
+// Save to "size = N": how long after a save zuno.exe's reload log shows the load, against a bare
+// ReadDirectoryChangesW consumer that watches the same folder and prints one line for the first
+// change of kelp.s, both child processes read through pipes in the same run. Every save style,
+// texts of 118 B / 1 KB / 4 KB / 8 KB, a good save after a good one and after a failing one, and a
+// load whose EventLoad faults. Prints medians, p90 and the ratio to the bare consumer.
 //   reload_benchmark.exe [SAVES]      (under Wine: tests/windows/run_under_wine.sh BUILD wine ...)
 //   reload_benchmark.exe --bare FOLDER  (the bare consumer, started by the benchmark itself)
 #include <windows.h>
@@ -8,9 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,8 +39,8 @@ static int BareConsumer(const wchar_t* folder) {
       const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(changes + at);
       if (CompareStringOrdinal(change->FileName, (int)(change->FileNameLength / sizeof(WCHAR)), L"kelp.s", 6,
                                TRUE) == CSTR_EQUAL &&
-          change->Action == FILE_ACTION_RENAMED_NEW_NAME) {
-        std::printf("size = 0\n");
+          change->Action != FILE_ACTION_REMOVED && change->Action != FILE_ACTION_RENAMED_OLD_NAME) {
+        std::printf("changed %lu\n", change->Action);
         std::fflush(stdout);
       }
       if (change->NextEntryOffset == 0) break;
@@ -43,13 +49,37 @@ static int BareConsumer(const wchar_t* folder) {
   }
 }
 
+// A child process whose standard output a thread of its own reads, each line with the time it came.
 struct Child {
   HANDLE process = nullptr;
   HANDLE output = nullptr;
-  std::string pending;
+  std::mutex lock;
+  std::condition_variable came;
+  std::vector<std::pair<Clock::time_point, std::string>> lines;
+  bool ended = false;
 };
 
-static Child Start(const std::wstring& commandLine, const std::wstring& programFile) {
+static void ReadLines(Child* child) {
+  std::string pending;
+  char buffer[8192];
+  DWORD got = 0;
+  while (ReadFile(child->output, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    Clock::time_point now = Clock::now();
+    pending.append(buffer, got);
+    std::lock_guard<std::mutex> hold(child->lock);
+    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+      std::string line = pending.substr(0, end);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      child->lines.emplace_back(now, line);
+    }
+    child->came.notify_all();
+  }
+  std::lock_guard<std::mutex> hold(child->lock);
+  child->ended = true;
+  child->came.notify_all();
+}
+
+static void Start(Child* child, const std::wstring& commandLine) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE readEnd, writeEnd;
   CreatePipe(&readEnd, &writeEnd, &inherited, 0);
@@ -59,99 +89,167 @@ static Child Start(const std::wstring& commandLine, const std::wstring& programF
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = INVALID_HANDLE_VALUE;
   startup.hStdOutput = writeEnd;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  SetEnvironmentVariableW(L"LOADER_TEST_PROGRAM_FILE", programFile.c_str());
+  // The children's messages (every failing save and fault says where) would drown the table.
+  HANDLE quiet = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                             nullptr);
+  startup.hStdError = quiet;
   PROCESS_INFORMATION started{};
   std::wstring line = commandLine;
-  Child child;
   if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
     CloseHandle(started.hThread);
-    child.process = started.hProcess;
+    child->process = started.hProcess;
   }
   CloseHandle(writeEnd);
-  child.output = readEnd;
-  return child;
+  CloseHandle(quiet);
+  child->output = readEnd;
+  std::thread(ReadLines, child).detach();
 }
 
-// Reads lines until one starts with `prefix`; false when the child's output ends.
-static bool ReadUntil(Child* child, const std::string& prefix) {
-  for (;;) {
-    size_t end;
-    while ((end = child->pending.find('\n')) != std::string::npos) {
-      std::string line = child->pending.substr(0, end);
-      child->pending.erase(0, end + 1);
-      if (line.rfind(prefix, 0) == 0) return true;
+// The time of the first line since `since` that `match` accepts, dropping it and those before;
+// false after 10 s. A line from before is left over from an earlier save (a second load of it).
+static bool Take(Child* child, const std::function<bool(const std::string&)>& match, Clock::time_point* when,
+                 Clock::time_point since = {}) {
+  std::unique_lock<std::mutex> hold(child->lock);
+  auto found = [&] {
+    for (size_t i = 0; i < child->lines.size(); i++) {
+      if (child->lines[i].first < since || !match(child->lines[i].second)) continue;
+      *when = child->lines[i].first;
+      child->lines.erase(child->lines.begin(), child->lines.begin() + (long)i + 1);
+      return true;
     }
-    char buffer[4096];
-    DWORD got = 0;
-    if (!ReadFile(child->output, buffer, sizeof buffer, &got, nullptr) || got == 0) return false;
-    child->pending.append(buffer, got);
-  }
+    return false;
+  };
+  return child->came.wait_for(hold, std::chrono::seconds(10), [&] { return found() || child->ended; }) &&
+         !child->ended;
+}
+
+static void Drop(Child* child) {
+  std::lock_guard<std::mutex> hold(child->lock);
+  child->lines.clear();
 }
 
 static void Stop(Child* child) {
   TerminateProcess(child->process, 0);
   WaitForSingleObject(child->process, 5000);
   CloseHandle(child->process);
-  CloseHandle(child->output);
 }
 
 static void WriteText(const fs::path& path, const std::string& text) {
   FILE* file = _wfopen(path.c_str(), L"wb");
+  if (!file) return;
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
 }
 
-// Median and 90th percentile in milliseconds of `saves` saves by rename.
-static void Measure(const char* name, const std::wstring& commandLine, const fs::path& folder, int saves,
-                    const char* ready, const char* afterLoad) {
-  fs::path file = folder / "kelp.s", staged = folder / ".kelp.s.tmp";
-  WriteText(file, "ret\n");
-  Child child = Start(commandLine, file.wstring());
-  if (!ReadUntil(&child, ready)) {
-    std::fprintf(stderr, "%s did not start\n", name);
-    return;
-  }
-  std::vector<double> took;
+// A text of about `size` bytes: a first line that decides what it does, then nops, then a comment.
+static std::string ProgramText(size_t size, int variant, const char* first) {
+  std::string text = first;
+  for (int i = 0; i < variant; i++) text += "nop\n";
+  const std::string body = "nop ; padding\n";
+  while (text.size() + body.size() + 2 < size) text += body;
+  if (text.size() + 1 < size) text += std::string(size - text.size() - 1, ';');
+  return text + "\n";
+}
+
+struct Style {
+  const char* name;
+  void (*save)(const fs::path& folder, const std::string& text);
+  bool staged;  // the text is written beside the file before the clock starts
+};
+
+static void SaveInPlace(const fs::path& folder, const std::string& text) { WriteText(folder / "kelp.s", text); }
+static void SaveByRename(const fs::path& folder, const std::string&) {
+  MoveFileExW((folder / ".kelp.s.tmp").c_str(), (folder / "kelp.s").c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+static void SaveAsNewFile(const fs::path& folder, const std::string& text) {
+  MoveFileExW((folder / "kelp.s").c_str(), (folder / "kelp.s~").c_str(), MOVEFILE_REPLACE_EXISTING);
+  WriteText(folder / "kelp.s", text);
+}
+static void SaveRemovedFirst(const fs::path& folder, const std::string& text) {
+  DeleteFileW((folder / "kelp.s").c_str());
+  WriteText(folder / "kelp.s", text);
+}
+
+static const Style styles[] = {{"in place", SaveInPlace, false}, {"by rename", SaveByRename, true},
+                               {"as a new file", SaveAsNewFile, false}, {"removed first", SaveRemovedFirst, false}};
+
+static bool IsResult(const std::string& line) { return line.rfind("size = ", 0) == 0 || line.rfind("err = ", 0) == 0; }
+static bool IsWaiting(const std::string& line) { return line == "waiting"; }
+static bool IsChange(const std::string& line) { return line.rfind("changed ", 0) == 0; }
+
+static double Percentile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, size_t(values.size() * share))];
+}
+
+// One row: `saves` saves of `texts` in `style`, each after `before` (none when empty).
+static bool Measure(Child* zuno, Child* bare, const fs::path& folder, const Style& style, size_t size,
+                    const char* after, const std::string texts[2], const std::string& before, int saves) {
+  std::vector<double> tookBare, tookZuno;
+  Clock::time_point seen, loaded, seen2;
   for (int i = 0; i < saves; i++) {
-    WriteText(staged, i % 2 ? "nop\nret\n" : "nop\nnop\nret\n");
-    Sleep(30);
+    if (!before.empty()) {
+      auto saved = Clock::now();
+      SaveInPlace(folder, before);
+      if (!Take(zuno, IsResult, &loaded, saved) || !Take(zuno, IsWaiting, &loaded, saved)) return false;
+      Sleep(40);  // a tick or more: the good program has proven itself
+    }
+    const std::string& text = texts[i % 2];
+    if (style.staged) WriteText(folder / ".kelp.s.tmp", text);
+    Sleep(20);
+    Drop(bare);
     auto start = Clock::now();
-    MoveFileExW(staged.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!ReadUntil(&child, "size = ")) break;
-    took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    if (afterLoad) ReadUntil(&child, afterLoad);
+    style.save(folder, text);
+    if (!Take(bare, IsChange, &seen, start) || !Take(zuno, IsResult, &loaded, start) ||
+        !Take(zuno, IsWaiting, &seen2, start))
+      return false;
+    tookBare.push_back(std::chrono::duration<double, std::milli>(seen - start).count());
+    tookZuno.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
     Sleep(20);
   }
-  Stop(&child);
-  std::sort(took.begin(), took.end());
-  if (took.empty()) return;
-  std::printf("%-36s %3zu saves: median %.3f ms, p90 %.3f ms, min %.3f ms\n", name, took.size(),
-              took[took.size() / 2], took[took.size() * 9 / 10], took.front());
+  double bareMedian = Percentile(tookBare, 0.5), zunoMedian = Percentile(tookZuno, 0.5);
+  std::printf("%-14s %5zu %-8s %8.3f %8.3f %7.3f %6.2f\n", style.name, size, after, bareMedian, zunoMedian,
+              Percentile(tookZuno, 0.9), zunoMedian / bareMedian);
+  std::fflush(stdout);
+  return true;
 }
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--bare") return BareConsumer(argv[2]);
-  int saves = argc > 1 ? _wtoi(argv[1]) : 100;
+  int saves = argc > 1 ? _wtoi(argv[1]) : 40;
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   fs::path here = fs::path(self).parent_path();
-  fs::path folder = fs::temp_directory_path() / ("zuno-reload-bench-" + std::to_string(GetCurrentProcessId()));
-  fs::create_directories(folder);
-  Measure("bare ReadDirectoryChangesW consumer", L"\"" + std::wstring(self) + L"\" --bare \"" + folder.wstring() + L"\"",
-          folder, saves, "ready", nullptr);
-  Measure("zuno's watcher and load (test host)", L"\"" + (here / "loader_test_host.exe").wstring() + L"\"", folder,
-          saves, "size = ", "waiting");
-  // zuno.exe itself, on its own program file in the roaming folder, in a window.
+  // zuno.exe on its own program file in the roaming folder, in a window; the bare consumer there too.
   wchar_t* roaming = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming))) {
-    fs::path own = fs::path(roaming) / "zuno";
-    fs::create_directories(own);
-    Measure("zuno.exe", L"\"" + (here.parent_path().parent_path() / "zuno.exe").wstring() + L"\"", own, saves,
-            "size = ", "waiting");
-  }
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming))) return 1;
+  fs::path folder = fs::path(roaming) / "zuno";
   CoTaskMemFree(roaming);
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  return 0;
+  fs::create_directories(folder);
+  WriteText(folder / "kelp.s", "ret\n");
+  Child bare, zuno;
+  Start(&bare, L"\"" + std::wstring(self) + L"\" --bare \"" + folder.wstring() + L"\"");
+  Start(&zuno, L"\"" + (here.parent_path().parent_path() / "zuno.exe").wstring() + L"\"");
+  Clock::time_point when;
+  if (!Take(&bare, [](const std::string& line) { return line == "ready"; }, &when) ||
+      !Take(&zuno, [](const std::string& line) { return line.rfind("size = ", 0) == 0; }, &when)) {
+    std::fprintf(stderr, "the bare consumer or zuno.exe did not start\n");
+    return 1;
+  }
+  Sleep(500);
+  std::printf("%-14s %5s %-8s %8s %8s %7s %6s\n", "save", "size", "after", "bare ms", "zuno ms", "p90", "ratio");
+  bool ok = true;
+  for (size_t size : {size_t(118), size_t(1024), size_t(4096), size_t(8191)}) {
+    const std::string good[2] = {ProgramText(size, 0, "ret\n"), ProgramText(size, 1, "ret\n")};
+    const std::string failing = ProgramText(size, 2, "bad_instruction\n");
+    const std::string faulting[2] = {ProgramText(size, 0, "mov rax, [0]\nret\n"), ProgramText(size, 1, "mov rax, [0]\nret\n")};
+    for (const Style& style : styles) ok = ok && Measure(&zuno, &bare, folder, style, size, "good", good, "", saves);
+    for (const Style& style : styles) ok = ok && Measure(&zuno, &bare, folder, style, size, "failing", good, failing, saves);
+    Style faultingLoad = {"faulting load", SaveInPlace, false};
+    ok = ok && Measure(&zuno, &bare, folder, faultingLoad, size, "good", faulting, ProgramText(size, 3, "ret\n"), saves);
+  }
+  if (!ok) std::fprintf(stderr, "a save was not seen within 10 s\n");
+  Stop(&zuno);
+  Stop(&bare);
+  return ok ? 0 : 1;
 }

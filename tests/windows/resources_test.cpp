@@ -43,7 +43,7 @@ class ProgramResources : public testing::TestWithParam<std::wstring> {
   HMODULE module = nullptr;
 };
 
-TEST_P(ProgramResources, ManifestAsksForPerMonitorDpiAwarenessAndNamesWindows7To11) {
+TEST_P(ProgramResources, ManifestAsksForPerMonitorDpiAwarenessAndLongPathsAndNamesWindows7To11) {
   std::string text = Resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
   ASSERT_NE(text, "") << "no manifest";
   EXPECT_NE(text.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
@@ -63,6 +63,8 @@ TEST_P(ProgramResources, ManifestAsksForPerMonitorDpiAwarenessAndNamesWindows7To
   EXPECT_EQ(Setting(context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"),
             L"PerMonitorV2, PerMonitor");
   EXPECT_EQ(Setting(context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true/pm");
+  // Paths past MAX_PATH where the system's policy allows them.
+  EXPECT_EQ(Setting(context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"longPathAware"), L"true");
 
   ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
   ASSERT_TRUE(QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level, sizeof level, nullptr));

@@ -42,17 +42,51 @@ static void SetMinimumSize(MINMAXINFO* info) {
   info->ptMinTrackSize.y = 72 + frameExtraHeight;
 }
 
-// While the user drags or sizes the window, the system runs a loop of its own inside
-// DefWindowProc and the main loop waits: a timer keeps the ticks coming meanwhile.
+// While the user drags or sizes the window, opens the system menu (a click on the icon, a right
+// click on the caption) or holds a caption button, the system runs a loop of its own inside
+// DefWindowProc and the main loop waits: a timer keeps the ticks coming meanwhile. The loops
+// nest (a click on the caption becomes a move), so the timer runs while any of them does.
+// The timer is set for when the next tick is due, so that a tick is never later than the timer's
+// own resolution makes it.
 constexpr UINT_PTR ModalTickTimer = 1;
+static int modalLoops;
+
+static void SetModalTickTimer(HWND window) {
+  UINT due = UINT((TimeUntilNextTick() + 999999) / 1000000);
+  SetTimer(window, ModalTickTimer, due < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : due, nullptr);
+}
+
+static void EnterModalLoop(HWND window) {
+  if (modalLoops++ == 0) SetModalTickTimer(window);
+}
+
+static void LeaveModalLoop(HWND window) {
+  if (modalLoops > 0 && --modalLoops == 0) KillTimer(window, ModalTickTimer);
+}
+
+// A message whose default handling may be such a loop (a mouse button held on the frame or a
+// caption button, a system command from the menu or the keyboard): the loop is over when it
+// returns.
+static LRESULT DefaultInModalLoop(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  EnterModalLoop(window);
+  LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+  LeaveModalLoop(window);
+  return result;
+}
 
 LRESULT CALLBACK MainWindowWin32Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ENTERSIZEMOVE: SetTimer(window, ModalTickTimer, USER_TIMER_MINIMUM, nullptr); break;
-    case WM_EXITSIZEMOVE: KillTimer(window, ModalTickTimer); break;
+    case WM_ENTERSIZEMOVE:
+    case WM_ENTERMENULOOP: EnterModalLoop(window); break;
+    case WM_EXITSIZEMOVE:
+    case WM_EXITMENULOOP: LeaveModalLoop(window); break;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_SYSCOMMAND: return DefaultInModalLoop(window, message, wParam, lParam);
     case WM_TIMER:
       if (wParam != ModalTickTimer) break;
       DeliverTickIfDue();
+      if (modalLoops > 0) SetModalTickTimer(window);
       return 0;
     case WM_DESTROY:
       TearDownRenderer();  // while SubWindow still exists; the system destroys it after this

@@ -1,8 +1,10 @@
 // The program file's watch over inotify. The path is resolved by hand, one component at a time,
 // and every folder that holds something the resolution depends on is watched for that one name:
-// each symbolic link on the way, the file itself, or the first component that is missing. Any
-// change to one of those names, or to a watched folder itself, resolves the path again.
+// each folder and symbolic link on the way, the file itself, or the first component that is
+// missing. Any change to one of those names, or to a watched folder itself, resolves the path
+// again: the watch follows the path, not a folder moved away from it.
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <string.h>
@@ -17,7 +19,7 @@
 
 #include "platform/folder_watch.h"
 
-enum PointKind { PointFile, PointLink, PointMissing };
+enum PointKind { PointFile, PointLink, PointMissing, PointFolder };
 
 // A name in a folder that the resolution of the path depends on.
 struct WatchPoint {
@@ -138,6 +140,7 @@ static Resolution Resolve() {
       EndAtMissing(&result, folder, name, false);
       return result;
     }
+    result.points.push_back({-1, folder, name, PointFolder});
     folder = path;
   }
   result.folderPresent = true;  // a path that ends in ".." names no file
@@ -160,10 +163,13 @@ static bool IsWatchInUse(int watch, const std::vector<WatchPoint>& points) {
   return false;
 }
 
-// Watches the folders of `points`; false with errno set when one cannot be watched.
+// Watches the folders of `points`; false with errno set when one cannot be watched. A folder on
+// the way that may not be read (a home folder's parent of mode 0711) goes unwatched: only its
+// renaming is missed.
 static bool AddWatches(std::vector<WatchPoint>* points) {
   for (WatchPoint& point : *points) {
     point.watch = inotify_add_watch(watchQueue, point.folder.c_str(), WatchMask);
+    if (point.watch < 0 && point.kind == PointFolder && errno == EACCES) continue;
     if (point.watch < 0) return false;
     if (std::find(activeWatches.begin(), activeWatches.end(), point.watch) == activeWatches.end())
       activeWatches.push_back(point.watch);
@@ -180,6 +186,19 @@ static void DropUnusedWatches(const std::vector<WatchPoint>& points) {
   activeWatches = kept;
 }
 
+// What inotify's failures mean: its limits are the system's, not the file's.
+static std::string WatchFailure(int error) {
+  if (error == ENOSPC)
+    return "the system's limit of inotify watches is reached (sysctl fs.inotify.max_user_watches)";
+  if (error == EMFILE) {
+    int spare = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (spare < 0) return "the process is out of file descriptors (ulimit -n)";
+    close(spare);
+    return "the system's limit of inotify instances is reached (sysctl fs.inotify.max_user_instances)";
+  }
+  return strerror(error);
+}
+
 // Resolves the path and watches what it depends on, until the resolution holds still across the
 // adding of the watches: a change after that is reported by them. False with `lostReason` set
 // when a folder cannot be watched.
@@ -188,7 +207,7 @@ static bool Arm(Resolution* result) {
     Resolution first = Resolve();
     if (!AddWatches(&first.points)) {
       if ((errno == ENOENT || errno == ENOTDIR) && attempt < 20) continue;  // gone meanwhile
-      lostReason = std::string("cannot watch a folder: ") + strerror(errno);
+      lostReason = std::string("cannot watch a folder: ") + WatchFailure(errno);
       return false;
     }
     Resolution second = Resolve();
@@ -239,7 +258,7 @@ static void TakeEvent(const inotify_event& event) {
   const WatchPoint* point = PointOf(event);
   if (!point) return;
   // A folder that returns may still be filling: only a name of the path itself is news at once.
-  bool ownName = point->kind != PointMissing;
+  bool ownName = point->kind == PointFile || point->kind == PointLink;
   bool file = point->kind == PointFile;
   if (event.mask & IN_MOVED_TO) return Rearm(ownName ? ProgramReplaced : ProgramWritten, ownName);
   if (event.mask & NameMovedMask) return Rearm(ProgramWritten, ownName);
@@ -256,7 +275,7 @@ bool StartFolderWatch(const std::string& path, std::string* error) {
     watchedPath = JoinPath(folder, path);
   }
   watchQueue = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watchQueue < 0) return *error = strerror(errno), false;
+  if (watchQueue < 0) return *error = WatchFailure(errno), false;
   if (Arm(&current)) return true;
   *error = lostReason;
   return false;

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/auxv.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -79,9 +80,48 @@ static TrapCause CauseOf(int signal) {
   }
 }
 
+static void WriteText(const char* text) {
+  for (size_t size = strlen(text); size;) {
+    ssize_t written = write(STDERR_FILENO, text, size);
+    if (written <= 0) return;
+    text += written, size -= (size_t)written;
+  }
+}
+
+static void WriteHex(uint64_t value) {
+  char text[19] = "0x";
+  int digits = 1;
+  while (digits < 16 && (value >> (4 * digits))) ++digits;
+  for (int i = 0; i < digits; ++i) text[2 + i] = "0123456789abcdef"[(value >> (4 * (digits - 1 - i))) & 15];
+  text[2 + digits] = 0;
+  WriteText(text);
+}
+
+// A fault of ZUNO's own code gets a line before it goes on (with only what a handler may call):
+// guest code can cause one that the host cannot take back (it unmapped the region the host uses,
+// or gave FS a copy of the host's thread pointer).
+static void SayHostFault(int signal, const siginfo_t* info, const ucontext_t* context) {
+  WriteText("zuno: host fault: ");
+  switch (signal) {
+    case SIGSEGV: WriteText("SIGSEGV"); break;
+    case SIGBUS: WriteText("SIGBUS"); break;
+    case SIGILL: WriteText("SIGILL"); break;
+    case SIGFPE: WriteText("SIGFPE"); break;
+    default: WriteText("SIGTRAP"); break;
+  }
+  WriteText(" in ZUNO's own code at ");
+  WriteHex((uint64_t)context->uc_mcontext.gregs[REG_RIP]);
+  if (signal == SIGSEGV || signal == SIGBUS) {
+    WriteText(", address ");
+    WriteHex((uint64_t)(uintptr_t)info->si_addr);
+  }
+  WriteText("; ZUNO cannot go on and ends\n");
+}
+
 // Hands a fault that is not the guest's to whoever handled it before; with nobody, the default
 // action ends the process with this signal (raised now, delivered once the handler returns).
 static void ChainTrap(int signal, siginfo_t* info, void* context) {
+  if (info->si_code > 0) SayHostFault(signal, info, static_cast<const ucontext_t*>(context));
   for (int i = 0; i < FaultSignalCount; ++i) {
     if (FaultSignals[i] != signal) continue;
     const struct sigaction& previous = previousActions[i];

@@ -16,3 +16,7 @@ bool MapFixedMemory(uintptr_t address, size_t size) {
   }
   return true;
 }
+
+bool KeepFixedMemoryAccess(uintptr_t address, size_t size) {
+  return mprotect(reinterpret_cast<void*>(address), size, PROT_READ | PROT_WRITE | PROT_EXEC) == 0;
+}

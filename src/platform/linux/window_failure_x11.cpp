@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -118,10 +119,34 @@ static std::string DriverReason() {
   return reason;
 }
 
+// Whether the process has (nearly) no file descriptor left: a connection to the display, the
+// renderer's driver and its files each need some, and without them every other reason misleads.
+static bool OutOfFileDescriptors(rlim_t* limit) {
+  int spare[4];
+  int taken = 0;
+  bool out = false;
+  for (; taken < 4; ++taken) {
+    spare[taken] = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (spare[taken] < 0) {
+      out = errno == EMFILE;
+      break;
+    }
+  }
+  for (int i = 0; i < taken; ++i) close(spare[i]);
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  *limit = files.rlim_cur;
+  return out;
+}
+
 void ReportWindowFailure() {
   std::string reason;
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (NoVisibleVideoDriver())
+  rlim_t limit = 0;
+  if (OutOfFileDescriptors(&limit))
+    reason = "the process is out of file descriptors (its limit, ulimit -n, is " + std::to_string(limit) +
+             "): no connection to the display could be made";
+  else if (NoVisibleVideoDriver())
     reason = DriverReason();
   else if (!mainWindow)
     reason = std::string("SDL's video driver '") + driver + "' could not create the window: " + SDL_GetError();

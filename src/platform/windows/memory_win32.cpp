@@ -111,3 +111,5 @@ uintptr_t MapGuardedStack(size_t size, size_t guardBelow) {
   }
   return reinterpret_cast<uintptr_t>(usable);
 }
+
+bool KeepFixedMemoryAccess(uintptr_t, size_t) { return true; }

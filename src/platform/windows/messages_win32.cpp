@@ -133,7 +133,12 @@ static BOOL WINAPI QuitOnConsoleEvent(DWORD event) {
   return TRUE;
 }
 
-void QuitOnInterrupt() { SetConsoleCtrlHandler(QuitOnConsoleEvent, TRUE); }
+// A parent that ignores Ctrl+C (a new process group, as `start /b` makes) passes that on to its
+// children; it is taken back first, or Ctrl+C would never reach the handler.
+void QuitOnInterrupt() {
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  SetConsoleCtrlHandler(QuitOnConsoleEvent, TRUE);
+}
 
 bool PostProgramChanged() {
   if (!queueWindow) return false;

@@ -12,6 +12,7 @@
 
 #include "platform/log_queue.h"
 #include "platform/process.h"
+#include "platform/windows/console_win32.h"
 #include "platform/windows/text_win32.h"
 
 // Windows has no signal for a reader that went away: the write fails and the line is lost.
@@ -37,6 +38,7 @@ void SetStandardStreamsBinary() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  RelayConsoleStreams();
 }
 
 void OpenMissingStandardStreams() {
@@ -66,6 +68,7 @@ void EndProcess(int code) {
   if (!FlushLog(LogFlushLimitMs)) TerminateProcess(GetCurrentProcess(), (UINT)code);
   std::fflush(stdout);
   std::fflush(stderr);
+  FinishConsoleStreams();
   ::ExitProcess((UINT)code);
 }
 

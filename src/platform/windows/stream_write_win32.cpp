@@ -6,22 +6,7 @@
 #include <cstdio>
 
 #include "platform/stream_write.h"
-#include "platform/windows/text_win32.h"
-
-static bool WriteConsoleText(HANDLE console, const char* data, size_t size) {
-  // A console shows UTF-16; given bytes it would read them in its own code page.
-  std::wstring text = WideText(data, size);
-  const wchar_t* rest = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    DWORD written = 0;
-    DWORD chunk = left > 16384 ? 16384 : (DWORD)left;
-    if (!WriteConsoleW(console, rest, chunk, &written, nullptr) || written == 0) return false;
-    rest += written;
-    left -= written;
-  }
-  return true;
-}
+#include "platform/windows/console_win32.h"
 
 bool WriteStandardStream(LogStream stream, const char* data, size_t size) {
   int fd = _fileno(stream == LogOut ? stdout : stderr);
@@ -30,7 +15,7 @@ bool WriteStandardStream(LogStream stream, const char* data, size_t size) {
   // A program of the windows subsystem without a console has -2 there.
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr || handle == (HANDLE)-2) return false;
   DWORD mode = 0;
-  if (GetConsoleMode(handle, &mode)) return WriteConsoleText(handle, data, size);
+  if (GetConsoleMode(handle, &mode)) return WriteConsoleUtf8(handle, data, size);
   while (size > 0) {
     DWORD written = 0;
     DWORD chunk = size > 65536 ? 65536 : (DWORD)size;

@@ -11,7 +11,25 @@ std::wstring WideText(const char* text, size_t size) {
   return wide;
 }
 
-std::wstring WidePath(const std::string& path) { return WideText(path.data(), path.size()); }
+constexpr size_t LongPathLength = MAX_PATH - 12;
+
+std::wstring ExtendedLengthPath(const std::wstring& full) {
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::wstring WidePath(const std::string& path) {
+  std::wstring wide = WideText(path.data(), path.size());
+  if (wide.size() < LongPathLength || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return wide;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return wide;
+  full.resize(length);
+  return ExtendedLengthPath(full);
+}
 
 std::string NarrowText(const wchar_t* text) {
   int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

@@ -14,12 +14,13 @@
 #include "loader/load_program.h"
 #include "loader/program_file.h"
 #include "loader/program_trust.h"
-#include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/standard_streams.h"
 #include "platform/messages.h"
+#include "platform/windows/console_win32.h"
 #include "platform/windows/system_library_win32.h"
 #include "platform/windows/text_win32.h"
+#include "programs/notice_option.h"
 #include "programs/zuno_start.h"
 #include "record/capture_options.h"
 
@@ -58,8 +59,8 @@ static void ConnectStandardStreams() {
   bool outMissing = !GetStdHandle(STD_OUTPUT_HANDLE) || GetStdHandle(STD_OUTPUT_HANDLE) == INVALID_HANDLE_VALUE;
   bool errMissing = !GetStdHandle(STD_ERROR_HANDLE) || GetStdHandle(STD_ERROR_HANDLE) == INVALID_HANDLE_VALUE;
   if ((outMissing || errMissing) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    if (outMissing && !std::freopen("CONOUT$", "w", stdout)) return;
-    if (errMissing && !std::freopen("CONOUT$", "w", stderr)) return;
+    if (outMissing && !OpenConsoleStream(stdout)) return;
+    if (errMissing && !OpenConsoleStream(stderr)) return;
   }
   // The same bytes as on Linux: line feeds, not carriage return and line feed.
   _setmode(_fileno(stdout), _O_BINARY);
