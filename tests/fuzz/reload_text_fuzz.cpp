@@ -65,7 +65,9 @@ void CheckWrap(const std::string& notice, int32_t columns, const std::string lin
 
 void CheckBand(const NoticeBand& band, const ScreenLayout& layout) {
   FUZZ_CHECK(band.texelSize >= 1 && band.texelWidth >= 1 && band.columns >= 1);
-  FUZZ_CHECK(band.rows == 8 || band.rows == NoticeBandMaxRows);
+  // One line (a texel row above and below it), or two with a row between them.
+  FUZZ_CHECK(band.rows == NoticeBandMaxRows || 2 * band.rows - 1 == NoticeBandMaxRows);
+  FUZZ_CHECK(band.lines[1].empty() || band.rows == NoticeBandMaxRows);
   FUZZ_CHECK(band.width == band.texelWidth * band.texelSize && band.height == band.rows * band.texelSize);
   FUZZ_CHECK(band.x >= 0 && band.x + band.width <= layout.viewWidth);
   FUZZ_CHECK(band.y >= 0 && band.y + band.height <= layout.viewHeight);
