@@ -22,7 +22,8 @@ run() {
   name=$1
   dict=$here/$name.dict
   case $name in
-    reload_text) dicts=$(mktemp); cat "$here/assembler.dict" "$dict" >"$dicts"; dict=$dicts ;;
+    # A program file holds the syntax's words too.
+    reload_text) cat "$here/assembler.dict" "$dict" >"$work/reload_text.dict"; dict=$work/reload_text.dict ;;
   esac
   # The options harness's tools print usage texts and errors for most inputs: both closed.
   mask=1
