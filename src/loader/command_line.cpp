@@ -26,3 +26,13 @@ int ParseToolArguments(const char* tool, int argc, char** argv,
   if (!*file && fileNeeded) return ToolUsageError(tool, "missing file operand");
   return -1;
 }
+
+bool TakeValueOption(const char* name, int argc, char** argv, int* i, const char** value) {
+  size_t length = std::strlen(name);
+  const char* argument = argv[*i];
+  if (std::strncmp(argument, name, length) != 0 || (argument[length] != '=' && argument[length] != 0))
+    return false;
+  if (argument[length] == '=') *value = argument + length + 1;
+  else *value = *i + 1 < argc ? argv[++*i] : nullptr;
+  return true;
+}

@@ -13,3 +13,8 @@ int ToolUsageError(const char* tool, const std::string& what);
 int ParseToolArguments(const char* tool, int argc, char** argv,
                        const std::function<int(int* i)>& option, const char** file,
                        bool fileNeeded = true);
+
+// Whether argv[*i] is the option `name` itself ("--name" or "--name=VALUE", not "--names").
+// Then `*value` is its value: what follows the '=', else the next argument (and *i steps over
+// it), else null when there is none.
+bool TakeValueOption(const char* name, int argc, char** argv, int* i, const char** value);

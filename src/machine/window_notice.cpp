@@ -2,8 +2,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "machine/machine_hooks.h"
 
@@ -17,23 +15,6 @@ static void NoticeChanged() { ++windowNoticeVersion; }
 
 void PresentChangedNotice() {
   if (windowNoticeShownVersion != windowNoticeVersion && machineHooks.noticeChanged) machineHooks.noticeChanged();
-}
-
-void ChooseWindowNotices(int* argc, char** argv) {
-  const char* off = std::getenv("ZUNO_NO_OVERLAY");
-  if (off && *off) windowNoticeEnabled = false;
-  int kept = 1;
-  bool operands = false;  // after "--" every argument is a file name, this one too
-  for (int i = 1; i < *argc; i++) {
-    if (!operands && !std::strcmp(argv[i], "--no-overlay")) {
-      windowNoticeEnabled = false;
-      continue;
-    }
-    if (!std::strcmp(argv[i], "--")) operands = true;
-    argv[kept++] = argv[i];
-  }
-  if (kept < *argc) argv[kept] = nullptr;
-  *argc = kept;
 }
 
 void ShowWindowNotice(const std::string& text) {

@@ -26,11 +26,6 @@ extern uint32_t windowNoticeShownVersion;
 // the notice since it changed.
 void PresentChangedNotice();
 
-// Takes the user's choice: notices are off with a ZUNO_NO_OVERLAY that is set and not empty, or
-// with the option --no-overlay before any "--", which is removed from argv (argc counts what is
-// left).
-void ChooseWindowNotices(int* argc, char** argv);
-
 void ShowWindowNotice(const std::string& text);
 void ClearWindowNotice();
 // Changes windowStatus (an empty text clears it); nothing happens when it is already `text`.

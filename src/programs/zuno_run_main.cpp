@@ -80,25 +80,12 @@ static bool ReadCount(const char* text, unsigned long low, unsigned long high, u
   return true;
 }
 
-// The value of an option: "--name VALUE" or "--name=VALUE". Null when it is missing.
-static const char* OptionValue(const char* name, int argc, char** argv, int* i) {
-  size_t length = std::strlen(name);
-  if (argv[*i][length] == '=') return argv[*i] + length + 1;
-  if (*i + 1 >= argc) return nullptr;
-  return argv[++*i];
-}
-
-static bool IsOption(const char* argument, const char* name) {
-  size_t length = std::strlen(name);
-  return !std::strncmp(argument, name, length) && (argument[length] == 0 || argument[length] == '=');
-}
-
 // One option with a value; -1 when good, else the exit status.
 static int ParseValueOption(int argc, char** argv, int* i, Options* options) {
   static const char* const names[] = {"--ticks", "--scale", "--png", "--gif", "--input"};
   for (const char* name : names) {
-    if (!IsOption(argv[*i], name)) continue;
-    const char* value = OptionValue(name, argc, argv, i);
+    const char* value = nullptr;
+    if (!TakeValueOption(name, argc, argv, i, &value)) continue;
     if (!value) return UsageError(std::string("option '") + name + "' needs a value");
     unsigned long number = 0;
     if (!std::strcmp(name, "--ticks")) {

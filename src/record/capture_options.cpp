@@ -1,6 +1,5 @@
 #include "record/capture_options.h"
 
-#include <cstring>
 #include <string>
 
 #include "loader/command_line.h"
@@ -21,15 +20,9 @@ int TakeCaptureOption(int argc, char** argv, int* i, CaptureOptions* options) {
                          {"--captures", &options->captures, "a folder"},
                          {"--record-input", &options->recordInput, "a file name"}};
   for (const Named& option : named) {
-    size_t length = std::strlen(option.name);
-    const char* argument = argv[*i];
     // The whole name: --record is no --record-input.
-    if (std::strncmp(argument, option.name, length) != 0 || (argument[length] != '=' && argument[length] != 0))
-      continue;
-    if (argument[length] == '=') *option.value = argument + length + 1;
-    else if (*i + 1 < argc) *option.value = argv[++*i];
-    else *option.value = "";
-    if (!**option.value)
+    if (!TakeValueOption(option.name, argc, argv, i, option.value)) continue;
+    if (!*option.value || !**option.value)
       return ToolUsageError("zuno", std::string("option '") + option.name + "' needs " + option.what);
     return -1;
   }

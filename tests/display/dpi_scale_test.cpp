@@ -1,12 +1,13 @@
 // ScaleForDpi over the cases in dpi_scale_cases.txt.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/dpi_scale.h"
+
+#include "case_lines.h"
 
 struct DpiCase {
   int scale, fromDpi, toDpi, workWidth, workHeight, frameWidth, frameHeight, expected;
@@ -15,15 +16,12 @@ struct DpiCase {
 
 static std::vector<DpiCase> ReadCases() {
   std::vector<DpiCase> cases;
-  std::ifstream file(DPI_SCALE_CASES_FILE);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
+  for (const CaseLine& line : ReadCaseLines(DPI_SCALE_CASES_FILE)) {
+    std::istringstream fields(line.text);
     DpiCase c;
     fields >> c.scale >> c.fromDpi >> c.toDpi >> c.workWidth >> c.workHeight >> c.frameWidth >>
         c.frameHeight >> c.expected;
-    c.line = line;
+    c.line = line.text;
     if (fields) cases.push_back(c);
   }
   return cases;

@@ -1,12 +1,13 @@
 // LayoutScreen over the documented client sizes, read from layout_cases.txt.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/screen_layout.h"
+
+#include "case_lines.h"
 
 struct LayoutCase {
   int clientWidth, clientHeight, scale, viewX, viewY, viewWidth, viewHeight;
@@ -14,11 +15,8 @@ struct LayoutCase {
 
 static std::vector<LayoutCase> ReadCases() {
   std::vector<LayoutCase> cases;
-  std::ifstream file(LAYOUT_CASES_FILE);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
+  for (const CaseLine& line : ReadCaseLines(LAYOUT_CASES_FILE)) {
+    std::istringstream fields(line.text);
     LayoutCase c;
     fields >> c.clientWidth >> c.clientHeight >> c.scale >> c.viewX >> c.viewY >> c.viewWidth >>
         c.viewHeight;

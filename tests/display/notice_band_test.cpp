@@ -1,12 +1,12 @@
 // The notice band's place over the view and the wrapping of its text, from tables in files.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "assembler/assemble.h"
+#include "case_lines.h"
 #include "display/notice_band.h"
 #include "display/notice_font.h"
 #include "loader/program_text.h"
@@ -14,10 +14,7 @@
 
 static std::vector<std::string> TableLines(const char* path) {
   std::vector<std::string> lines;
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line))
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  for (const CaseLine& line : ReadCaseLines(path)) lines.push_back(line.text);
   return lines;
 }
 
@@ -100,9 +97,7 @@ TEST(NoticeBand, TextWrapsAtSpacesIntoTwoLinesAndEndsInDotsWhenLonger) {
   std::vector<std::string> cases = TableLines(NOTICE_WRAP_CASES_FILE);
   ASSERT_FALSE(cases.empty());
   for (const std::string& line : cases) {
-    std::vector<std::string> fields;
-    std::istringstream split(line);
-    for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
+    std::vector<std::string> fields = SplitFields(line, '|');
     if (fields.size() == 3) fields.push_back("");
     ASSERT_EQ(fields.size(), 4u) << line;
     SCOPED_TRACE(line);
@@ -149,13 +144,11 @@ TEST(NoticeBand, TheBandsFontTellsEveryPrintableCharacterApart) {
 // Every hint for another assembler's habit (the diagnostics that point into the syntax guide)
 // fits the band's two lines whole in the window as it opens, 640 x 360, and so in any bigger one.
 TEST(NoticeBand, EveryHintFitsTwoLinesFrom640PixelsOn) {
-  std::ifstream rows(ASM_DIAGNOSTICS_FILE);
-  std::string row;
   int checked = 0;
-  for (int number = 1; std::getline(rows, row); number++) {
-    size_t arrow = row.find(" => ");
-    if (row.empty() || row[0] == '#' || arrow == std::string::npos) continue;
-    std::string source = row.substr(0, arrow);
+  for (const CaseLine& row : ReadCaseLines(ASM_DIAGNOSTICS_FILE)) {
+    size_t arrow = row.text.find(" => ");
+    if (arrow == std::string::npos) continue;
+    std::string source = row.text.substr(0, arrow);
     for (size_t at; (at = source.find("\\n")) != std::string::npos;) source.replace(at, 2, "\n");
     static uint8_t code[8192];
     uint64_t size = sizeof code;
@@ -165,7 +158,7 @@ TEST(NoticeBand, EveryHintFitsTwoLinesFrom640PixelsOn) {
     std::string notice = AssemblyNotice(name, diagnostic);
     for (int scale : {5, 10, 15}) {
       NoticeBand band = LayoutNoticeBand(ViewAtScale(scale), notice);
-      EXPECT_FALSE(band.lines[1].ends_with("...")) << "diagnostics.txt:" << number << " at scale " << scale
+      EXPECT_FALSE(band.lines[1].ends_with("...")) << "diagnostics.txt:" << row.number << " at scale " << scale
                                                    << ": the band cuts\n  " << notice;
     }
     checked++;

@@ -179,7 +179,8 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   double median = intervals[intervals.size() / 2], p99 = intervals[intervals.size() * 99 / 100];
   std::printf("%zu tick intervals: min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n", intervals.size(),
               intervals.front(), median, p99, intervals.back());
-  EXPECT_GT(intervals.front(), 29.0);
+  // No bound on the shortest: after a delayed tick it is short by the delay, which the pairs
+  // above allow; a tick that came early would have failed there.
   EXPECT_NEAR(median, 30.0, 1.0);
 }
 

@@ -26,19 +26,6 @@
 
 XSession xSession;
 
-static std::string MakeTempFolder(const char* name) {
-  std::string pattern = std::string(P_tmpdir) + "/" + name + "-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back(0);
-  return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
-}
-
-static void RemoveFolder(const std::string& folder) {
-  if (folder.empty()) return;
-  std::string command = "rm -rf '" + folder + "'";
-  if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
-}
-
 static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -170,7 +157,7 @@ void StopXServer() {
   xSession.display = nullptr;
   Kill(&xSession.windowManager);
   Kill(&xSession.xvfb);
-  RemoveFolder(xSession.folder);
+  RemoveTree(xSession.folder);
   xSession.folder.clear();
 }
 
@@ -201,13 +188,6 @@ bool UseWindowsHost() {
   xSession.height = DisplayHeight(xSession.display, DefaultScreen(xSession.display));
   xSession.folder = MakeTempFolder("zuno-x");
   return true;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // SDL names the window "ZUNO" and stamps it with _NET_WM_PID.
@@ -357,7 +337,7 @@ int WaitForExit(ZunoRun* run, int timeoutMs) {
 
 void StopZuno(ZunoRun* run) {
   Kill(&run->pid);
-  RemoveFolder(run->dataHome);
+  RemoveTree(run->dataHome);
   run->dataHome.clear();
 }
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
+#include "temp_folder.h"
+
 // No Xlib here, so that users may also include the guest map (Xlib has its own `Screen`).
 struct _XDisplay;
 using XWindowId = unsigned long;  // an X Window
@@ -61,7 +64,6 @@ struct ZunoRun {
 
 // The zuno binary, set by the build (or by ZUNO_TEST_BINARY in the environment).
 std::string ZunoBinary();
-std::string ReadFile(const std::string& path);
 
 // The viewable window titled "ZUNO" of process `pid`; 0 when there is none.
 XWindowId FindZunoWindow(pid_t pid);

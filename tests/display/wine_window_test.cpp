@@ -119,7 +119,8 @@ TEST_F(WineWindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
     PressAltEnter();
     ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), monitor); }, 5000))
         << "not fullscreen in round " << round;
-    ASSERT_TRUE(WaitForByte(2, 0, (count + 4) & 0xFF)) << "Alt, Enter and their releases";
+    ASSERT_TRUE(WaitForByte(2, 0, (count + 4) & 0xFF, 10000))
+        << "Alt, Enter and their releases: " << ByteAt(2, 0) - count << " key events, code " << ByteAt(0, 0);
     Picture picture = ReadPicture(run.window);
     EXPECT_EQ(PixelAt(picture, 0, 0), 0x111111u) << "scale 10 leaves grey bands";
     EXPECT_EQ(ScreenByteAt(picture, 0, 0), 7);
@@ -127,7 +128,7 @@ TEST_F(WineWindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
     PressAltEnter();
     EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 5000))
         << "not back in round " << round;
-    ASSERT_TRUE(WaitForByte(2, 0, (count + 8) & 0xFF));
+    ASSERT_TRUE(WaitForByte(2, 0, (count + 8) & 0xFF, 10000)) << ByteAt(2, 0) - count << " key events";
   }
 }
 

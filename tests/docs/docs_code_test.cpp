@@ -10,7 +10,7 @@
 #include "machine/guest_map.h"
 
 static std::string DocText(const std::string& path) {
-  std::string text = ReadTextFile(std::string(ZUNO_SOURCE_DIR) + "/" + path);
+  std::string text = ReadFile(std::string(ZUNO_SOURCE_DIR) + "/" + path);
   EXPECT_FALSE(text.empty()) << path;
   return text;
 }

@@ -135,7 +135,7 @@ TEST(DocsCommandsTest, EveryCommandShownWithItsOutputPrintsThatOutput) {
     if (entry.path().extension() == ".md") docs.push_back("docs/" + entry.path().filename().string());
   int compared = 0;
   for (const std::string& doc : docs) {
-    std::string text = ReadTextFile(root + "/" + doc);
+    std::string text = ReadFile(root + "/" + doc);
     ASSERT_FALSE(text.empty()) << doc;
     for (const Block& block : Blocks(doc, text)) {
       char scratch[] = "/tmp/zuno-docs-XXXXXX";

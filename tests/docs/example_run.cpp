@@ -1,8 +1,6 @@
 #include "example_run.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "assembler/assemble.h"
 #include "machine/events.h"
@@ -99,9 +97,4 @@ ExampleRun RunExample(const std::string& text, const std::vector<ExampleStep>& s
 
 ExampleRun ReloadExample(const std::string& text, const std::vector<ExampleStep>& steps) {
   return RunLoaded(text, steps);
-}
-
-std::string ReadTextFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "machine/guest_map.h"
 
 enum StepKind { StepTick, StepMouseMove, StepMouseDown, StepMouseUp, StepWheel, StepKeyDown,
@@ -45,6 +46,3 @@ ExampleRun RunExample(const std::string& text, const std::vector<ExampleStep>& s
 // The same in the machine as the last run left it, as a reload of the program file does: guest
 // memory, the free area included, is kept.
 ExampleRun ReloadExample(const std::string& text, const std::vector<ExampleStep>& steps);
-
-// The whole text of a file, or an empty string when it cannot be read.
-std::string ReadTextFile(const std::string& path);

@@ -11,7 +11,7 @@
 #include "machine/events.h"
 
 static std::string ExampleText(const std::string& name) {
-  return ReadTextFile(std::string(ZUNO_SOURCE_DIR) + "/examples/" + name + ".s");
+  return ReadFile(std::string(ZUNO_SOURCE_DIR) + "/examples/" + name + ".s");
 }
 
 // The host's bookkeeping of each event, then the call with the event's code and value.

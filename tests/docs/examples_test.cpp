@@ -11,7 +11,7 @@
 #include "machine/font.h"
 
 static std::string ExampleText(const std::string& name) {
-  return ReadTextFile(std::string(ZUNO_SOURCE_DIR) + "/examples/" + name + ".s");
+  return ReadFile(std::string(ZUNO_SOURCE_DIR) + "/examples/" + name + ".s");
 }
 
 static const ExampleScript& Script(const std::string& name) {

@@ -12,7 +12,7 @@
 #include "window_harness.h"
 
 static std::string ExampleText(const std::string& name) {
-  return ReadTextFile(std::string(ZUNO_SOURCE_DIR) + "/examples/" + name + ".s");
+  return ReadFile(std::string(ZUNO_SOURCE_DIR) + "/examples/" + name + ".s");
 }
 
 static std::vector<ExampleStep> ScriptSteps(const std::string& name) {

@@ -24,7 +24,7 @@ static std::vector<NamedImage> DrawAllPictures(const std::string& sourceDir, boo
   pictures.push_back({"docs/images/colours.png", ColourChart()});
   pictures.push_back({"docs/images/font.png", FontSheet()});
   for (const ExampleScript& script : ExampleScripts()) {
-    std::string source = ReadTextFile(sourceDir + "/examples/" + script.name + ".s");
+    std::string source = ReadFile(sourceDir + "/examples/" + script.name + ".s");
     ExampleRun run = RunExample(source, script.steps);
     if (run.error || run.blitCount == 0) {
       std::fprintf(stderr, "zuno-pictures: examples/%s.s: %s\n", script.name.c_str(),

@@ -14,7 +14,7 @@
 #include "machine/host_call_list.h"
 
 static std::vector<std::string> GuideLines() {
-  std::string text = ReadTextFile(std::string(ZUNO_SOURCE_DIR) + "/docs/guest.md");
+  std::string text = ReadFile(std::string(ZUNO_SOURCE_DIR) + "/docs/guest.md");
   EXPECT_FALSE(text.empty());
   std::vector<std::string> lines;
   std::istringstream stream(text);

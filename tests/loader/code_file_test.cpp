@@ -12,7 +12,7 @@
 #include "machine/guest_map.h"
 #include "machine/guest_memory.h"
 #include "run_program.h"
-#include "temp_folder.h"
+#include "file_steps.h"
 
 namespace {
 

@@ -9,8 +9,7 @@
 #include <fstream>
 
 #include "platform/files.h"
-#include "temp_folder.h"
-#include "test_folder.h"
+#include "file_steps.h"
 
 namespace {
 

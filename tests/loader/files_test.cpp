@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "temp_folder.h"
-#include "test_folder.h"
+#include "file_steps.h"
 
 namespace {
 

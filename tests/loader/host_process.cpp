@@ -2,12 +2,23 @@
 #include "host_process.h"
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.h"
+#include "file_steps.h"
+
+HostProcess PrepareHost() {
+  HostProcess host;
+  host.root = MakeTempFolder("zuno-host");
+  host.dataHome = host.root + "/data";
+  host.folder = host.dataHome + "/zuno";
+  host.file = host.folder + "/kelp.s";
+  std::filesystem::create_directory(std::filesystem::path(host.root) / "log");
+  return host;
+}
 
 std::string HostErrors(const HostProcess& host) { return ReadFile(host.root + "/log/err"); }
 

@@ -8,17 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "temp_folder.h"
-
-HostProcess PrepareHost() {
-  HostProcess host;
-  host.root = MakeTempFolder();
-  host.dataHome = host.root + "/data";
-  host.folder = host.dataHome + "/zuno";
-  host.file = host.folder + "/kelp.s";
-  mkdir((host.root + "/log").c_str(), 0700);
-  return host;
-}
+#include "file_steps.h"
 
 static void RunHostInChild(const HostProcess& host, const std::vector<std::string>& environment) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);

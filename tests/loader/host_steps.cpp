@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.h"
+#include "file_steps.h"
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.h"
+#include "file_steps.h"
 
 extern int eventLoads;
 extern uint32_t eventLoadValues[2];

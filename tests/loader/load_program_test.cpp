@@ -14,7 +14,7 @@
 #include "loader/program_file.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
-#include "temp_folder.h"
+#include "file_steps.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "example_text.h"
 #include "host_process.h"
 #include "host_steps.h"
-#include "temp_folder.h"
+#include "file_steps.h"
 
 namespace {
 

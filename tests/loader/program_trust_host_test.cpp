@@ -10,7 +10,7 @@
 
 #include "host_process.h"
 #include "host_steps.h"
-#include "temp_folder.h"
+#include "file_steps.h"
 
 namespace {
 

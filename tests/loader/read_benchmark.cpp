@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "loader/program_text.h"
-#include "temp_folder.h"
+#include "file_steps.h"
 
 namespace {
 

@@ -94,24 +94,25 @@ class Lines:
         self.lines += [(now, line.decode("utf-8", "replace")) for line in WANTED.findall(self.pending, 0, end)]
         self.pending = self.pending[end:]
 
-    def take(self, match):
-        """The time of the first line that `match` accepts, dropping the lines before it; None yet."""
+    def take(self, match, since=0.0):
+        """The time of the first line since `since` that `match` accepts, dropping the lines before
+        it; None yet. A line from before is left over from an earlier save (a second load of it)."""
         for index, (when, line) in enumerate(self.lines):
-            if match(line):
+            if when >= since and match(line):
                 del self.lines[: index + 1]
                 return when
         self.lines.clear()
         return None
 
 
-def wait_for(readers, wanted, timeout=10):
+def wait_for(readers, wanted, timeout=10, since=0.0):
     """Pumps until each reader's match has come; their times."""
     found = [None] * len(readers)
     deadline = time.perf_counter() + timeout
     while True:
         for i, reader in enumerate(readers):  # lines read before, with the last ones
             if found[i] is None and reader.lines:
-                found[i] = reader.take(wanted[i])
+                found[i] = reader.take(wanted[i], since)
         if None not in found:
             return found
         left = deadline - time.perf_counter()
@@ -149,7 +150,7 @@ def measure(zuno, bare, folder, style, texts, before, saves):
         time.sleep(0.01)
         start = time.perf_counter()
         save(folder, text)
-        seen, loaded = wait_for([bare, zuno], [is_save, is_result])
+        seen, loaded = wait_for([bare, zuno], [is_save, is_result], since=start)
         took_bare.append((seen - start) * 1000)
         took_zuno.append((loaded - start) * 1000)
         wait_for([zuno], [lambda line: line == "waiting"])

@@ -98,9 +98,12 @@ def main():
     parser.add_argument("--delay-ms", type=float, default=1500)
     parser.add_argument("--every", type=int, default=1)
     options = parser.parse_args()
-    # direct_io: every read reaches this process, none is answered from the page cache.
+    # direct_io: every read reaches this process, none is answered from the page cache. No cached
+    # names or attributes either (the timeouts 0), and the files' own inode numbers: a stat sees
+    # the file as it is now, as on a local file system.
     fusepy.FUSE(SlowPassthrough(os.path.abspath(options.source), options.delay_ms / 1000, options.every),
-                options.mountpoint, foreground=True, direct_io=True, allow_other=False, nothreads=False)
+                options.mountpoint, foreground=True, direct_io=True, allow_other=False, nothreads=False,
+                attr_timeout=0, entry_timeout=0, negative_timeout=0, use_ino=True, hard_remove=True)
 
 
 if __name__ == "__main__":

@@ -138,6 +138,8 @@ def report_phase(name, saves, loads, saved_texts, last):
     print(f"  loads per save  {len(loads) / saves:.4f}")
     print(f"  whole texts     {whole} of {len(loads)} loads ({len(loads) - whole} partial or other)")
     print(f"  never saved     {never}")
+    for text, result in [(t, r) for t, r in loads if t not in saved_texts and t != ""][:3]:
+        print(f"    {result}: {text[:40]!r}")
     print(f"  empty loads     {empty}")
     print(f"  failed loads    {failed}")
     print(f"  last save runs  {'yes' if loads and loads[-1][0] == last else 'NO'}")

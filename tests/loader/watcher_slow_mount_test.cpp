@@ -14,7 +14,7 @@
 
 #include "host_process.h"
 #include "host_steps.h"
-#include "temp_folder.h"
+#include "file_steps.h"
 
 extern char** environ;
 

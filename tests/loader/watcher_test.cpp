@@ -12,7 +12,7 @@
 
 #include "host_process.h"
 #include "host_steps.h"
-#include "temp_folder.h"
+#include "file_steps.h"
 
 namespace {
 
@@ -283,6 +283,30 @@ TEST(Watcher, AFolderWhoseParentIsDeletedIsWatchedWhenItComesBack) {
   HostLog log = WaitUntilSettled(p, 500);
   EXPECT_EQ(log.loads.size(), 2u);
   SaveByRename(p, "nop\nnop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 2); }));
+  ExpectWatcherOrder(WaitUntilSettled(p));
+}
+
+// A folder above the program folder renamed, and the path made again: the watch follows the
+// path, so saves there load, and a write in the folder moved away does not.
+TEST(Watcher, AFolderAboveTheProgramFolderMovedAwayIsLeftForThePathMadeAgain) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  std::string aside = p.root + "/data-aside";
+  ASSERT_TRUE(MoveOver(p.dataHome, aside));
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) {
+    return HostErrors(p).find("is gone") != std::string::npos;
+  })) << HostErrors(p);
+  ASSERT_EQ(mkdir(p.dataHome.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(p.folder.c_str(), 0700), 0);
+  WriteFile(p.file, "nop\nret\n");
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); })) << HostErrors(p);
+  WaitUntilSettled(p, 500);
+  WriteFile(aside + "/zuno/kelp.s", "nop\nnop\nnop\nret\n");  // not on the path any more
+  HostLog log = WaitUntilSettled(p, 700);
+  EXPECT_EQ(log.loads.size(), 2u) << "a write in the folder moved away loaded";
+  SaveInPlace(p, "nop\nnop\nret\n");
   EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 2); }));
   ExpectWatcherOrder(WaitUntilSettled(p));
 }

@@ -7,7 +7,7 @@
 
 #include "example_text.h"
 #include "run_program.h"
-#include "temp_folder.h"
+#include "file_steps.h"
 
 namespace {
 

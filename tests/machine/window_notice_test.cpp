@@ -7,6 +7,7 @@
 
 #include "guest_code.h"
 #include "machine/window_notice.h"
+#include "programs/notice_option.h"
 
 struct ChoiceCase {
   std::vector<std::string> arguments;  // after the program's name

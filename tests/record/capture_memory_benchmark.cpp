@@ -60,7 +60,7 @@ static long CountGifImages(const std::string& path) {
 
 int main(int argc, char** argv) {
   uint32_t frames = argc > 1 ? uint32_t(std::atol(argv[1])) : 120000;
-  std::string folder = argc > 2 ? "" : MakeScratchFolder();
+  std::string folder = argc > 2 ? "" : MakeTempFolder("zuno-record");
   std::string path = argc > 2 ? argv[2] : folder + "/hour.gif";
   std::vector<uint8_t> screen(9216);
   auto started = std::chrono::steady_clock::now();
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   if (results.size() != 1 || results[0].end != RecordingSaved) return std::fprintf(stderr, "not saved\n"), 1;
   std::printf("%llu frames written, %llu left out; the file is %llu bytes and decodes to %ld images\n",
               (unsigned long long)results[0].frames, (unsigned long long)DroppedRecordingFrames(),
-              (unsigned long long)ReadWholeFile(path).size(), CountGifImages(path));
-  if (!folder.empty()) RemoveScratchFolder(folder);
+              (unsigned long long)ReadFile(path).size(), CountGifImages(path));
+  if (!folder.empty()) RemoveTree(folder);
   return 0;
 }

@@ -78,16 +78,16 @@ static bool MeasureInputRun(const char* what, const std::vector<std::string>& ar
 }
 
 static int MeasureInputRecording(int seconds, bool wine) {
-  std::string folder = MakeScratchFolder();
+  std::string folder = MakeTempFolder("zuno-record");
   std::printf("%s, %d s each, a blit every tick, then idle:\n", wine ? "zuno.exe under Wine" : "zuno", seconds);
-  std::string light = ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_light_bench.s");
+  std::string light = ReadFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_light_bench.s");
   std::vector<std::string> recording = {"--record-input", HostPath(folder + "/run.txt")};
   bool measured = MeasureInputRun("without --record-input", {}, seconds, wine, light) &&
                   MeasureInputRun("with --record-input", recording, seconds, wine, light) &&
                   MeasureInputRun("idle, without", {}, seconds, wine, "") &&
                   MeasureInputRun("idle, with", recording, seconds, wine, "");
-  std::printf("the recording holds %zu bytes\n", ReadWholeFile(folder + "/run.txt").size());
-  RemoveScratchFolder(folder);
+  std::printf("the recording holds %zu bytes\n", ReadFile(folder + "/run.txt").size());
+  RemoveTree(folder);
   return measured ? 0 : 1;
 }
 
@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
     if (!wine) StopXServer();
     return status;
   }
-  std::string folder = MakeScratchFolder();
+  std::string folder = MakeTempFolder("zuno-record");
   ZunoRun run;
-  std::string program = ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_bench.s");
+  std::string program = ReadFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_bench.s");
   if (!StartZunoWithArguments(program, {"--captures", HostPath(folder)}, &run, wine ? 30000 : 10000))
     return std::fprintf(stderr, "zuno did not start: %s\n", ReadFile(run.errorPath).c_str()), 1;
   FocusWindow(run.window);
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   size_t saved = errors.find("zuno: saved ");
   std::printf("%s", saved == std::string::npos ? errors.c_str() : errors.substr(saved).c_str());
   StopZuno(&run);
-  RemoveScratchFolder(folder);
+  RemoveTree(folder);
   if (!wine) StopXServer();
   return 0;
 }

@@ -25,15 +25,15 @@ class CaptureWindowTest : public ZunoWindowTest {
     }
   }
   CaptureWindowTest() { startTimeoutMs = windowsHost ? 30000 : 10000; }
-  void SetUp() override { folder = MakeScratchFolder(); }
+  void SetUp() override { folder = MakeTempFolder("zuno-record"); }
   void TearDown() override {
     ZunoWindowTest::TearDown();
-    RemoveScratchFolder(folder);
+    RemoveTree(folder);
   }
 
   void StartWith(const char* program, std::vector<std::string> arguments = {}) {
     arguments.insert(arguments.begin(), {"--captures", HostPath(folder)});
-    ASSERT_TRUE(StartZunoWithArguments(ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/" + program),
+    ASSERT_TRUE(StartZunoWithArguments(ReadFile(std::string(RECORD_PROGRAMS_DIR) + "/" + program),
                                        arguments, &run, startTimeoutMs))
         << ReadFile(run.errorPath);
     FocusWindow(run.window);
@@ -118,7 +118,7 @@ TEST_F(CaptureWindowTest, F8SavesTheShownPictureAndTheGuestGetsTheKey) {
     ASSERT_TRUE(ReadPngPicture(folder + "/" + name, &png));
     ASSERT_TRUE(PictureToScreen(png, 4, &saved));
     EXPECT_EQ(saved, screen);
-    EXPECT_TRUE(ReadWholeFile(folder + "/" + name) == ReadWholeFile(runPng)) << "not zuno-run's bytes";
+    EXPECT_TRUE(ReadFile(folder + "/" + name) == ReadFile(runPng)) << "not zuno-run's bytes";
   }
 }
 
@@ -210,8 +210,8 @@ TEST_F(CaptureWindowTest, ClosingTheWindowFinishesTheRecording) {
 // A folder that cannot be made (a file stands in its path): F8 and F9 say so in the band and on
 // stderr, and the program runs on.
 TEST_F(CaptureWindowTest, AFolderThatCannotBeWrittenIsSaidAndTheProgramRunsOn) {
-  WriteTextFile(folder + "/file", "not a folder\n");
-  ASSERT_TRUE(StartZunoWithArguments(ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_counter.s"),
+  WriteFile(folder + "/file", "not a folder\n");
+  ASSERT_TRUE(StartZunoWithArguments(ReadFile(std::string(RECORD_PROGRAMS_DIR) + "/capture_counter.s"),
                                      {"--captures", HostPath(folder + "/file/pictures")}, &run, startTimeoutMs))
       << ReadFile(run.errorPath);
   FocusWindow(run.window);
@@ -267,7 +267,7 @@ TEST_F(CaptureWindowTest, AFullDiskEndsTheRecordingWithAValidFile) {
 }
 
 static std::string RecordProgram(const char* name) {
-  return ReadWholeFile(std::string(RECORD_PROGRAMS_DIR) + "/" + name);
+  return ReadFile(std::string(RECORD_PROGRAMS_DIR) + "/" + name);
 }
 
 // What the GIF at `path` shows, frame by frame, as Screens.
@@ -314,14 +314,14 @@ TEST_F(CaptureWindowTest, ARecordedRunPlaysBackToTheSameFrames) {
   RequestClose(run.window);
   ASSERT_EQ(WaitForExit(&run, 20000), 0) << ReadFile(run.errorPath);
 
-  std::string text = ReadWholeFile(script);
+  std::string text = ReadFile(script);
   EXPECT_NE(text.find("\nload run.1.s\n"), std::string::npos) << text.substr(0, 400);
   EXPECT_NE(text.find("\nload run.3.s\n"), std::string::npos);
   EXPECT_NE(text.find("\n# stopped: "), std::string::npos) << "the fault, as a comment";
   for (const char* line : {"\nmove ", "\ndown left\n", "\nup right\n", "\nwheel 120\n", "\nwheel -120\n",
                            "\nkeydown 66\n", "\nkeyup 16\n", "\ntick ", "\nblit ", "\nend "})
     EXPECT_NE(text.find(line), std::string::npos) << line;
-  EXPECT_EQ(ReadWholeFile(folder + "/run.2.s"), RecordProgram("replay_b.s"));
+  EXPECT_EQ(ReadFile(folder + "/run.2.s"), RecordProgram("replay_b.s"));
 
   std::string replayPath = folder + "/replay.gif";
   ToolResult result = RunTool({ZUNO_RUN_BINARY, "--input", script, "--gif", replayPath});

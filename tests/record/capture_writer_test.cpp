@@ -14,7 +14,7 @@
 static std::vector<uint8_t> Frame(int n) { return ScreenWith({n, 200 + n, 9000 - n}, uint8_t(0x11 * (n % 15 + 1))); }
 
 TEST(CaptureWriter, DoesTheQueuedWorkInOrderWithTheGifWritersBytes) {
-  std::string folder = MakeScratchFolder();
+  std::string folder = MakeTempFolder("zuno-record");
   std::string first = folder + "/first.gif", second = folder + "/second.gif", picture = folder + "/p.png";
   const uint32_t clocks[] = {1000, 1031, 1060, 1095, 1120, 1121, 1150};  // 1121 replaces 1120
   ASSERT_TRUE(QueueRecordingStart(1, OpenNewFile(first.c_str()), first));
@@ -41,7 +41,7 @@ TEST(CaptureWriter, DoesTheQueuedWorkInOrderWithTheGifWritersBytes) {
   ASSERT_TRUE(BeginGif(direct.c_str(), RecordingScale, &error)) << error;
   for (int i = 0; i < 7; i++) AddGifFrame(Frame(i).data(), clocks[i]);
   ASSERT_TRUE(EndGif(1200, &error)) << error;
-  EXPECT_TRUE(ReadWholeFile(first) == ReadWholeFile(direct));
+  EXPECT_TRUE(ReadFile(first) == ReadFile(direct));
   GifFrames gif = ReadGifFrames(second);
   ASSERT_EQ(gif.error, "");
   ASSERT_EQ(gif.frames.size(), 3u);
@@ -52,14 +52,14 @@ TEST(CaptureWriter, DoesTheQueuedWorkInOrderWithTheGifWritersBytes) {
   }
   std::string png = folder + "/direct.png";
   ASSERT_TRUE(WriteScreenPng(png.c_str(), Frame(3).data(), DefaultPictureScale, &error)) << error;
-  EXPECT_TRUE(ReadWholeFile(picture) == ReadWholeFile(png));
-  RemoveScratchFolder(folder);
+  EXPECT_TRUE(ReadFile(picture) == ReadFile(png));
+  RemoveTree(folder);
 }
 
 // A GIF whose very start cannot be written (a file-size limit fails the write as a full disk
 // does) is reported, and leaves no file behind.
 TEST(CaptureWriter, ARecordingThatCannotStartLeavesNoFile) {
-  std::string folder = MakeScratchFolder(), path = folder + "/full.gif";
+  std::string folder = MakeTempFolder("zuno-record"), path = folder + "/full.gif";
   rlimit saved;
   getrlimit(RLIMIT_FSIZE, &saved);
   rlimit limit = saved;
@@ -82,5 +82,5 @@ TEST(CaptureWriter, ARecordingThatCannotStartLeavesNoFile) {
   EXPECT_EQ(results[0].error, "File too large");
   struct stat info;
   EXPECT_NE(stat(path.c_str(), &info), 0) << "a file of " << info.st_size << " bytes is left";
-  RemoveScratchFolder(folder);
+  RemoveTree(folder);
 }

@@ -1,9 +1,9 @@
 // The input script's parser, case by case from script_cases.txt.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
+#include "case_lines.h"
 #include "machine/events.h"
 #include "record/input_script.h"
 
@@ -40,12 +40,10 @@ static std::string Replace(std::string text, const std::string& from, const std:
 }
 
 TEST(InputScriptTest, CasesFromTheTable) {
-  std::ifstream cases(SCRIPT_CASES_FILE);
-  ASSERT_TRUE(cases) << SCRIPT_CASES_FILE;
-  std::string line;
   int count = 0;
-  for (int number = 1; std::getline(cases, line); number++) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const CaseLine& row : ReadCaseLines(SCRIPT_CASES_FILE)) {
+    const std::string& line = row.text;
+    int number = row.number;
     size_t arrow = line.find("=>");
     ASSERT_NE(arrow, std::string::npos) << "case file line " << number;
     std::string script = Replace(line.substr(0, arrow == 0 ? 0 : arrow - 1), " ; ", "\n");

@@ -1,74 +1,25 @@
 #include "picture_reading.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 #include "display/pixel_colours.h"
 #include "machine/guest_map.h"
-
-std::string MakeScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zuno-record-XXXXXX").string();
-  return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
-void RemoveScratchFolder(const std::string& folder) {
-  std::error_code ignored;
-  if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-}
-
-void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+#include "png_file.h"
 
 ToolResult RunTool(const std::vector<std::string>& argv) {
-  std::string folder = MakeScratchFolder();
-  std::string outPath = folder + "/out", errPath = folder + "/err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0), dup2(out, 1), dup2(err, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  ToolResult result;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  result.out = ReadWholeFile(outPath);
-  result.err = ReadWholeFile(errPath);
-  RemoveScratchFolder(folder);
-  return result;
+  return RunProgram(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), "", "", true);
 }
 
 bool ReadPngPicture(const std::string& path, RgbPicture* picture) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_BGRA;  // little-endian bytes of 0xAARRGGBB
-  picture->width = int(image.width), picture->height = int(image.height);
-  picture->rgb.assign(size_t(image.width) * image.height, 0);
-  bool read = png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr);
-  png_image_free(&image);
+  Image image;
+  if (!ReadPng(path, &image)) return false;
+  picture->width = image.width, picture->height = image.height;
+  picture->rgb = std::move(image.pixels);
   for (uint32_t& pixel : picture->rgb) pixel &= 0xFFFFFF;
-  return read;
+  return true;
 }
 
 static int ByteOfColour(uint32_t rgb) {

@@ -1,22 +1,18 @@
-// What the record tests need around the tools: running a program with its output captured,
-// scratch folders, and reading back the PNG and GIF files with libpng and giflib.
+// What the record tests need around the tools (tests/support besides): the tools run in this
+// environment, and the PNG and GIF files read back as pictures of pixel bytes.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct ToolResult {
-  int status = -1;  // exit status; -1 when it did not exit normally
-  std::string out, err;
-};
+#include "file_text.h"
+#include "run_program.h"
+#include "temp_folder.h"
 
-// Runs `argv` (argv[0] a path) and waits for it; standard input is /dev/null.
+using ToolResult = ProgramRun;
+
+// Runs `argv` (argv[0] a path) in this environment and waits for it; standard input is empty.
 ToolResult RunTool(const std::vector<std::string>& argv);
-
-std::string MakeScratchFolder();
-void RemoveScratchFolder(const std::string& folder);
-void WriteTextFile(const std::string& path, const std::string& text);
-std::string ReadWholeFile(const std::string& path);
 
 // Pixels as 0xRRGGBB, rows top to bottom.
 struct RgbPicture {

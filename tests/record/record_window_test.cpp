@@ -7,16 +7,16 @@
 #include "picture_reading.h"
 #include "window_harness.h"
 
-static std::string ProgramText(const std::string& path) { return ReadWholeFile(path); }
+static std::string ProgramText(const std::string& path) { return ReadFile(path); }
 
 class RecordWindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(StartXServer(1280, 800)) << "Xvfb did not start"; }
   static void TearDownTestSuite() { StopXServer(); }
-  void SetUp() override { folder = MakeScratchFolder(); }
+  void SetUp() override { folder = MakeTempFolder("zuno-record"); }
   void TearDown() override {
     StopZuno(&run);
-    RemoveScratchFolder(folder);
+    RemoveTree(folder);
   }
   ZunoRun run;
   std::string folder;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "case_lines.h"
 #include "loader/example_program.h"
 #include "picture_reading.h"
 
@@ -18,8 +19,8 @@ static std::string Program(const std::string& name) {
 
 class ZunoRunTest : public testing::Test {
  protected:
-  void SetUp() override { folder = MakeScratchFolder(); }
-  void TearDown() override { RemoveScratchFolder(folder); }
+  void SetUp() override { folder = MakeTempFolder("zuno-record"); }
+  void TearDown() override { RemoveTree(folder); }
 
   ToolResult Run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), ZUNO_RUN_BINARY);
@@ -72,8 +73,8 @@ TEST_F(ZunoRunTest, GifHasAFrameForEachBlitShownForTheSimulatedTime) {
 TEST_F(ZunoRunTest, InputScriptDrivesTheExampleProgram) {
   std::string programPath = folder + "/kelp.s", scriptPath = folder + "/input.txt";
   std::string pngPath = folder + "/painted.png";
-  WriteTextFile(programPath, ExampleProgram);
-  WriteTextFile(scriptPath,
+  WriteFile(programPath, ExampleProgram);
+  WriteFile(scriptPath,
                 "# a short stroke, then a move with the button up\n"
                 "1 move 10 10\n1 down left\n2 move 11 10\n3 move 12 11\n4 up left\n5 move 20 20\n");
   ToolResult result = Run({"--ticks", "8", "--input", scriptPath, "--png", pngPath, programPath});
@@ -139,16 +140,15 @@ TEST_F(ZunoRunTest, WithoutPictureFilesItSaysSoAndStillChecksTheProgram) {
 // The fault report's first line is FILE:LINE:COLUMN: error: ..., as a compiler's, with the hint
 // for a program that ran off its end.
 TEST_F(ZunoRunTest, FaultReportsStartWithTheLineEditorsRead) {
-  std::istringstream cases(ReadWholeFile(FAULT_LINES_FILE));
-  std::string row;
   int checked = 0;
-  while (std::getline(cases, row)) {
+  for (const CaseLine& line : ReadCaseLines(FAULT_LINES_FILE)) {
+    const std::string& row = line.text;
     size_t arrow = row.find(" => ");
-    if (row.empty() || row[0] == '#' || arrow == std::string::npos) continue;
+    if (arrow == std::string::npos) continue;
     std::string source = row.substr(0, arrow), expected = row.substr(arrow + 4);
     for (size_t at; (at = source.find("\\n")) != std::string::npos;) source.replace(at, 2, "\n");
     std::string path = folder + "/kelp.s";
-    WriteTextFile(path, source + "\n");
+    WriteFile(path, source + "\n");
     expected.replace(expected.find("FILE"), 4, path);
     ToolResult result = Run({"--ticks", "2", "--png", folder + "/last.png", path});
     EXPECT_EQ(result.status, 3) << row << "\n" << result.err;
@@ -165,7 +165,7 @@ TEST_F(ZunoRunTest, VimGoesToTheFaultingLine) {
   GTEST_SKIP() << "vim is not installed";
 #else
   std::string path = folder + "/kelp.s", found = folder + "/found.txt";
-  WriteTextFile(path, "cmp ecx, 1\njne Done\n  mov byte [0], 1\nDone: ret\n");
+  WriteFile(path, "cmp ecx, 1\njne Done\n  mov byte [0], 1\nDone: ret\n");
   std::string makeprg = std::string(ZUNO_RUN_BINARY) + " --ticks 2 %";
   ToolResult vim = RunTool({VIM_PROGRAM, "-u", "NONE", "-i", "NONE", "-N", "-es", "-c",
                             "let &makeprg = '" + makeprg + "'", "-c", "silent make", "-c",
@@ -174,7 +174,7 @@ TEST_F(ZunoRunTest, VimGoesToTheFaultingLine) {
                                 found + "')",
                             "-c", "qa!", path});
   EXPECT_EQ(vim.status, 0) << vim.err;
-  EXPECT_EQ(ReadWholeFile(found), path + ":3:3:  error: SIGSEGV writing 0x0 (in EventTick)\n");
+  EXPECT_EQ(ReadFile(found), path + ":3:3:  error: SIGSEGV writing 0x0 (in EventTick)\n");
 #endif
 }
 
@@ -199,12 +199,12 @@ TEST_F(ZunoRunTest, ARecordedRunPlaysBackAsRecorded) {
 TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
   std::string badProgram = folder + "/bad.s", badScript = folder + "/bad.txt";
   std::string gifPath = folder + "/never.gif";
-  WriteTextFile(badProgram, "mov eax, 1\nfrobnicate eax\n");
-  WriteTextFile(badScript, "1 move 3 4\n\n2 press left\n");
-  WriteTextFile(gifPath, "an earlier picture");
+  WriteFile(badProgram, "mov eax, 1\nfrobnicate eax\n");
+  WriteFile(badScript, "1 move 3 4\n\n2 press left\n");
+  WriteFile(gifPath, "an earlier picture");
   std::string recorded = folder + "/recorded.txt", badRecorded = folder + "/bad-recorded.txt";
-  WriteTextFile(recorded, "# zuno input recording\nload recorded.1.s\ntick 30 30\n");
-  WriteTextFile(badRecorded, "load recorded.1.s\npress left\n");
+  WriteFile(recorded, "# zuno input recording\nload recorded.1.s\ntick 30 30\n");
+  WriteFile(badRecorded, "load recorded.1.s\npress left\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -232,7 +232,7 @@ TEST_F(ZunoRunTest, BadInputIsReportedWithItsPlace) {
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << result.err;
   }
-  EXPECT_EQ(ReadWholeFile(gifPath), "an earlier picture") << "a program that did not assemble touched the GIF";
+  EXPECT_EQ(ReadFile(gifPath), "an earlier picture") << "a program that did not assemble touched the GIF";
   EXPECT_EQ(Run({"--help"}).out.rfind("Usage: zuno-run [OPTIONS] [--] FILE\n", 0), 0u);
   EXPECT_EQ(Run({"-h"}).out, Run({"--help"}).out);
   EXPECT_EQ(Run({"--version"}).out.rfind("zuno-run (ZUNO) ", 0), 0u);
@@ -245,10 +245,10 @@ TEST_F(ZunoRunTest, InputsAndOutputsAreCheckedBeforeTheRun) {
   const std::string program = Program("every_third_tick.s");
   const std::string png = folder + "/run.png", gif = folder + "/run.gif";
   const std::string missingFolder = folder + "/no/such";
-  WriteTextFile(folder + "/old.png", "an earlier picture");
+  WriteFile(folder + "/old.png", "an earlier picture");
   symlink((folder + "/old.png").c_str(), (folder + "/link.gif").c_str());
   std::string tooLong(9000, ';');
-  WriteTextFile(folder + "/long.s", tooLong);
+  WriteFile(folder + "/long.s", tooLong);
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -283,22 +283,22 @@ TEST_F(ZunoRunTest, InputsAndOutputsAreCheckedBeforeTheRun) {
     EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << result.err;
     EXPECT_NE(access(png.c_str(), F_OK), 0) << "left " << png << " behind";
     EXPECT_NE(access(gif.c_str(), F_OK), 0) << "left " << gif << " behind";
-    EXPECT_EQ(ReadWholeFile(folder + "/old.png"), "an earlier picture");
+    EXPECT_EQ(ReadFile(folder + "/old.png"), "an earlier picture");
   }
   // And the same outputs, each its own file, are written.
   EXPECT_EQ(Run({"--png", png, "--gif", gif, program}).status, 0);
-  EXPECT_EQ(ReadWholeFile(png).rfind("\x89PNG", 0), 0u);
-  EXPECT_EQ(ReadWholeFile(gif).rfind("GIF89a", 0), 0u);
+  EXPECT_EQ(ReadFile(png).rfind("\x89PNG", 0), 0u);
+  EXPECT_EQ(ReadFile(gif).rfind("GIF89a", 0), 0u);
 }
 
 // A byte-order mark at the start of the program or the script changes nothing in the run.
 TEST_F(ZunoRunTest, AByteOrderMarkChangesNothing) {
   const std::string bom = "\xEF\xBB\xBF";
-  std::string text = ReadWholeFile(Program("every_third_tick.s"));
-  WriteTextFile(folder + "/plain.s", text);
-  WriteTextFile(folder + "/marked.s", bom + text);
-  WriteTextFile(folder + "/plain.txt", "1 move 3 4\n2 down left\n");
-  WriteTextFile(folder + "/marked.txt", bom + "1 move 3 4\n2 down left\n");
+  std::string text = ReadFile(Program("every_third_tick.s"));
+  WriteFile(folder + "/plain.s", text);
+  WriteFile(folder + "/marked.s", bom + text);
+  WriteFile(folder + "/plain.txt", "1 move 3 4\n2 down left\n");
+  WriteFile(folder + "/marked.txt", bom + "1 move 3 4\n2 down left\n");
   ToolResult plain = Run({"--ticks", "10", "--input", folder + "/plain.txt", "--png", folder + "/plain.png",
                           folder + "/plain.s"});
   ToolResult marked = Run({"--ticks", "10", "--input", folder + "/marked.txt", "--png",
@@ -307,7 +307,7 @@ TEST_F(ZunoRunTest, AByteOrderMarkChangesNothing) {
   EXPECT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(marked.out, plain.out);
   EXPECT_EQ(marked.err, plain.err);
-  EXPECT_EQ(ReadWholeFile(folder + "/marked.png"), ReadWholeFile(folder + "/plain.png"));
+  EXPECT_EQ(ReadFile(folder + "/marked.png"), ReadFile(folder + "/plain.png"));
 }
 
 // Started with standard input, output or error closed, the tool opens its files on other
@@ -334,9 +334,9 @@ TEST_F(ZunoRunTest, ClosedStandardStreamsNeverReceiveTheLogOrThePictures) {
 // refused before anything is written, and the file stays as it was.
 TEST_F(ZunoRunTest, AnOutputOverAnInputIsRefused) {
   std::string program = folder + "/prog.s", link = folder + "/link.s", script = folder + "/s.txt";
-  std::string programText = ReadWholeFile(Program("every_third_tick.s")), scriptText = "1 move 3 4\n";
-  WriteTextFile(program, programText);
-  WriteTextFile(script, scriptText);
+  std::string programText = ReadFile(Program("every_third_tick.s")), scriptText = "1 move 3 4\n";
+  WriteFile(program, programText);
+  WriteFile(script, scriptText);
   ASSERT_EQ(::link(program.c_str(), link.c_str()), 0);
   struct Case {
     std::vector<std::string> arguments;
@@ -353,8 +353,8 @@ TEST_F(ZunoRunTest, AnOutputOverAnInputIsRefused) {
     ToolResult result = Run(c.arguments);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err.substr(0, c.errStart.size()), c.errStart) << result.err;
-    EXPECT_EQ(ReadWholeFile(program), programText);
-    EXPECT_EQ(ReadWholeFile(script), scriptText);
+    EXPECT_EQ(ReadFile(program), programText);
+    EXPECT_EQ(ReadFile(script), scriptText);
   }
 }
 
@@ -368,9 +368,9 @@ TEST_F(ZunoRunTest, ShortAddressSpaceEndsWithTheFatalMessage) {
     std::string command = "ulimit -v " + std::to_string(limitKb) + " && exec '" + ZUNO_RUN_BINARY +
                           "' --ticks 2 '" + Program("every_third_tick.s") + "' > /dev/null 2> '" + errors + "'";
     int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << ReadWholeFile(errors);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << ReadFile(errors);
     if (WEXITSTATUS(status) == 0) continue;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << ReadWholeFile(errors);
-    EXPECT_EQ(ReadWholeFile(errors).rfind("Fatal error: ", 0), 0u) << ReadWholeFile(errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << ReadFile(errors);
+    EXPECT_EQ(ReadFile(errors).rfind("Fatal error: ", 0), 0u) << ReadFile(errors);
   }
 }

@@ -6,16 +6,14 @@
 #include <sddl.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "case_lines.h"
 #include "loader/program_trust.h"
 #include "platform/files.h"
 #include "platform/windows/file_access_win32.h"
 #include "platform/windows/text_win32.h"
-#include "temp_folder.h"
-#include "test_folder.h"
+#include "file_steps.h"
 
 namespace {
 
@@ -25,13 +23,6 @@ std::string Replaced(std::string text) {
   for (auto [mark, sid] : {std::pair{"YOU", you}, std::pair{"BOB", bob}})
     for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 3, sid);
   return text;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream split(line);
-  for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
-  return fields;
 }
 
 struct Descriptor {
@@ -50,14 +41,13 @@ struct Sid {
 };
 
 TEST(WindowsTrust, OwnerAndAccessListOfTheFileAndItsFolderDecide) {
-  std::ifstream table(TRUST_SDDL_CASES_FILE);
   Sid user(you);
   ASSERT_NE(user.bytes, nullptr);
   int rows = 0;
-  for (std::string line; std::getline(table, line);) {
-    if (line.empty() || line[0] == '#') continue;
+  for (const CaseLine& row : ReadCaseLines(TRUST_SDDL_CASES_FILE)) {
+    const std::string& line = row.text;
     SCOPED_TRACE(line);
-    std::vector<std::string> fields = Fields(line);
+    std::vector<std::string> fields = SplitFields(line, '|');
     ASSERT_EQ(fields.size(), 3u);
     bool folder = fields[0] == "folder";
     Descriptor descriptor(Replaced(fields[1]));

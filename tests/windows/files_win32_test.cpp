@@ -11,8 +11,7 @@
 #include "platform/files.h"
 #include "platform/windows/path_root_win32.h"
 #include "platform/windows/text_win32.h"
-#include "temp_folder.h"
-#include "test_folder.h"
+#include "file_steps.h"
 
 namespace {
 

@@ -5,17 +5,7 @@
 #include <filesystem>
 
 #include "host_process.h"
-#include "temp_folder.h"
-
-HostProcess PrepareHost() {
-  HostProcess host;
-  host.root = MakeTempFolder();
-  host.dataHome = host.root + "/data";
-  host.folder = host.dataHome + "/zuno";
-  host.file = host.folder + "/kelp.s";
-  CreateDirectoryW(std::filesystem::path(host.root + "/log").wstring().c_str(), nullptr);
-  return host;
-}
+#include "file_steps.h"
 
 static HANDLE OpenLog(const std::string& path) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};

@@ -105,12 +105,14 @@ static void Start(Child* child, const std::wstring& commandLine) {
   std::thread(ReadLines, child).detach();
 }
 
-// The time of the first line that `match` accepts, dropping it and those before; false after 10 s.
-static bool Take(Child* child, const std::function<bool(const std::string&)>& match, Clock::time_point* when) {
+// The time of the first line since `since` that `match` accepts, dropping it and those before;
+// false after 10 s. A line from before is left over from an earlier save (a second load of it).
+static bool Take(Child* child, const std::function<bool(const std::string&)>& match, Clock::time_point* when,
+                 Clock::time_point since = {}) {
   std::unique_lock<std::mutex> hold(child->lock);
   auto found = [&] {
     for (size_t i = 0; i < child->lines.size(); i++) {
-      if (!match(child->lines[i].second)) continue;
+      if (child->lines[i].first < since || !match(child->lines[i].second)) continue;
       *when = child->lines[i].first;
       child->lines.erase(child->lines.begin(), child->lines.begin() + (long)i + 1);
       return true;
@@ -184,11 +186,12 @@ static double Percentile(std::vector<double> values, double share) {
 static bool Measure(Child* zuno, Child* bare, const fs::path& folder, const Style& style, size_t size,
                     const char* after, const std::string texts[2], const std::string& before, int saves) {
   std::vector<double> tookBare, tookZuno;
-  Clock::time_point seen, loaded;
+  Clock::time_point seen, loaded, seen2;
   for (int i = 0; i < saves; i++) {
     if (!before.empty()) {
+      auto saved = Clock::now();
       SaveInPlace(folder, before);
-      if (!Take(zuno, IsResult, &loaded) || !Take(zuno, IsWaiting, &loaded)) return false;
+      if (!Take(zuno, IsResult, &loaded, saved) || !Take(zuno, IsWaiting, &loaded, saved)) return false;
       Sleep(40);  // a tick or more: the good program has proven itself
     }
     const std::string& text = texts[i % 2];
@@ -197,7 +200,8 @@ static bool Measure(Child* zuno, Child* bare, const fs::path& folder, const Styl
     Drop(bare);
     auto start = Clock::now();
     style.save(folder, text);
-    if (!Take(bare, IsChange, &seen) || !Take(zuno, IsResult, &loaded) || !Take(zuno, IsWaiting, &loaded))
+    if (!Take(bare, IsChange, &seen, start) || !Take(zuno, IsResult, &loaded, start) ||
+        !Take(zuno, IsWaiting, &seen2, start))
       return false;
     tookBare.push_back(std::chrono::duration<double, std::milli>(seen - start).count());
     tookZuno.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());

@@ -1,7 +1,8 @@
 // The program file's watch over inotify. The path is resolved by hand, one component at a time,
 // and every folder that holds something the resolution depends on is watched for that one name:
-// each symbolic link on the way, the file itself, or the first component that is missing. Any
-// change to one of those names, or to a watched folder itself, resolves the path again.
+// each folder and symbolic link on the way, the file itself, or the first component that is
+// missing. Any change to one of those names, or to a watched folder itself, resolves the path
+// again: the watch follows the path, not a folder moved away from it.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -18,7 +19,7 @@
 
 #include "platform/folder_watch.h"
 
-enum PointKind { PointFile, PointLink, PointMissing };
+enum PointKind { PointFile, PointLink, PointMissing, PointFolder };
 
 // A name in a folder that the resolution of the path depends on.
 struct WatchPoint {
@@ -139,6 +140,7 @@ static Resolution Resolve() {
       EndAtMissing(&result, folder, name, false);
       return result;
     }
+    result.points.push_back({-1, folder, name, PointFolder});
     folder = path;
   }
   result.folderPresent = true;  // a path that ends in ".." names no file
@@ -161,10 +163,13 @@ static bool IsWatchInUse(int watch, const std::vector<WatchPoint>& points) {
   return false;
 }
 
-// Watches the folders of `points`; false with errno set when one cannot be watched.
+// Watches the folders of `points`; false with errno set when one cannot be watched. A folder on
+// the way that may not be read (a home folder's parent of mode 0711) goes unwatched: only its
+// renaming is missed.
 static bool AddWatches(std::vector<WatchPoint>* points) {
   for (WatchPoint& point : *points) {
     point.watch = inotify_add_watch(watchQueue, point.folder.c_str(), WatchMask);
+    if (point.watch < 0 && point.kind == PointFolder && errno == EACCES) continue;
     if (point.watch < 0) return false;
     if (std::find(activeWatches.begin(), activeWatches.end(), point.watch) == activeWatches.end())
       activeWatches.push_back(point.watch);
@@ -253,7 +258,7 @@ static void TakeEvent(const inotify_event& event) {
   const WatchPoint* point = PointOf(event);
   if (!point) return;
   // A folder that returns may still be filling: only a name of the path itself is news at once.
-  bool ownName = point->kind != PointMissing;
+  bool ownName = point->kind == PointFile || point->kind == PointLink;
   bool file = point->kind == PointFile;
   if (event.mask & IN_MOVED_TO) return Rearm(ownName ? ProgramReplaced : ProgramWritten, ownName);
   if (event.mask & NameMovedMask) return Rearm(ProgramWritten, ownName);

@@ -1,8 +1,9 @@
-// The program file's watch over ReadDirectoryChangesW. Two folders are watched, each for one name:
-// the folder that should hold the file, for the file's name, and that folder's parent, for the
-// folder's name. When the folder is missing, its deepest existing ancestor is watched for the
-// next name on the way instead, and that ancestor's parent for the ancestor's name. Any change to
-// one of the folder names resolves the path again.
+// The program file's watch over ReadDirectoryChangesW. Each folder on the way is watched for one
+// name: the folder that should hold the file, for the file's name, and every folder above it, for
+// the name of the next one on the way. When the folder is missing, its deepest existing ancestor
+// is watched for the next name on the way instead, and the folders above as before. Any change to
+// one of the folder names resolves the path again: the watch follows the path, not a folder that
+// was moved away from it (a handle to a folder follows the folder).
 #include <windows.h>
 
 #include <algorithm>
@@ -54,7 +55,9 @@ constexpr DWORD NameFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_D
 
 static std::wstring watchedPath;  // full, with backslashes
 static Resolution current;
-static DirectoryWatch watches[2];  // the folder (or ancestor), then its parent
+// The folder (or ancestor), then its parent, and so on up to the root (or as far as these go).
+constexpr int MaxWatches = 24;
+static DirectoryWatch watches[MaxWatches];
 static std::deque<PendingEvent> pendingEvents;
 static std::string lostReason;
 using Clock = std::chrono::steady_clock;
@@ -185,9 +188,13 @@ static bool AddWatches(const Resolution& resolution) {
   if (!StartWatch(&watches[0], resolution.folder, resolution.name,
                   resolution.folderPresent ? RoleFile : RoleMissing))
     return false;
-  std::wstring parent, name;
-  if (SplitLast(resolution.folder, &parent, &name)) return StartWatch(&watches[1], parent, name, RoleFolder);
-  StopWatch(&watches[1]);  // a root has no parent
+  // The parent must be watched; a folder further up that cannot be (no right to list it) only
+  // leaves its renaming unseen.
+  std::wstring folder = resolution.folder, parent, name;
+  int next = 1;
+  for (; next < MaxWatches && SplitLast(folder, &parent, &name); next++, folder = parent)
+    if (!StartWatch(&watches[next], parent, name, RoleFolder) && next == 1) return false;
+  for (; next < MaxWatches; next++) StopWatch(&watches[next]);  // a root has no parent
   return true;
 }
 
@@ -452,8 +459,8 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
     }
     StartDueReads();
     if (!pendingEvents.empty()) continue;
-    HANDLE waitOn[2];
-    DirectoryWatch* of[2];
+    HANDLE waitOn[MaxWatches];
+    DirectoryWatch* of[MaxWatches];
     DWORD count = 0;
     for (DirectoryWatch& watch : watches)
       if (watch.reading) {

@@ -8,9 +8,9 @@
 #include "loader/load_program.h"
 #include "loader/program_file.h"
 #include "loader/program_trust.h"
-#include "machine/window_notice.h"
 #include "platform/log_queue.h"
 #include "platform/process.h"
+#include "programs/notice_option.h"
 #include "programs/zuno_start.h"
 #include "record/capture_options.h"
 

@@ -5,11 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "file_text.h"
 #include "temp_folder.h"
 
 ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& arguments,
-                      const std::string& input, const std::string& outPath) {
-  std::string folder = MakeTempFolder();
+                      const std::string& input, const std::string& outPath, bool keepEnvironment) {
+  std::string folder = MakeTempFolder("zuno-run");
   std::string capturePath = folder + "/out", errPath = folder + "/err";
   const std::string& stdoutPath = outPath.empty() ? capturePath : outPath;
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
@@ -24,8 +25,8 @@ ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& a
     close(pipeFds[1]);
     dup2(open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-    char* noEnvironment[] = {nullptr};  // in particular no DISPLAY
-    execve(path.c_str(), argv.data(), noEnvironment);
+    char* noEnvironment[] = {nullptr};
+    execve(path.c_str(), argv.data(), keepEnvironment ? environ : noEnvironment);
     _exit(127);
   }
   close(pipeFds[0]);

@@ -10,6 +10,8 @@ struct ProgramRun {
 };
 
 // Standard input is a pipe that carries `input` and then ends. Standard output goes to
-// `outPath` when one is given (run.out then stays empty), else into run.out.
+// `outPath` when one is given (run.out then stays empty), else into run.out. The program gets no
+// environment (in particular no DISPLAY) unless `keepEnvironment`.
 ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& arguments,
-                      const std::string& input = "", const std::string& outPath = "");
+                      const std::string& input = "", const std::string& outPath = "",
+                      bool keepEnvironment = false);

@@ -1,13 +1,10 @@
-// Real temporary folders and small file helpers for the loader tests.
+// The loader tests' steps on files beyond writing and reading them whole (tests/support).
 #pragma once
 #include <string>
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it by RemoveTree.
-std::string MakeTempFolder();
-void RemoveTree(const std::string& path);
+#include "file_text.h"
+#include "temp_folder.h"
 
-void WriteFile(const std::string& path, const std::string& text);
-std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 unsigned ModeOf(const std::string& path);  // permission bits
 // Renames `from` to `to`, replacing a file there, as editors that save by rename do; false when
