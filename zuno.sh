@@ -6,6 +6,9 @@
 #                 the Windows build's under Wine as well
 # ./zuno.sh windows  installs what is missing and cross-builds build-windows/zuno.exe, zuno-as.exe
 #                    and zuno-run.exe
+# ./zuno.sh fuzz [SECONDS]  installs what is missing (clang, its sanitizers and libFuzzer), builds
+#                 the harnesses of tests/fuzz with the sanitizers into build-fuzz and runs each for
+#                 SECONDS (default 180), then prints its executions, coverage and findings
 set -eu
 caller_dir=$PWD
 cd "$(dirname "$0")"
@@ -29,6 +32,10 @@ if [ "$mode" = test ]; then
   packages="$packages vim lintian"
 elif [ "$mode" = windows ]; then
   packages="$packages $windows_packages"
+elif [ "$mode" = fuzz ]; then
+  # clang-14 with its sanitizer and libFuzzer runtimes, llvm's symbolizer for the reports'
+  # stacks; dpkg-dev unpacks asmjit's source, which the fuzz build compiles with the sanitizers.
+  packages="$packages clang-14 libclang-rt-14-dev llvm-14 dpkg-dev python3"
 fi
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -110,8 +117,15 @@ case "$mode" in
     tests/windows/run_under_wine.sh build-test-windows ctest --output-on-failure -j "$jobs" --timeout 600 || status=1
     exit $status
     ;;
+  fuzz)
+    asmjit_source=$(cmake/fetch_debian_sources.sh build-fuzz/debian-sources libasmjit-dev)
+    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+          -DCMAKE_CXX_COMPILER=clang++-14 -DZUNO_TESTS=OFF -DZUNO_FUZZ=ON -DZUNO_ASMJIT_SOURCE="$asmjit_source"
+    cmake --build build-fuzz -j "$jobs" --target assembler_fuzz reload_text_fuzz input_script_fuzz options_fuzz
+    exec tests/fuzz/run_fuzzers.sh build-fuzz "${2:-180}"
+    ;;
   *)
-    echo "usage: $0 run [FILE] | build [DIR] | test | windows" >&2
+    echo "usage: $0 run [FILE] | build [DIR] | test | windows | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

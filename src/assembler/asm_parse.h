@@ -77,6 +77,10 @@ bool LabelExists(ParseState& state, const Token& name);
 // `refusedAnyway`, asmjit refused the binding: the first memory use of the label is named).
 asmjit::Error CheckLabelReach(ParseState& state, const InstructionParts& parts, const Token& start, uint64_t end);
 asmjit::Error CheckPendingReach(ParseState& state, uint32_t labelId, uint64_t offset, bool refusedAnyway = false);
+// Before instruction `id` is emitted: a memory operand with a label base whose address lies
+// 2 GiB or more behind the instruction is refused here, since asmjit's 32-bit arithmetic for
+// its displacement would overflow on the way to the same refusal.
+asmjit::Error CheckBoundLabelReach(ParseState& state, asmjit::InstId id, InstructionParts& parts, const Token& start);
 // Marks a use of `label` at `at`, for the report of labels that are never defined.
 void NoteLabelUse(ParseState& state, const asmjit::Label& label, const char* at);
 // InvalidLabel for the first label used but never bound, else kErrorOk.

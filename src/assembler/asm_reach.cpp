@@ -1,6 +1,7 @@
 // Whether a memory operand with a label base reaches its address: rip-relative, its 32-bit
 // displacement spans 2 GiB around the instruction, and asmjit adds the label's distance to the
 // written displacement without a check.
+#include <cstring>
 #include <limits>
 
 #include "assembler/asm_explain.h"
@@ -18,7 +19,10 @@ bool Reaches(uint64_t target, int64_t displacement, uint64_t end) {
 Error RefuseReach(ParseState& state, const char* statement, const char* operand) {
   Token at{statement, 1, TokenKind::Name, false};
   Fail(state, kErrorInvalidDisplacement, at, "in instruction");
-  std::string text = OperandText(operand);
+  // The address inside the brackets, past a size before them ("dword [a-8]").
+  const char* bracket = operand;
+  while (*bracket && !std::strchr("[,;\n", *bracket)) bracket++;
+  std::string text = OperandText(*bracket == '[' ? bracket : operand);
   if (text.size() >= 2 && text.front() == '[') text = text.substr(1, text.size() - 2);
   state.failureNote = "the address " + text + " is more than 2 GiB from this instruction";
   return kErrorInvalidDisplacement;
@@ -53,5 +57,46 @@ Error CheckPendingReach(ParseState& state, uint32_t labelId, uint64_t offset, bo
     if (reach.labelId == labelId && refusedAnyway &&
         (!Reaches(offset, reach.displacement - 16, reach.end) || !Reaches(offset, reach.displacement + 16, reach.end)))
       return RefuseReach(state, reach.statement, reach.operand);
+  return kErrorOk;
+}
+
+// Near the edge the instruction decides, by the bytes that follow the displacement field (its
+// immediate) and, for a bound label, its length: a trial emission with a plain rip-relative
+// operand of the same size gives both, and is taken back. asmjit subtracts those bytes from the
+// displacement first; where that passes -2 GiB the address cannot be reached, and asmjit would
+// refuse it only later, after the overflow.
+Error CheckBoundLabelReach(ParseState& state, InstId id, InstructionParts& parts, const Token& start) {
+  constexpr int64_t longestInstruction = 15;
+  constexpr uint32_t marker = 0x5A5A5A5A;
+  constexpr int64_t lowest = std::numeric_limits<int32_t>::min();
+  x86::Assembler& assembler = *state.assembler;
+  uint64_t here = assembler.offset();
+  for (uint32_t i = 0; i < parts.count; i++) {
+    if (!parts.operands[i].isMem() || !parts.operands[i].as<x86::Mem>().hasBaseLabel()) continue;
+    const x86::Mem memory = parts.operands[i].as<x86::Mem>();
+    LabelEntry* label = state.code->labelEntry(memory.baseId());
+    if (!label) continue;
+    bool bound = label->isBound();
+    int64_t back = memory.offset() + (bound ? int64_t(label->offset()) - int64_t(here) : 0);
+    if (back - longestInstruction >= lowest) continue;
+    x86::Mem probe = memory;
+    probe.setBase(x86::rip);
+    probe.setOffset(marker);
+    parts.operands[i] = probe;
+    assembler.setInstOptions(parts.options);
+    if (parts.extraReg.isReg()) assembler.setExtraReg(parts.extraReg);
+    Error error = assembler.emitOpArray(id, parts.operands, parts.count);
+    parts.operands[i] = memory;
+    const uint8_t* bytes = assembler.bufferData() + here;
+    uint64_t length = assembler.offset() - here;
+    assembler.setOffset(size_t(here));
+    if (error) continue;  // the emission proper reports it
+    uint64_t field = 0;
+    while (field + 4 <= length && std::memcmp(bytes + field, &marker, 4)) field++;
+    if (field + 4 > length) continue;
+    int64_t after = int64_t(length - field);  // the field and the immediate
+    bool reaches = bound ? Reaches(label->offset(), memory.offset(), here + length) : memory.offset() - after >= lowest;
+    if (!reaches) return RefuseReach(state, start.text, i < parts.sourceCount ? parts.operandAt[i] : start.text);
+  }
   return kErrorOk;
 }

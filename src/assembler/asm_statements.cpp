@@ -135,6 +135,7 @@ Error Emit(ParseState& state, InstId id, InstructionParts& parts, const Token& s
   BaseInst inst(id, parts.options, parts.extraReg);
   error = InstAPI::validate(Arch::kX64, inst, parts.operands, parts.count);
   if (!error) {
+    if (Error refused = CheckBoundLabelReach(state, id, parts, start)) return refused;  // said why
     x86::Assembler& assembler = *state.assembler;
     assembler.setInstOptions(parts.options);
     if (parts.extraReg.isReg()) assembler.setExtraReg(parts.extraReg);

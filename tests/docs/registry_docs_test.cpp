@@ -1,5 +1,6 @@
-// The guide's tables of events and host calls, and its input script's words, say what the
-// host's lists say: a new entry in either list shows here until the guide has it too.
+// The guide's tables of events and host calls, and the input script's words in the guide and
+// zuno-run's manual, say what the host's lists say: a new entry in either list shows here until
+// the documentation has it too.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -27,7 +28,7 @@ static std::string Constant(const std::string& value) { return value == "Argumen
 #define ZUNO_EVENT_ROW(Name, code, value, ...) std::to_string(code) + " " #Name " " + Constant(#value),
 #define ZUNO_EVENT_WORD(Name, code, value, hook, word, ...) #word,
 
-TEST(RegistryDocs, TheGuidesEventTableAndScriptWordsFollowTheEventList) {
+TEST(RegistryDocs, TheDocumentedEventsAndScriptWordsFollowTheEventList) {
   std::set<std::string> listed = {ZUNO_EVENTS(ZUNO_EVENT_ROW)};
   std::vector<std::string> listedWords;
   for (const char* word : {ZUNO_EVENTS(ZUNO_EVENT_WORD)})
@@ -55,6 +56,15 @@ TEST(RegistryDocs, TheGuidesEventTableAndScriptWordsFollowTheEventList) {
   }
   EXPECT_EQ(documented, listed) << "docs/guest.md's table of events against machine/event_list.h";
   EXPECT_EQ(documentedWords, listedWords) << "docs/guest.md's input script words";
+
+  std::vector<std::string> manualWords;
+  std::istringstream manual(ReadFile(std::string(ZUNO_SOURCE_DIR) + "/man/zuno-run.1"));
+  const std::regex manualLine(R"(^\.IB TICK " (\w+) ")");
+  for (std::string line; std::getline(manual, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, manualLine)) manualWords.push_back(match[1]);
+  }
+  EXPECT_EQ(manualWords, listedWords) << "man/zuno-run.1's input script words";
 }
 
 #define ZUNO_HOST_CALL_ROW(Name, field, offset, function) {field##Address, #field "Address " #Name},

@@ -34,6 +34,7 @@ TEST(ZunoAs, InvocationsGiveTheirOutputAndStatus) {
   const std::string bom = "\xEF\xBB\xBF";
   const std::string marked = bom + "nop\nret\n";
   const Case cases[] = {
+      {{"--quiet", "FILE"}, exampleText, sizeof exampleText - 1, 0, "size = 100\n", ""},
       {{"FILE"}, "nop\nret\n", 8, 0, sep + "nop\nret\n\n" + sep + "size = 2\n", ""},
       {{"--quiet", "FILE"}, "nop\nret\n", 8, 0, "size = 2\n", ""},
       {{"--hex", "FILE"}, "nop\nret\n", 8, 0, sep + "nop\nret\n\n" + sep + "size = 2\nhex = 90c3\n", ""},
@@ -111,15 +112,6 @@ TEST(ZunoAs, OutputThatCannotBeWrittenIsAFailure) {
               std::string::npos)
         << run.err;
   }
-  RemoveTree(folder);
-}
-
-TEST(ZunoAs, TheExampleProgramAssemblesToAHundredBytes) {
-  std::string folder = MakeTempFolder();
-  WriteFile(folder + "/kelp.s", exampleText);
-  ProgramRun run = RunProgram(ZUNO_AS, {"--quiet", folder + "/kelp.s"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "size = 100\n");
   RemoveTree(folder);
 }
 

@@ -7,8 +7,11 @@
 
 #include "guest_code.h"
 #include "machine/events.h"
+#include "machine/guest_bridge.h"
 
 using namespace asmjit;
+
+extern "C" uint64_t CallWithSentinels(EventEntry entry, uint32_t a, uint32_t b);
 
 namespace {
 
@@ -113,7 +116,8 @@ TEST_F(EventEntryTest, EveryEventEntersWithTheConventionsState) {
     std::memset(GuestBytes(LogArea), 0xCC, 0x100);
     uint32_t before = Calls();
     // Load has no bookkeeping: the loader enters the second level directly.
-    (c.slot == SlotLoad ? GuestEventThunks : HostHooks)[c.slot](c.a, c.b);
+    EventEntry entry = (c.slot == SlotLoad ? GuestEventThunks : HostHooks)[c.slot];
+    EXPECT_EQ(CallWithSentinels(entry, c.a, c.b), 0u) << "the host's callee-saved registers changed";
     ASSERT_EQ(Calls(), before + (c.entered ? 1 : 0));
     if (!c.entered) continue;
     EXPECT_EQ(LogQword(0), c.rcx);
@@ -123,7 +127,7 @@ TEST_F(EventEntryTest, EveryEventEntersWithTheConventionsState) {
     if (!firstRsp) firstRsp = rsp;
     EXPECT_EQ(rsp, firstRsp) << "the guest stack must not grow from one event to the next";
     uint64_t returnAddress = LogQword(3);
-    EXPECT_TRUE(returnAddress < 0x30000 || returnAddress >= 0x38000) << std::hex << returnAddress;
+    EXPECT_EQ(returnAddress, reinterpret_cast<uint64_t>(&ZunoGuestReturned)) << std::hex << returnAddress;
     EXPECT_EQ(LogQword(4) & 0x40500, 0u) << "DF, AC and TF clear at entry";
     EXPECT_EQ(LogQword(5) & 0xFFFFFFFF, 0x1F80u) << "MXCSR";
     ExpectNoHostValues(c.rcx, c.rdx);

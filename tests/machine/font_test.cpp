@@ -14,14 +14,20 @@ class FontTest : public testing::Test {
 };
 
 TEST_F(FontTest, GlyphsMatchTheirRowsAndNothingOutsideIsWritten) {
-  struct Case { int code; uint32_t rows; };
-  const Case cases[] = {{65, 0x4AEAA0}, {36, 0x4E86E4}, {81, 0xEAAAC2}, {124, 0x444444}, {127, 0x04E440}};
+  // Each glyph as it looks: '#' ink (0xF0), '.' none; the fourth column is always empty.
+  struct Case { int code; const char* rows[6]; };
+  const Case cases[] = {
+      {65, {".#..", "#.#.", "###.", "#.#.", "#.#.", "...."}},   // A
+      {36, {".#..", "###.", "#...", ".##.", "###.", ".#.."}},   // $
+      {81, {"###.", "#.#.", "#.#.", "#.#.", "##..", "..#."}},   // Q
+      {124, {".#..", ".#..", ".#..", ".#..", ".#..", ".#.."}},  // |
+      {127, {"....", ".#..", "###.", ".#..", ".#..", "...."}},  // the small cross
+  };
   for (const Case& c : cases) {
     for (int r = 0; r < 6; ++r)
-      for (int k = 0; k < 4; ++k) {
-        bool ink = (c.rows >> (4 * (5 - r) + 3 - k)) & 1;
-        EXPECT_EQ(Glyph(c.code)[4 * r + k], ink ? 0xF0 : 0x00) << "code " << c.code << " row " << r << " col " << k;
-      }
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Glyph(c.code)[4 * r + k], c.rows[r][k] == '#' ? 0xF0 : 0x00)
+            << "code " << c.code << " row " << r << " col " << k;
   }
   // The bitmap's own indexing: the glyph of A (65 = 32 + 16 * 2 + 1) is in grid row 2, column 1.
   EXPECT_EQ(FontBitmap[(6 * 2 + 0) * 64 + 4 * 1 + 1], 1);

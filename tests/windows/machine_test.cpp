@@ -155,43 +155,6 @@ TEST(MachineDeathTest, AGuestStuckInASystemCallEndsZuno) {
               "the program is stuck where ZUNO cannot stop it");
 }
 
-// Guest code logs RCX, RDX, RSP and its return address.
-void PlaceLoggingGuest() {
-  PlaceGuest([](x86::Assembler& a, Label) {
-    a.mov(LogSlot(0), x86::rcx);
-    a.mov(LogSlot(1), x86::rdx);
-    a.mov(LogSlot(2), x86::rsp);
-    a.mov(x86::rax, x86::qword_ptr(x86::rsp));
-    a.mov(LogSlot(3), x86::rax);
-    a.mov(x86::qword_ptr(x86::rsp, 8), x86::rcx);  // home space is the guest's to use
-    a.mov(x86::qword_ptr(x86::rsp, 32), x86::rcx);
-    a.ret();
-  });
-}
-
-TEST_F(MachineTest, GuestCodeIsEnteredWithTheConventionsState) {
-  struct Case {
-    int slot;
-    uint32_t a, b;
-    uint64_t rcx, rdx;
-  };
-  const Case cases[] = {{SlotTick, 31, 12345, 1, 31}, {SlotMouseMove, 5, 6, 2, 7}, {SlotMouseWheel, (uint32_t)-120, 0, 3, 0xFFFFFF88},
-                        {SlotMouseDown, 2, 0, 4, 2}, {SlotKeyDown, 65, 0, 6, 65}, {SlotSysKeyUp, 18, 0, 7, 18}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.slot);
-    PlaceLoggingGuest();
-    EXPECT_EQ(CallWithSentinels(HostHooks[c.slot], c.a, c.b), 0u);
-    EXPECT_EQ(LogQword(0), c.rcx);
-    EXPECT_EQ(LogQword(1), c.rdx);
-    EXPECT_EQ((LogQword(2) + 8) % 16, 0u);
-    EXPECT_EQ(LogQword(3), reinterpret_cast<uint64_t>(&ZunoGuestReturned));
-  }
-  EXPECT_EQ(*reinterpret_cast<uint32_t*>(tickCountAddress), 12345u);
-  EXPECT_EQ(GuestBytes(mouseXAddress)[0], 5);
-  EXPECT_EQ(GuestBytes(mouseYAddress)[0], 6);
-  EXPECT_EQ(GuestBytes(keyBitsAddress + 8)[0] & 2, 2);  // A (65) held
-}
-
 // Everything the convention asks a callee to keep, broken at once; the host sees none of it.
 TEST_F(MachineTest, WhatARuleBreakingGuestLeavesIsPutRight) {
   PlaceGuest([](x86::Assembler& a, Label) {
@@ -210,7 +173,8 @@ TEST_F(MachineTest, WhatARuleBreakingGuestLeavesIsPutRight) {
   unsigned mxcsr = _mm_getcsr();
   uint16_t fcw = ReadFcw();
   EXPECT_EQ(CallWithSentinels(HostHooks[SlotTick], 30, 1), 0u);
-  EXPECT_EQ(_mm_getcsr(), mxcsr);
+  // Its control bits; the exception flags (bits 0-5) are the caller's to lose in either convention.
+  EXPECT_EQ(_mm_getcsr() & ~0x3Fu, mxcsr & ~0x3Fu);
   EXPECT_EQ(ReadFcw(), fcw);
   EXPECT_EQ(__builtin_ia32_readeflags_u64() & 0x400, 0u) << "DF left set";
   double x = 1.0;

@@ -332,3 +332,68 @@ TEST_F(RendererContract, ALostDeviceAtPresentRebuildsTheRenderer) {
   PumpFor(300);
   ExpectAWholeFrame("the rebuild after the lost device");
 }
+
+// Device creation that fails until a moment (a driver being updated, a GPU reset): d3d11.dll's
+// own entry is patched to jump here, and put back as it was before the real call.
+static DWORD creationFailsUntil;
+static int creationFailures;
+static unsigned char creationEntry[12];
+static void* creationFunction;
+
+static void WriteEntry(const unsigned char* bytes) {
+  DWORD old;
+  VirtualProtect(creationFunction, sizeof creationEntry, PAGE_EXECUTE_READWRITE, &old);
+  std::memcpy(creationFunction, bytes, sizeof creationEntry);
+  VirtualProtect(creationFunction, sizeof creationEntry, old, &old);
+  FlushInstructionCache(GetCurrentProcess(), creationFunction, sizeof creationEntry);
+}
+
+static HRESULT WINAPI FailingCreation(IDXGIAdapter* adapter, D3D_DRIVER_TYPE type, HMODULE software, UINT flags,
+                                      const D3D_FEATURE_LEVEL* levels, UINT count, UINT version,
+                                      const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** chain,
+                                      ID3D11Device** device, D3D_FEATURE_LEVEL* level, ID3D11DeviceContext** context) {
+  if (int(GetTickCount() - creationFailsUntil) < 0) {
+    creationFailures++;
+    return DXGI_ERROR_DEVICE_REMOVED;
+  }
+  WriteEntry(creationEntry);
+  auto real = reinterpret_cast<PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN>(creationFunction);
+  return real(adapter, type, software, flags, levels, count, version, desc, chain, device, level, context);
+}
+
+static void FailDeviceCreation(DWORD milliseconds) {
+  creationFunction = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"d3d11.dll"), "D3D11CreateDeviceAndSwapChain"));
+  ASSERT_NE(creationFunction, nullptr);
+  std::memcpy(creationEntry, creationFunction, sizeof creationEntry);
+  unsigned char jump[12] = {0x48, 0xB8};  // mov rax, FailingCreation; jmp rax
+  auto target = reinterpret_cast<uint64_t>(&FailingCreation);
+  std::memcpy(jump + 2, &target, 8);
+  jump[10] = 0xFF;
+  jump[11] = 0xE0;
+  creationFailures = 0;
+  creationFailsUntil = GetTickCount() + milliseconds;
+  WriteEntry(jump);
+}
+
+// A device lost for good a while: the window, the guest and its blits go on, the build is tried
+// again from the message loop with a growing pause, said once, and the last blit comes back.
+TEST_F(RendererContract, ALostDeviceThatCannotBeMadeAgainAtOnceIsTriedAgainLater) {
+  Blit(13);
+  FailDeviceCreation(600);
+  testing::internal::CaptureStderr();
+  nextPresentStatus = DXGI_ERROR_DEVICE_REMOVED;
+  Blit(15);
+  PumpFor(150);
+  EXPECT_GT(creationFailures, 0) << "no rebuild from the message loop";
+  Blit(17);  // while no device is there: goes nowhere, and is the picture that comes back
+  presents.clear();
+  PumpFor(1500);  // tried again after 100, 200, 400 and 800 ms
+  std::string err = testing::internal::GetCapturedStderr();
+  std::printf("[ figures  ] %d failed creations before the device came back\n", creationFailures);
+  ExpectAWholeFrame("the rebuild once the device could be made");
+  size_t said = err.find("cannot be made again yet");
+  EXPECT_NE(said, std::string::npos) << err;
+  EXPECT_EQ(err.find("cannot be made again yet", said + 1), std::string::npos) << "said more than once: " << err;
+  EXPECT_NE(err.find("the graphics device is back"), std::string::npos) << err;
+}
+

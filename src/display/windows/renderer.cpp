@@ -3,6 +3,7 @@
 #include <d3d11.h>
 #include <dxgi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "display/windows/win32_display.h"
 #include "machine/guest_map.h"
 #include "machine/window_notice.h"
+#include "platform/log_queue.h"
 #include "platform/windows/system_library_win32.h"
 
 static ID3D11Device* device;
@@ -45,8 +47,12 @@ static void Release(T** object) {
   *object = nullptr;
 }
 
+// The first failure of the build of the renderer now running: fatal at start-up, where there has
+// never been a picture, and a reason to try again later once the window exists.
+static HRESULT buildStatus;
+
 static void Require(HRESULT status) {
-  if (status != S_OK) FailWindowSetup();
+  if (status != S_OK && buildStatus == S_OK) buildStatus = status;
 }
 
 // Flip-discard needs Windows 10, flip-sequential Windows 8; Windows 7 knows only the blit model.
@@ -161,16 +167,19 @@ static void CreateScreenTexture(const uint8_t* picture) {
                         : E_FAIL);
 }
 
-static void CreateRendererFrom(const uint8_t* picture) {
+static HRESULT CreateRendererFrom(const uint8_t* picture) {
+  buildStatus = S_OK;
   CreateDeviceAndSwapChain();
+  if (buildStatus != S_OK) return buildStatus;  // nothing to build on
   StopDxgiAltEnter();
   Require(GetBackBuffer());
   CreateShadersAndStates();
   CreateScreenTexture(picture);
+  return buildStatus;
 }
 
 void CreateRenderer() {
-  CreateRendererFrom(lastPicture);
+  if (CreateRendererFrom(lastPicture) != S_OK) FailWindowSetup();
 }
 
 // Rebuilt from the message loop, so that it never runs inside guest code's blit.
@@ -306,13 +315,38 @@ void TearDownRenderer() {
   Release(&device);
 }
 
+// A device that is lost may not come back at once (a driver being updated, a GPU reset): the
+// window, the last picture and the guest stay, blits go nowhere meanwhile, and the build is tried
+// again from the message loop, less and less often. Said once.
+static bool rendererLost;
+static UINT rebuildDelayMs;
+constexpr UINT FirstRebuildDelayMs = 100, LongestRebuildDelayMs = 5000;
+
+static void TryAgainLater(HRESULT status) {
+  if (!rendererLost)
+    ErrorPrint("zuno: the graphics device was lost and cannot be made again yet (error 0x%08lX); the "
+               "program keeps running, and ZUNO keeps trying\n",
+               (unsigned long)status);
+  rendererLost = true;
+  rebuildDelayMs = rebuildDelayMs ? std::min(rebuildDelayMs * 2, LongestRebuildDelayMs) : FirstRebuildDelayMs;
+  SetTimer(MainWindow, RebuildRendererTimer, rebuildDelayMs, nullptr);
+}
+
 // Everything goes, the device too, and comes back with the last blit's picture on it.
 void ResetRenderer(bool deviceLost) {
   resetPosted = false;
-  if (!swapChain) return;
-  if (deviceLost) {
+  if (!swapChain && !rendererLost) return;  // torn down: the window is closing
+  if (deviceLost || rendererLost) {
     TearDownRenderer();
-    CreateRendererFrom(lastPicture);
+    HRESULT status = CreateRendererFrom(lastPicture);
+    if (status != S_OK) {
+      TearDownRenderer();
+      TryAgainLater(status);
+      return;
+    }
+    if (rendererLost) ErrorPrint("zuno: the graphics device is back\n");
+    rendererLost = false;
+    rebuildDelayMs = 0;
   }
   RenderFrame();
 }

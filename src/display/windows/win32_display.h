@@ -35,6 +35,8 @@ LRESULT CALLBACK SubWindowWin32Proc(HWND window, UINT message, WPARAM wParam, LP
 
 // Posted to MainWindow when a present or a resize finds the device lost; wParam 1.
 constexpr UINT MsgRendererLost = WM_APP + 2;
+// MainWindow's timer that tries again to build a renderer whose device was lost.
+constexpr UINT_PTR RebuildRendererTimer = 2;
 
 // "Could not setup window." in a message box captioned "Fatal error", then exit code 1.
 [[noreturn]] void FailWindowSetup();

@@ -84,6 +84,11 @@ LRESULT CALLBACK MainWindowWin32Proc(HWND window, UINT message, WPARAM wParam, L
     case WM_NCRBUTTONDOWN:
     case WM_SYSCOMMAND: return DefaultInModalLoop(window, message, wParam, lParam);
     case WM_TIMER:
+      if (wParam == RebuildRendererTimer) {
+        KillTimer(window, RebuildRendererTimer);
+        Deliver(MsgRenderReset, 1);
+        return 0;
+      }
       if (wParam != ModalTickTimer) break;
       DeliverTickIfDue();
       if (modalLoops > 0) SetModalTickTimer(window);

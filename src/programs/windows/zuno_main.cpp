@@ -2,12 +2,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "display/window.h"
 #include "loader/command_line.h"
@@ -17,9 +15,9 @@
 #include "platform/log_queue.h"
 #include "platform/standard_streams.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 #include "platform/windows/console_win32.h"
 #include "platform/windows/system_library_win32.h"
-#include "platform/windows/text_win32.h"
 #include "programs/notice_option.h"
 #include "programs/zuno_start.h"
 #include "record/capture_options.h"
@@ -86,29 +84,20 @@ static int TakeOption(int argc, char** argv, int* i, CaptureOptions* captures) {
 
 // The command line in UTF-8, as every path on this side is: the ANSI one loses what the
 // system's code page cannot write.
-static std::vector<std::string> ArgumentTexts() {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> texts;
-  for (int i = 0; wide && i < count; i++) texts.push_back(NarrowText(wide[i]));
-  LocalFree(wide);
-  return texts;
-}
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   SearchSystemFolderOnly();
   ConnectStandardStreams();
   OpenMissingStandardStreams();  // before anything else is opened
-  std::vector<std::string> texts = ArgumentTexts();
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  int argc = int(texts.size());
-  ChooseWindowNotices(&argc, argv.data());  // takes --no-overlay out of argv
+  static char name[] = "zuno";
+  static char* nameOnly[] = {name, nullptr};
+  int argc = 1;
+  char** argv = nameOnly;  // if the command line cannot be had: no options
+  ArgumentsInUtf8(&argc, &argv);
+  ChooseWindowNotices(&argc, argv);  // takes --no-overlay out of argv
   const char* file = nullptr;
   CaptureOptions captures;
-  auto option = [&](int* i) { return TakeOption(argc, argv.data(), i, &captures); };
-  if (int status = ParseToolArguments("zuno", argc, argv.data(), option, &file, false);
+  auto option = [&](int* i) { return TakeOption(argc, argv, i, &captures); };
+  if (int status = ParseToolArguments("zuno", argc, argv, option, &file, false);
       status >= 0)
     return status;
   if (file && !NameProgramFile(file)) return 2;
