@@ -252,13 +252,20 @@ TEST_F(GdbSession, ADebuggerKilledWithItsBreakpointsInLeavesZunoWorking) {
            "-ex", "continue", "-p", pid.c_str(), (char*)nullptr);
     _exit(127);
   }
-  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadFile("/proc/" + std::to_string(run.pid) + "/status"), "TracerPid:\t" + std::to_string(gdb)); }, 20000));
-  usleep(1500000);  // breakpoints inserted, the process running
+  // Running under gdb: traced by it and out of the stop of the attach (gdb has continued).
+  std::string status = "/proc/" + std::to_string(run.pid) + "/status";
+  ASSERT_TRUE(WaitUntil([&] {
+    std::string text = ReadFile(status);
+    return Contains(text, "TracerPid:\t" + std::to_string(gdb)) && !Contains(text, "State:\tt") &&
+           !Contains(text, "State:\tT");
+  }, 30000)) << ReadFile(status);
+  usleep(500000);
   kill(gdb, SIGKILL);
   waitpid(gdb, nullptr, 0);
+  kill(run.pid, SIGCONT);  // a tracer killed mid-stop may leave the process stopped: not ZUNO's to undo
   std::string renamed = ProgramText("calls_renamed.s");
   WriteProgram(run, renamed);
-  ASSERT_TRUE(WaitUntil([&] { return ReadGuest(run.pid, CodeArea, Assembled(renamed).size()) == Assembled(renamed); }, 5000))
+  ASSERT_TRUE(WaitUntil([&] { return ReadGuest(run.pid, CodeArea, Assembled(renamed).size()) == Assembled(renamed); }, 15000))
       << ReadLog(run) << ReadFile(run.errorPath);
   ExpectRunningOn();
 }

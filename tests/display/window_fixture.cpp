@@ -168,19 +168,24 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   std::vector<double> intervals;
   for (uint32_t i = first + 1; i < count; ++i) intervals.push_back(double(stamps[i] - stamps[i - 1]) * counterNs / 1e6);
   // Guest code runs a moment after its pass read the clock; a machine that delays it (another
-  // program took the processor) makes its stamp late and the next interval short by as much, the
-  // two together still 60 ms at least. A tick that came early leaves no such long one before it.
+  // program took the processor) makes its stamp late, and the intervals after it short by as much
+  // (one or several, as the delays of the stamps that follow undo it). Ticks on time are 30 ms
+  // apart: measured from the least late stamp before it, a tick on time is never less than 30 ms
+  // a tick, one that came early is. (A quarter of a millisecond for the counter's rate.)
+  double lateness = 0, leastLateness = 0;
   for (size_t i = 0; i < intervals.size(); ++i) {
-    if (intervals[i] >= 30.0) continue;
-    EXPECT_TRUE(i > 0 && intervals[i - 1] + intervals[i] >= 60.0)
-        << "a tick came early: " << intervals[i] << " ms after one " << (i > 0 ? intervals[i - 1] : 0.0) << " ms after its own";
+    lateness += intervals[i] - 30.0;
+    EXPECT_GE(lateness, leastLateness - 0.25)
+        << "a tick came early: " << intervals[i] << " ms after the one before, " << leastLateness - lateness
+        << " ms before its time";
+    leastLateness = std::min(leastLateness, lateness);
   }
   std::sort(intervals.begin(), intervals.end());
   double median = intervals[intervals.size() / 2], p99 = intervals[intervals.size() * 99 / 100];
   std::printf("%zu tick intervals: min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n", intervals.size(),
               intervals.front(), median, p99, intervals.back());
-  // No bound on the shortest: after a delayed tick it is short by the delay, which the pairs
-  // above allow; a tick that came early would have failed there.
+  // No bound on the shortest interval: after a delayed tick it is short by the delay, which the
+  // check above allows; a tick that came early fails there.
   EXPECT_NEAR(median, 30.0, 1.0);
 }
 

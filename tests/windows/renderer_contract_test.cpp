@@ -7,6 +7,9 @@
 #include <dxgi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -395,5 +398,35 @@ TEST_F(RendererContract, ALostDeviceThatCannotBeMadeAgainAtOnceIsTriedAgainLater
   EXPECT_NE(said, std::string::npos) << err;
   EXPECT_EQ(err.find("cannot be made again yet", said + 1), std::string::npos) << "said more than once: " << err;
   EXPECT_NE(err.find("the graphics device is back"), std::string::npos) << err;
+}
+
+// Under Wine with software GL, a resize while Wine's Direct3D command-stream thread still
+// presents the last frame can deadlock inside Xlib: the renderer turns that thread off for its
+// program before d3d11.dll loads, unless the user set the value. A storm of resizes with a frame
+// after each, while every processor is busy, then ends (a deadlock would stop it for good).
+TEST_F(RendererContract, UnderWineTheCommandStreamIsOffAndAResizeStormUnderLoadEnds) {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) GTEST_SKIP() << "not under Wine";
+  DWORD csmt = 1, size = sizeof csmt;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\windows_renderer_tests.exe\\Direct3D",
+                         L"csmt", RRF_RT_REG_DWORD, nullptr, &csmt, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(csmt, 0u);
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> load;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency() / 2); i++)
+    load.emplace_back([&busy] {
+      volatile uint64_t spin = 0;
+      while (busy.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+  for (int i = 0; i < 100; i++) {
+    MoveTo(300 + (i * 37) % 700, 200 + (i * 53) % 400);
+    Blit(uint8_t(i));
+    PumpMessages();
+  }
+  busy = false;
+  for (std::thread& thread : load) thread.join();
+  presents.clear();
+  Blit(21);
+  ExpectAWholeFrame("the frame after the storm");
 }
 
