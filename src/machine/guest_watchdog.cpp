@@ -49,6 +49,8 @@ constexpr uint64_t ShortLeadNs = 60 * Millisecond;
 
 // A sample this much later than it was due is on time: a timer's usual lateness.
 constexpr uint64_t OnTimeNs = 5 * Millisecond;
+// How soon the wall time of a late sample is confirmed by the next one.
+constexpr uint32_t HeldCheckMs = 10;
 // A sample this much later than it was due followed a stop, whatever else it shows.
 constexpr uint64_t StoppedNs = 250 * Millisecond;
 
@@ -170,6 +172,7 @@ constexpr uint32_t UndeliveredStopMinimumMs = 2000;
 }
 
 static void WatchGuest() {
+  TakeContinuesOnThisThread();  // counted before this thread samples again after a stop
   bool seen = false;
   uint32_t seenSerial = 0, stopTries = 0;
   uint64_t tried = 0;
@@ -216,7 +219,10 @@ static void WatchGuest() {
       SetWakeTimerFrom(now, period);
     } else {
       uint32_t left = (uint32_t)((limit - ran + Millisecond - 1) / Millisecond);
-      SetWakeTimerFrom(now, std::min(period, left));
+      // A late sample's wall time waits for the next sample: soon, so that a busy machine delays
+      // the stop little beyond its own lateness, yet late enough for the handler of a continue to
+      // have run on a busy machine.
+      SetWakeTimerFrom(now, std::min(watch.held ? HeldCheckMs : period, left));
     }
   }
 }

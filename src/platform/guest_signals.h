@@ -72,6 +72,12 @@ uint64_t MainThreadProcessorNanoseconds();
 // read from any thread. Windows, where nothing stops a process but a debugger: always 0.
 uint64_t ProcessContinueCount();
 
+// Makes the calling thread the one that takes the continues, the only one that does not block
+// SIGCONT (the main thread blocks it from InstallTrapHandler on, and the threads it starts after,
+// and those of StartDetachedThread, inherit that): the count is then up to date before this
+// thread runs again after a stop. Windows: nothing.
+void TakeContinuesOnThisThread();
+
 // The FS base (thread-local storage) of the thread that installed the handler, and whether user
 // code can change it with a single instruction (wrfsbase), so that the host must put it back.
 uint64_t MainThreadFsBase();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +102,43 @@ TEST_F(ProgramTroubleTest, OutOfFileDescriptorsIsSaidAsSuch) {
     EXPECT_NE(said.find("out of file descriptors"), std::string::npos) << said;
     EXPECT_EQ(said.find("X server"), std::string::npos) << said;
   }
+  std::system(("rm -rf '" + std::string(home) + "'").c_str());
+}
+
+// The state letter of process `pid` in /proc (R, S, Z, ...), or 0 when it is gone.
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// The fatal message box is up (start-up could not have its memory) and zuno is killed: the
+// process SDL made to show the box ends with it instead of staying on the screen.
+TEST_F(ProgramTroubleTest, TheFatalMessageBoxEndsWhenZunoIsKilled) {
+  char home[] = "/tmp/zuno-box-XXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  std::string display = "DISPLAY=" + DisplayName(), data = std::string("XDG_DATA_HOME=") + home;
+  std::string binary = ZunoBinary();
+  char* environment[] = {display.data(), data.data(), nullptr};
+  pid_t zuno = fork();
+  if (zuno == 0) {  // only what may run between fork and exec
+    rlimit space{250u << 20, 250u << 20};  // room for the region, not for the guest stack's reach
+    setrlimit(RLIMIT_AS, &space);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execle(binary.c_str(), binary.c_str(), (char*)nullptr, environment);
+    _exit(127);
+  }
+  pid_t box = 0;
+  std::string children = "/proc/" + std::to_string(zuno) + "/task/" + std::to_string(zuno) + "/children";
+  ASSERT_TRUE(WaitUntil([&] { return (box = std::atoi(ReadFile(children).c_str())) > 0; }, 5000))
+      << "no message box process";
+  kill(zuno, SIGKILL);
+  waitpid(zuno, nullptr, 0);
+  EXPECT_TRUE(WaitUntil([&] { char state = ProcessState(box); return state == 0 || state == 'Z'; }, 3000))
+      << "the message box process " << box << " stayed";
+  kill(box, SIGKILL);
   std::system(("rm -rf '" + std::string(home) + "'").c_str());
 }
 

@@ -389,23 +389,34 @@ TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedAfterADeadlineOfItsRunTime) {
   }
 }
 
-// A child process that stops this one and lets it go on again and again, each stop and each run
-// between them `stopMs` long, for `forMs` in all.
-// The process is in a group of its own meanwhile, as for PauseDuringCall.
-Pause StopParentAgainAndAgain(int stopMs, int forMs) {
+// A child process that stops this one for `stopMs`, lets it run for a fifth of that, and again,
+// until EndStops. The process is in a group of its own meanwhile, as for PauseDuringCall.
+volatile uint32_t* stopsEnd;
+
+Pause StopParentAgainAndAgain(int stopMs) {
+  if (!stopsEnd) {
+    void* shared = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    stopsEnd = static_cast<volatile uint32_t*>(shared);
+  }
+  *stopsEnd = 0;
   Pause pause{0, getpgrp()};
   setpgid(0, 0);
   pid_t parent = getpid();
   pause.stopper = fork();
   if (pause.stopper != 0) return pause;
-  timespec step{0, stopMs * 1000000L};
-  for (int elapsed = 0; elapsed < forMs; elapsed += 2 * stopMs) {
-    nanosleep(&step, nullptr);
+  timespec stop{0, stopMs * 1000000L}, run{0, stopMs * 200000L};
+  while (!*stopsEnd) {
+    nanosleep(&run, nullptr);
     kill(parent, SIGSTOP);
-    nanosleep(&step, nullptr);
+    nanosleep(&stop, nullptr);
     kill(parent, SIGCONT);
   }
   _exit(0);
+}
+
+void EndStops(const Pause& pause) {
+  *stopsEnd = 1;
+  EndPause(pause);
 }
 
 uint64_t ThreadProcessorNanoseconds() {
@@ -424,15 +435,17 @@ int SpinningBlit() {
 }
 
 // Stops shorter than a sampling period, or a few periods long, each one soon after the last: a
-// call that needs half its deadline of its own run time is never stopped, however much wall time
-// the stops add; an endless loop under the same stops is stopped after a deadline of run time.
+// call that needs a quarter of its deadline of its own processor time (a margin for a busy
+// machine, where that takes more wall time) is never stopped, however much wall time the stops
+// add (five times its run time, more than the deadline); an endless loop under the same stops is
+// stopped after a deadline of run time.
 TEST_F(GuestFaultTest, RepeatedShortStopsOfTheProcessNeverCount) {
   const uint32_t deadline = 400;
   SetGuestDeadline(deadline);
   for (int stopMs : {15, 90}) {
     SCOPED_TRACE(testing::Message() << stopMs << " ms stops");
     ChangeHooks([](MachineHooks& hooks) { hooks.blit = SpinningBlit; });
-    spinningBlitMs = deadline / 2;
+    spinningBlitMs = deadline / 4;
     PlaceGuest([](x86::Assembler& a, Label) {
       a.sub(x86::rsp, 8);
       a.call(x86::qword_ptr(blitAddress));
@@ -441,23 +454,23 @@ TEST_F(GuestFaultTest, RepeatedShortStopsOfTheProcessNeverCount) {
       a.ret();
     });
     uint64_t stops = guestStopCount;
-    Pause pause = StopParentAgainAndAgain(stopMs, 4 * deadline);
+    Pause pause = StopParentAgainAndAgain(stopMs);
     auto start = std::chrono::steady_clock::now();
     uint64_t now = ClockNanoseconds();
     DeliverTick(30, now, now);
     HostHooks[SlotTick](30, 1);
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EndPause(pause);
-    EXPECT_GE(elapsed.count(), deadline + deadline / 2) << "the stops missed the calls";
+    EndStops(pause);
+    EXPECT_GE(elapsed.count(), 2 * spinningBlitMs + deadline) << "the stops missed the calls";
     EXPECT_EQ(guestStopCount - stops, 0u);
     EXPECT_EQ(Calls(), 2u);
 
     uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) { a.bind(m); a.jmp(m); });
-    pause = StopParentAgainAndAgain(stopMs, 4 * deadline);
+    pause = StopParentAgainAndAgain(stopMs);
     testing::internal::CaptureStdout();
     HostHooks[SlotTick](30, 1);
     std::string out = testing::internal::GetCapturedStdout();
-    EndPause(pause);
+    EndStops(pause);
     EXPECT_EQ(out, "fault = Timeout at " + Hex(loop) + "\n");
     *reinterpret_cast<uint32_t*>(CallCounter) = 0;
   }

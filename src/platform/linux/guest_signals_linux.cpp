@@ -254,6 +254,10 @@ bool InstallTrapHandler(TrapTaker taker) {
   sigaction(SIGCONT, &continued, nullptr);
   trapSetup.continueAction = continued;
   trapSetup.process = getpid();
+  sigset_t continues;
+  sigemptyset(&continues);
+  sigaddset(&continues, SIGCONT);
+  pthread_sigmask(SIG_BLOCK, &continues, nullptr);
   pthread_sigmask(SIG_SETMASK, nullptr, &trapSetup.mask);
   trapSetup.syscallsTrap =
       prctl(PR_SET_SYSCALL_USER_DISPATCH, PR_SYS_DISPATCH_ON, 0, 0, &zunoSyscallGate) == 0;
@@ -296,6 +300,13 @@ bool RepairTrapHandling() {
     zunoGuestSyscalled = 0;
   }
   return true;
+}
+
+void TakeContinuesOnThisThread() {
+  sigset_t continues;
+  sigemptyset(&continues);
+  sigaddset(&continues, SIGCONT);
+  pthread_sigmask(SIG_UNBLOCK, &continues, nullptr);
 }
 
 uint64_t ProcessContinueCount() { return processContinues.load(std::memory_order_relaxed); }

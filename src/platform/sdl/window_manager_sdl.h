@@ -11,3 +11,7 @@ bool WindowManagerDoesFullscreen();
 // xkill, the X server gone), the process says so and ends with status 1 within the usual moment
 // for the log, instead of hanging in the exit handlers that the X library's own handler runs.
 void EndWhenTheWindowSystemIsLost();
+
+// Before a message box: SDL shows it from a process of its own (a fork on X11), which must end
+// when ZUNO does, also when ZUNO is killed while the box is up.
+void MessageBoxEndsWithTheProcess();

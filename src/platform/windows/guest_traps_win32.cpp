@@ -273,3 +273,5 @@ uint64_t MainThreadProcessorNanoseconds() {
 }
 
 uint64_t ProcessContinueCount() { return 0; }
+
+void TakeContinuesOnThisThread() {}
