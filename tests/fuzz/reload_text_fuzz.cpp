@@ -97,21 +97,29 @@ void CheckNotice(const std::string& notice, const std::string& text) {
   }
 }
 
-// Every byte of the code names a statement's line and column in the text, and the line's text is
-// the text's own line, cut to the room given.
+// The first and last byte of a statement's code name its line and column in the text (the first
+// and last statements: each look-up walks them all), bytes of no statement none; the line's text
+// is the text's own line, cut to the room given.
 void CheckFaultLines(const std::vector<std::string>& lines, uint64_t size) {
-  for (uint32_t offset = 0; offset < size; offset++) {
-    int column = 0;
-    int line = CodeLineAt(offset, &column);
-    if (line == 0) continue;  // the address table of far jumps belongs to no statement
-    FUZZ_CHECK(line >= 1 && size_t(line) <= lines.size());
-    FUZZ_CHECK(column >= 1 && size_t(column) <= lines[size_t(line) - 1].size() + 2);  // a CR is a byte too
+  constexpr size_t checked = 32;
+  for (size_t i = 0; i < codeSpans.size(); i++) {
+    if (i == checked && codeSpans.size() > 2 * checked) i = codeSpans.size() - checked;
+    const CodeSpan& span = codeSpans[i];
+    for (uint32_t offset : {span.begin, span.end - 1}) {
+      int column = 0;
+      FUZZ_CHECK(CodeLineAt(offset, &column) == span.line && column == span.column);
+    }
+    FUZZ_CHECK(span.line >= 1 && size_t(span.line) <= lines.size());
+    FUZZ_CHECK(span.column >= 1 && size_t(span.column) <= lines[size_t(span.line) - 1].size() + 2);  // CR: a byte
   }
+  int none = 0;
+  FUZZ_CHECK(CodeLineAt(uint32_t(size), &none) == 0);
   int line = 0, column = 0;
   uint32_t end = CodeEndAt(&line, &column);
   FUZZ_CHECK(end <= size && (end == 0) == (line == 0));
   char quoted[64];
   for (size_t n = 1; n <= lines.size(); n++) {
+    if (n == checked + 1 && lines.size() > 2 * checked) n = lines.size() - checked + 1;
     FUZZ_CHECK(CodeLineText(int(n), quoted, sizeof quoted));
     FUZZ_CHECK(std::string(quoted) == lines[n - 1].substr(0, sizeof quoted - 1).c_str());
   }
