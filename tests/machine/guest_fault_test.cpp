@@ -382,7 +382,9 @@ TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedAfterADeadlineOfItsRunTime) {
     int64_t elapsed = MillisecondsSince(start);
     std::string out = testing::internal::GetCapturedStdout();
     EndPause(pause);
-    EXPECT_GE(elapsed, PauseMs + PauseDeadlineMs);
+    // A few milliseconds either side of the pause's edges are the watchdog's to count or not (599
+    // ms was seen at load 39); a pause that counted would stop it 400 ms sooner.
+    EXPECT_GE(elapsed, PauseMs + PauseDeadlineMs - 10);
     EXPECT_LE(elapsed, PauseMs + PauseDeadlineMs + 150);
     EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
     EXPECT_EQ(lastGuestStop.rip, loop);
