@@ -145,23 +145,30 @@ bool ParseInputScript(const std::string& text, std::vector<InputEvent>* events, 
                       std::string* error) {
   events->clear();
   uint32_t lastTick = 0;
+  bool parsed = true;
+  ForEachScriptLine(text, [&](int line, const std::vector<std::string>& words) {
+    InputEvent event{};
+    if (!ParseLine(words, lastTick, &event, error)) {
+      *errorLine = line;
+      return parsed = false;
+    }
+    event.line = line;
+    lastTick = event.tick;
+    events->push_back(event);
+    return true;
+  });
+  return parsed;
+}
+
+void ForEachScriptLine(const std::string& text, const std::function<bool(int, const std::vector<std::string>&)>& each) {
   size_t start = TextAfterByteOrderMark(text.c_str()) - text.c_str();
   for (int line = 1; start <= text.size(); line++) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::vector<std::string> words = ScriptWords(text.substr(start, end - start));
     start = end + 1;
-    if (words.empty()) continue;
-    InputEvent event{};
-    if (!ParseLine(words, lastTick, &event, error)) {
-      *errorLine = line;
-      return false;
-    }
-    event.line = line;
-    lastTick = event.tick;
-    events->push_back(event);
+    if (!words.empty() && !each(line, words)) return;
   }
-  return true;
 }
 
 bool ReadInputScriptFile(const char* path, std::string* text, std::string* error) {

@@ -12,6 +12,7 @@
 // window's input comes before the tick of its pass. Lines keep their order; ticks never go back.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct InputEvent {
 
 // The words of one line, with the comment cut off.
 std::vector<std::string> ScriptWords(const std::string& line);
+// The lines of a script after a byte-order mark that hold words, with their numbers (from 1);
+// `each` returns false to stop.
+void ForEachScriptLine(const std::string& text, const std::function<bool(int, const std::vector<std::string>&)>& each);
 // A whole decimal number (with "0x", hexadecimal) within [low, high]. 64 bits on every host
 // (a Windows long has 32).
 bool ScriptNumber(const std::string& word, long long low, long long high, long long* value);

@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "loader/program_text.h"
 #include "machine/events.h"
 #include "machine/guest_map.h"
 #include "record/input_script.h"
@@ -71,22 +70,9 @@ static bool StartsWithNumber(const std::vector<std::string>& words) {
   return !words.empty() && words[0][0] >= '0' && words[0][0] <= '9';
 }
 
-// The lines of `text` after a byte-order mark, each as its words; `each` returns false to stop.
-template <typename Each>
-static void ForEachLine(const std::string& text, Each each) {
-  size_t start = TextAfterByteOrderMark(text.c_str()) - text.c_str();
-  for (int line = 1; start <= text.size(); line++) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::vector<std::string> words = ScriptWords(text.substr(start, end - start));
-    start = end + 1;
-    if (!words.empty() && !each(line, words)) return;
-  }
-}
-
 bool IsRecordedScript(const std::string& text) {
   bool recorded = false;
-  ForEachLine(text, [&](int, const std::vector<std::string>& words) {
+  ForEachScriptLine(text, [&](int, const std::vector<std::string>& words) {
     recorded = !StartsWithNumber(words);
     return false;
   });
@@ -156,7 +142,7 @@ bool ParseRecordedScript(const std::string& text, std::vector<RecordedItem>* ite
                          std::string* error) {
   items->clear();
   bool good = true;
-  ForEachLine(text, [&](int line, const std::vector<std::string>& words) {
+  ForEachScriptLine(text, [&](int line, const std::vector<std::string>& words) {
     RecordedItem item{};
     item.line = line;
     if (StartsWithNumber(words)) {

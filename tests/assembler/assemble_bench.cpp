@@ -62,21 +62,32 @@ void BM_Example8k(benchmark::State& state) { AssembleProgram(state, ExampleEight
 void BM_Paint(benchmark::State& state) { AssembleProgram(state, ReadProgram("paint.s")); }
 void BM_Example(benchmark::State& state) { AssembleProgram(state, ExampleProgramText()); }
 
-// What a load adds for a debugger: the object of the assembled program (built twice a load, for
-// the scratch address and for CodeArea) and the whole placement with its copy of the text.
-void BM_DebugObjectVaried8k(benchmark::State& state) {
-  std::string text = ReadProgram("varied_8k.s");
-  std::vector<uint8_t> code(CodeAreaSize);
+// What a load adds for a debugger: the object of the assembled program and the whole placement
+// (with no debugger attached: the object, its registration and the copy into CodeArea).
+struct Assembled {
+  std::string text;
+  std::vector<uint8_t> code = std::vector<uint8_t>(CodeAreaSize);
   std::vector<CodeSpan> spans;
   std::vector<CodeLabel> labels;
   uint64_t size = 0;
-  if (AssembleText(text.c_str(), CodeArea, code.data(), code.size(), size, nullptr, &spans, &labels)) {
-    state.SkipWithError("does not assemble");
-    return;
-  }
+};
+
+bool AssembleForPlacement(benchmark::State& state, const char* name, Assembled* out) {
+  out->text = ReadProgram(name);
+  if (!AssembleText(out->text.c_str(), CodeArea, out->code.data(), out->code.size(), out->size, nullptr, &out->spans,
+                    &out->labels))
+    return true;
+  state.SkipWithError("does not assemble");
+  return false;
+}
+
+void BM_DebugObjectVaried8k(benchmark::State& state) {
+  Assembled program;
+  if (!AssembleForPlacement(state, "varied_8k.s", &program)) return;
   size_t objectBytes = 0;
   for (auto _ : state) {
-    std::vector<uint8_t> object = BuildDebugObject({code.data(), size, CodeArea, &spans, &labels, "kelp.s"}, false);
+    std::vector<uint8_t> object = BuildDebugObject(
+        {program.code.data(), program.size, CodeArea, &program.spans, &program.labels, "kelp.s"}, false);
     objectBytes = object.size();
     benchmark::DoNotOptimize(object.data());
   }
@@ -84,20 +95,14 @@ void BM_DebugObjectVaried8k(benchmark::State& state) {
 }
 
 void BM_PlaceVaried8k(benchmark::State& state) {
+  Assembled program;
   if (!MapGuestArea()) {
     state.SkipWithError("0x30000 is taken");
     return;
   }
-  std::string text = ReadProgram("varied_8k.s");
-  std::vector<uint8_t> code(CodeAreaSize);
-  std::vector<CodeSpan> spans;
-  std::vector<CodeLabel> labels;
-  uint64_t size = 0;
-  if (AssembleText(text.c_str(), CodeArea, code.data(), code.size(), size, nullptr, &spans, &labels)) {
-    state.SkipWithError("does not assemble");
-    return;
-  }
-  for (auto _ : state) PlaceProgram({code.data(), size, &spans, &labels, text.c_str(), "kelp.s"});
+  if (!AssembleForPlacement(state, "varied_8k.s", &program)) return;
+  for (auto _ : state)
+    PlaceProgram({program.code.data(), program.size, &program.spans, &program.labels, program.text.c_str(), "kelp.s"});
 }
 
 BENCHMARK(BM_Varied8k)->Unit(benchmark::kMicrosecond);

@@ -22,6 +22,18 @@ namespace {
 
 std::string ProgramText(const char* name) { return ReadFile(std::string(DEBUGGER_PROGRAMS_DIR "/") + name); }
 
+// What `command` prints on both streams.
+std::string Output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
 // What gdb prints for `commands`, run in batch mode with `arguments` (-p PID, or --args ...).
 std::string RunGdb(const std::string& arguments, const std::vector<std::string>& commands) {
   char script[] = "/tmp/zuno-gdb-XXXXXX";
@@ -30,14 +42,7 @@ std::string RunGdb(const std::string& arguments, const std::vector<std::string>&
   for (const std::string& command : commands) text += command + "\n";
   EXPECT_EQ(write(file, text.data(), text.size()), ssize_t(text.size()));
   close(file);
-  std::string command = "timeout 60 gdb -q -nx -batch -x " + std::string(script) + " " + arguments + " 2>&1";
-  std::string output;
-  if (FILE* gdb = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, gdb)) > 0) output.append(buffer, got);
-    pclose(gdb);
-  }
+  std::string output = Output("timeout 60 gdb -q -nx -batch -x " + std::string(script) + " " + arguments);
   unlink(script);
   return output;
 }
@@ -287,31 +292,13 @@ namespace {
 // line row past the label.
 TEST(LldbHeadless, ZunoRunStopsInTheProgramWithItsLines) {
   if (system("command -v lldb >/dev/null") != 0) GTEST_SKIP() << "lldb is not installed";
-  std::string command = "timeout 60 lldb -b -o 'settings set plugin.jit-loader.gdb.enable on' -o 'breakpoint set -n helper' "
-                        "-o run -o bt -o 'image lookup -v -a 0x34029' -o kill -- " ZUNO_RUN_BINARY
-                        " --ticks 3 " DEBUGGER_PROGRAMS_DIR "/calls.s 2>&1";
-  std::string out;
-  if (FILE* lldb = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, lldb)) > 0) out.append(buffer, got);
-    pclose(lldb);
-  }
+  std::string out = Output("timeout 60 lldb -b -o 'settings set plugin.jit-loader.gdb.enable on' -o 'breakpoint set -n helper' "
+                           "-o run -o bt -o 'image lookup -v -a 0x34029' -o kill -- " ZUNO_RUN_BINARY
+                           " --ticks 3 " DEBUGGER_PROGRAMS_DIR "/calls.s");
   EXPECT_TRUE(Contains(out, "`helper at calls.s:20")) << out;
   EXPECT_TRUE(Contains(out, "`tick at calls.s:11")) << out;
   EXPECT_TRUE(Contains(out, "calls.s:19")) << out;
   EXPECT_TRUE(Contains(out, "name=\"helper\"")) << out;
-}
-
-std::string Output(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    pclose(pipe);
-  }
-  return output;
 }
 
 // What the listing says of a program: the lines that produced code, and the labels ("34020  Tick").
