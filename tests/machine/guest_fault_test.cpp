@@ -230,6 +230,32 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeoutCase{"SleepingBlitLoop", ShortDeadlineMs, true, SleepingBlit}),
     [](const testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
 
+// A guest that makes a system call before each blit has the host put its signal state back in
+// every blit, before the host function. A stop that comes meanwhile must wait for the host call
+// to end, like one during the host function: ended there, the host would be left half repaired
+// and the report would point into the host's own code.
+TEST_F(GuestFaultTest, AStopDuringTheRepairBeforeABlitWaitsForTheBlitsEnd) {
+  uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) {
+    a.sub(x86::rsp, 8);
+    a.bind(m);
+    a.mov(x86::eax, SYS_getpid);
+    a.syscall();
+    a.call(x86::qword_ptr(blitAddress));
+    a.jmp(m);
+  });
+  uint64_t loopEnd = loop + 5 + 2 + 7 + 2;  // mov eax, syscall, call [abs32], short jmp
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    ReleaseGuestHold();
+    testing::internal::CaptureStdout();
+    HostHooks[SlotTick](30, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
+    ASSERT_GE(lastGuestStop.rip, loop) << out;
+    ASSERT_LE(lastGuestStop.rip, loopEnd) << out;
+  }
+}
+
 // While the host idles, each pass of the main loop pushes the watch back and the watchdog
 // sleeps on; a call that hangs right after such a stretch must still be stopped on time: a tick
 // after idle passes (which keep the timer far ahead, the tick's start noted), or an input event
