@@ -191,6 +191,11 @@ uint64_t PlaceBlitLoop(uint64_t* loopEnd) {
   return loop;
 }
 
+// How soon after its deadline a hung call is stopped: the watchdog sees it within a sight period
+// and then samples it once a period (50 ms each at the real deadline), and on a loaded machine
+// each of those wake-ups comes a little late (2108 and 2116 ms were seen at the 2000 ms deadline).
+constexpr int64_t StopLatencyMs = 150;
+
 struct TimeoutCase {
   const char* name;
   uint32_t deadline;
@@ -214,7 +219,7 @@ TEST_P(GuestTimeoutTest, StopsTheCallSoonAfterTheDeadline) {
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_GE(elapsed.count(), c.deadline);
-  EXPECT_LE(elapsed.count(), c.deadline + 100);
+  EXPECT_LE(elapsed.count(), c.deadline + StopLatencyMs);
   EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
   EXPECT_GE(lastGuestStop.rip, loop);
   EXPECT_LE(lastGuestStop.rip, loopEnd);
@@ -284,7 +289,7 @@ TEST_F(GuestFaultTest, AHangRightAfterAnIdleStretchIsStoppedOnTime) {
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
       std::string out = testing::internal::GetCapturedStdout();
       EXPECT_GE(elapsed.count(), deadline);
-      EXPECT_LE(elapsed.count(), deadline + 100);
+      EXPECT_LE(elapsed.count(), deadline + StopLatencyMs);
       EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
       EXPECT_EQ(lastGuestStop.rip, loop);
     }
