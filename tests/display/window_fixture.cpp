@@ -182,11 +182,15 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   }
   std::sort(intervals.begin(), intervals.end());
   double median = intervals[intervals.size() / 2], p99 = intervals[intervals.size() * 99 / 100];
-  std::printf("%zu tick intervals: min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n", intervals.size(),
-              intervals.front(), median, p99, intervals.back());
+  double lowerQuartile = intervals[intervals.size() / 4];
+  std::printf("%zu tick intervals: min %.3f ms, lower quartile %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+              intervals.size(), intervals.front(), lowerQuartile, median, p99, intervals.back());
   // No bound on the shortest interval: after a delayed tick it is short by the delay, which the
-  // check above allows; a tick that came early fails there.
-  EXPECT_NEAR(median, 30.0, 1.0);
+  // check above allows; a tick that came early fails there. The schedule keeps 30 ms: a quarter
+  // of the ticks or more come within a millisecond of their time. Not the median: a busy
+  // machine (or X server) delays half the ticks of a host that keeps 30 ms (31.3 ms at load 28,
+  // with a lower quartile of 30.14), where a host whose every wait runs long shows it here too.
+  EXPECT_NEAR(lowerQuartile, 30.0, 1.0);
 }
 
 void ExpectNoticesOverThePicture(const ZunoRun& run, int firstTimeoutMs) {
