@@ -1,7 +1,9 @@
 // The log queue: whole lines of each stream in the order they were completed, a byte bound per
 // stream, and a writer thread per stream that alone waits for its reader, so that a stream
 // nobody reads never holds back or costs the other its lines. Where both streams lead to one
-// place (`2>&1`, one terminal), one queue and one writer carry both, in one order.
+// place (`2>&1`, one terminal), one queue and one writer carry both, in one order. While a writer
+// has nothing queued, the printing thread itself writes what the reader has room for, where the
+// stream can take it without waiting (a pipe): a reload's log then needs no second thread.
 #include "platform/log_queue.h"
 
 #include <chrono>
@@ -95,6 +97,13 @@ static void PassOn(LogStream stream, std::string line) {
     return;
   }
   LogLane& lane = LaneOf(stream);
+  // Nothing queued ahead (so its writer is idle) and the stream working: what the reader has room
+  // for goes out from here, without the writer's wake-up in between; only the rest is queued.
+  if (lane.lines.empty() && !logState.failed[stream]) {
+    size_t written = WriteStandardStreamAtOnce(stream, line.data(), line.size());
+    if (written == line.size()) return;
+    line.erase(0, written);
+  }
   if (lane.bytes + line.size() > LogQueueCapacity) {
     ++logState.lost[stream];
     return;
