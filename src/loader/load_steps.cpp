@@ -1,5 +1,6 @@
 #include "loader/load_steps.h"
 
+#include "assembler/code_placement.h"
 #include "loader/last_good_program.h"
 #include "loader/reload_log.h"
 
@@ -11,7 +12,7 @@ static LoadResult Refuse(const LoadHooks& hooks, const LoadInput& input, const c
   return LoadRefused;
 }
 
-LoadResult RunLoadSteps(const LoadHooks& hooks, const LoadInput& input, uint64_t* size) {
+static LoadResult RunSteps(const LoadHooks& hooks, const LoadInput& input, uint64_t* size) {
   *size = 0;
   if (hooks.echoText) LogProgramText(input.text);
   // Refused, not cut: a cut can change a number or a word.
@@ -30,4 +31,10 @@ LoadResult RunLoadSteps(const LoadHooks& hooks, const LoadInput& input, uint64_t
   hooks.eventLoad(*size);
   PrintOwedSizeLine();
   return LoadRan;
+}
+
+LoadResult RunLoadSteps(const LoadHooks& hooks, const LoadInput& input, uint64_t* size) {
+  LoadResult result = RunSteps(hooks, input, size);
+  RegisterPlacedProgram();  // after the log's lines: nothing waits for it
+  return result;
 }
