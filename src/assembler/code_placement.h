@@ -26,6 +26,10 @@ void PlaceProgram(const PlacedProgram& program);
 // for later: at the end of a load, once nothing waits for it.
 void RegisterPlacedProgram();
 
+// Whether the program placed last was placed with a debugger watching (whose breakpoints in it
+// may then stop it for as long as the person at the debugger likes).
+bool PlacedUnderDebugger();
+
 // The name a debugger gives the program now loading: the program file's (codeFileName), else
 // "program.s".
 std::string CodeFileNameForDebugger();

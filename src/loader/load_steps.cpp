@@ -3,6 +3,7 @@
 #include "assembler/code_placement.h"
 #include "loader/last_good_program.h"
 #include "loader/reload_log.h"
+#include "platform/log_queue.h"
 
 static LoadResult Refuse(const LoadHooks& hooks, const LoadInput& input, const char* name,
                          const AssemblyDiagnostic& diagnostic) {
@@ -28,13 +29,17 @@ static LoadResult RunSteps(const LoadHooks& hooks, const LoadInput& input, uint6
     return LoadRan;
   }
   OweSizeLine(*size);
+  // A breakpoint in the new code may stop EventLoad for long: the echo goes out before it.
+  if (hooks.logAsOne && PlacedUnderDebugger()) ReleaseLog(LogOut);
   hooks.eventLoad(*size);
   PrintOwedSizeLine();
   return LoadRan;
 }
 
 LoadResult RunLoadSteps(const LoadHooks& hooks, const LoadInput& input, uint64_t* size) {
+  if (hooks.logAsOne) HoldLog(LogOut);
   LoadResult result = RunSteps(hooks, input, size);
+  if (hooks.logAsOne) ReleaseLog(LogOut);
   RegisterPlacedProgram();  // after the log's lines: nothing waits for it
   return result;
 }

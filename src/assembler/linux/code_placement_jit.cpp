@@ -60,6 +60,7 @@ struct DebuggerView {
   bool folderFailed = false;
   PlacedProgram pending{};  // placed without a debugger watching, not yet described
   bool hasPending = false;
+  bool placedWatched = false;  // the last placement had a debugger watching
 };
 DebuggerView debugger;
 
@@ -223,6 +224,7 @@ void RegisterObject(const DebugObjectProgram& described) {
 
 void PlaceProgram(const PlacedProgram& program) {
   bool watched = DebuggerWatches() && DebuggerAttached();
+  debugger.placedWatched = watched;
   if (!watched) {
     // Nobody reads the object now: it is made once the load is over (RegisterPlacedProgram), so
     // that EventLoad and the load's log lines do not wait for it.
@@ -261,3 +263,5 @@ void RegisterPlacedProgram() {
   RemoveCopy(debugger.copy);
   debugger.copy.clear();
 }
+
+bool PlacedUnderDebugger() { return debugger.placedWatched; }

@@ -12,3 +12,5 @@ void PlaceProgram(const PlacedProgram& program) {
 }
 
 void RegisterPlacedProgram() {}
+
+bool PlacedUnderDebugger() { return false; }
