@@ -8,6 +8,7 @@
 static LoadResult Refuse(const LoadHooks& hooks, const LoadInput& input, const char* name,
                          const AssemblyDiagnostic& diagnostic) {
   LogLoadError(name);
+  if (hooks.logAsOne) ReleaseLog(LogOut);  // the log is complete: nothing that follows waits
   if (hooks.refused) hooks.refused(name, diagnostic);
   PrintAssemblyDiagnostic(input.name, name, diagnostic);
   return LoadRefused;
