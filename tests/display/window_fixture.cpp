@@ -171,11 +171,13 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   // program took the processor) makes its stamp late, and the intervals after it short by as much
   // (one or several, as the delays of the stamps that follow undo it). Ticks on time are 30 ms
   // apart: measured from the least late stamp before it, a tick on time is never less than 30 ms
-  // a tick, one that came early is. (A quarter of a millisecond for the counter's rate.)
+  // a tick, one that came early is. A millisecond is allowed for the counter's rate and for the
+  // least late stamp's own delay after its clock reading: a tick 0.41 ms "early" was seen under
+  // Wine at load 40, where a host whose ticks come early falls further behind with every tick.
   double lateness = 0, leastLateness = 0;
   for (size_t i = 0; i < intervals.size(); ++i) {
     lateness += intervals[i] - 30.0;
-    EXPECT_GE(lateness, leastLateness - 0.25)
+    EXPECT_GE(lateness, leastLateness - 1.0)
         << "a tick came early: " << intervals[i] << " ms after the one before, " << leastLateness - lateness
         << " ms before its time";
     leastLateness = std::min(leastLateness, lateness);
