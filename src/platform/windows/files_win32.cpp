@@ -96,14 +96,31 @@ static FileStamp StampOf(HANDLE file) {
   return stamp;
 }
 
+static uint64_t Ticks(const FILETIME& time) { return (uint64_t)time.dwHighDateTime << 32 | time.dwLowDateTime; }
+
 FileStamp ReadFileStamp(const char* path) {
-  // Only the attributes are asked for: no sharing mode stands in anyone's way.
-  HANDLE file = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FileStamp{};
-  FileStamp stamp = StampOf(file);
-  CloseHandle(file);
+  std::wstring wide = WidePath(path);
+  // A look by path opens nothing (under Wine it costs no server call); it tells of a link itself,
+  // though, so a link is opened and the file it leads to asked, for the attributes only: no
+  // sharing mode stands in anyone's way.
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  FileStamp stamp;
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return stamp;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return stamp;
+    stamp = StampOf(file);
+    CloseHandle(file);
+    return stamp;
+  }
+  stamp.known = true;
+  stamp.created = Ticks(info.ftCreationTime);
+  stamp.length = (uint64_t)info.nFileSizeHigh << 32 | info.nFileSizeLow;
+  stamp.written = Ticks(info.ftLastWriteTime);
   return stamp;
 }
 
