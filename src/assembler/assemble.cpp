@@ -150,7 +150,8 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
   x86::Assembler assembler;
   if (!error) error = code.attach(&assembler);
   if (!error) {
-    assembler.addDiagnosticOptions(DiagnosticOptions::kValidateAssembler);
+    // No validation inside the assembler: Emit validates each instruction itself, before the
+    // checks that need a valid one, and a second pass of the validator was a fifth of a load.
     state.code = &code;
     state.assembler = &assembler;
     state.text = text;
