@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "assembler/asm_parse.h"
 #include "assembler/code_placement.h"
@@ -123,14 +124,17 @@ Error CopyCode(CodeHolder& code, std::vector<uint8_t>& scratchCode, uint64_t bas
   return kErrorOk;
 }
 
+// In address order, labels at one address in the order of their ids. Offsets and ids are sorted
+// first and the names made after: moving the names about in a sort took a tenth of a load.
 void CollectLabels(CodeHolder& code, std::vector<CodeLabel>& labels) {
+  std::vector<std::pair<uint32_t, uint32_t>> order;  // offset, id
+  order.reserve(code.labelCount());
+  for (const LabelEntry* entry : code.labelEntries())
+    if (entry->isBound()) order.push_back({uint32_t(code.labelOffsetFromBase(entry->id())), entry->id()});
+  std::sort(order.begin(), order.end());
   labels.clear();
-  for (const LabelEntry* entry : code.labelEntries()) {
-    if (!entry->isBound()) continue;
-    labels.push_back({LabelFullName(code, entry->id()), uint32_t(code.labelOffsetFromBase(entry->id())), entry->hasParent()});
-  }
-  std::stable_sort(labels.begin(), labels.end(),
-                   [](const CodeLabel& a, const CodeLabel& b) { return a.offset < b.offset; });
+  labels.reserve(order.size());
+  for (const auto& [offset, id] : order) labels.push_back({LabelFullName(code, id), offset, code.labelEntry(id)->hasParent()});
 }
 
 }  // namespace
