@@ -163,6 +163,7 @@ Error ParseInstruction(ParseState& state, Token word, const StatementStart& stat
   parts.extraReg.reset();
   parts.count = 0;
   parts.lastMemory = -1;
+  parts.labelAddress = false;
   // No prefix word is also a mnemonic, so the common case, a plain mnemonic, takes one lookup.
   Mnemonic mnemonic = LookupMnemonic(word);
   if (mnemonic.id == x86::Inst::kIdNone) {
