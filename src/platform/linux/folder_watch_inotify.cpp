@@ -339,6 +339,7 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
     }
     bool failed = false;
     if (TakeNextRawEvent(&failed)) continue;
+    if (!failed && timeoutMs == 0) return FolderQuiet;  // the read found nothing pending
     if (!failed && WaitReadable(deadline, timeoutMs < 0, &failed)) continue;
     if (!failed) return FolderQuiet;
     *detail = std::string("the change queue failed: ") + strerror(errno);
