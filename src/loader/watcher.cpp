@@ -34,8 +34,33 @@ const ReloadRequest& CurrentReloadRequest() {
   return request;
 }
 
-// Asks the main thread for a reload and waits until it has run, EventLoad included.
-static ReloadOutcome RequestReload(bool afterQuiet) {
+// An event taken to see whether a read was overtaken; the next wait for a save begins with it.
+static struct {
+  bool taken = false;
+  FolderWatchEvent event = FolderQuiet;
+  std::string detail;
+} overtaking;
+
+static FolderWatchEvent NextFolderEvent(int timeoutMs, std::string* detail) {
+  if (!overtaking.taken) return WaitFolderEvent(timeoutMs, detail);
+  overtaking.taken = false;
+  *detail = overtaking.detail;
+  return overtaking.event;
+}
+
+// Whether the file changed after the save that asked for this read was seen to be complete. The
+// read cannot tell by itself: a save begun between that moment and the open reads as a consistent
+// file (its first piece, say) while the writer is still at it.
+static bool ChangedSinceSave() {
+  overtaking.event = WaitFolderEvent(0, &overtaking.detail);
+  overtaking.taken = overtaking.event != FolderQuiet;
+  return overtaking.taken;
+}
+
+// Asks the main thread for a reload and waits until it has run, EventLoad included. `saveDone`:
+// the wait ended on a complete save, not on the settle time of a writer that is still at work
+// (whose text is loaded all the same, once per settle time).
+static ReloadOutcome RequestReload(bool afterQuiet, bool saveDone) {
   {
     std::lock_guard<std::mutex> hold(reloadLock);
     reloadPending = true;
@@ -50,6 +75,11 @@ static ReloadOutcome RequestReload(bool afterQuiet) {
   if (request.file.read == TextNotRead && request.file.held) {
     FinishReloadRequest(ReloadHeld);  // owed until the holder lets go
     return ReloadHeld;
+  }
+  bool text = request.file.read == TextRead || request.file.read == TextTooLong;
+  if (text && saveDone && ChangedSinceSave()) {
+    FinishReloadRequest(ReloadMidSave);  // the change that overtook it brings the next read
+    return ReloadMidSave;
   }
   if (!PostProgramChanged()) {
     FinishReloadRequest(ReloadLogged);
@@ -80,14 +110,15 @@ static bool loadedBeforeClose;
 // Blocks until one save of the program file is complete; false when reloading has stopped for good.
 // After a complete save it still takes in what is already pending, so that a save that follows
 // at once is waited for too. `settleFirst` waits as after a write: for the settle time at least.
-// `quiet` tells whether the file then had been left alone for the settle time.
-static bool WaitForSave(bool settleFirst, bool* quiet) {
+// `quiet` tells whether the file then had been left alone for the settle time, `saveDone` whether
+// the wait ended on a complete save rather than on the settle time of writes still going on.
+static bool WaitForSave(bool settleFirst, bool* quiet, bool* saveDone) {
   bool writing = settleFirst, saved = false, wrote = false, writtenAgain = false;
   Clock::time_point burstStart = Clock::now();
   for (;;) {
     std::string detail;
     int timeoutMs = writing ? SettleLeftMs(burstStart) : saved ? 0 : -1;
-    switch (WaitFolderEvent(timeoutMs, &detail)) {
+    switch (NextFolderEvent(timeoutMs, &detail)) {
       case ProgramWritten:
         writtenAgain = writing;
         if (!writing) burstStart = Clock::now();
@@ -110,6 +141,7 @@ static bool WaitForSave(bool settleFirst, bool* quiet) {
         loadedBeforeClose = writing && wrote;
         // The wait that ended was one of the settle time since the only write.
         *quiet = writing && !writtenAgain;
+        *saveDone = !(writing && wrote);
         return true;
       case FolderOverflowed:
         ErrorPrint("zuno: too many changes at once around %s; reloading from the file\n",
@@ -147,9 +179,9 @@ static void WatchProgramFolder() {
       ErrorPrint("zuno: cannot read %s yet: %s; it loads once that program lets go of it\n", watchedFile.c_str(),
                  request.file.error.c_str());
     heldSaid = outcome == ReloadHeld;
-    bool quiet = false;
-    if (!WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet)) return;
-    outcome = RequestReload(quiet);
+    bool quiet = false, saveDone = false;
+    if (!WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet, &saveDone)) return;
+    outcome = RequestReload(quiet, saveDone);
   }
 }
 

@@ -430,10 +430,11 @@ static void StartDueReads() {
     }
 }
 
-// Takes a read that has finished, without a system call; false when none has.
-static bool TakeFinishedRead() {
+// Takes a read that has finished by now; false when none has. Asked of its event, not of the
+// overlapped structure: a read that finds changes kept may complete only as the thread waits.
+static bool TakeCompletedRead() {
   for (DirectoryWatch& watch : watches)
-    if (watch.reading && HasOverlappedIoCompleted(&watch.overlapped)) {
+    if (watch.reading && WaitForSingleObject(watch.completed, 0) == WAIT_OBJECT_0) {
       TakeChanges(&watch);
       return true;
     }
@@ -454,7 +455,10 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
       continue;
     }
     if (timeoutMs == 0) {
-      if (TakeFinishedRead()) continue;
+      // What has happened by now: the watches whose changes were taken ask again, for what the
+      // system kept meanwhile (a save begun since is news to the caller).
+      StartDueReads();
+      if (!pendingEvents.empty() || TakeCompletedRead()) continue;
       return FolderQuiet;
     }
     StartDueReads();
