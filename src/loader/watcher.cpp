@@ -39,6 +39,7 @@ static struct {
   bool taken = false;
   FolderWatchEvent event = FolderQuiet;
   std::string detail;
+  bool lastRead = false;  // the last read was overtaken
 } overtaking;
 
 static FolderWatchEvent NextFolderEvent(int timeoutMs, std::string* detail) {
@@ -57,10 +58,11 @@ static bool ChangedSinceSave() {
   return overtaking.taken;
 }
 
-// Asks the main thread for a reload and waits until it has run, EventLoad included. `saveDone`:
-// the wait ended on a complete save, not on the settle time of a writer that is still at work
-// (whose text is loaded all the same, once per settle time).
-static ReloadOutcome RequestReload(bool afterQuiet, bool saveDone) {
+// Asks the main thread for a reload and waits until it has run, EventLoad included. `stillWriting`:
+// the wait ended on the settle time of writes still going on, not on a complete save. Such a
+// writer's text is loaded once per settle time all the same: a read of it that was overtaken
+// once is not held back again.
+static ReloadOutcome RequestReload(bool afterQuiet, bool stillWriting) {
   {
     std::lock_guard<std::mutex> hold(reloadLock);
     reloadPending = true;
@@ -77,7 +79,9 @@ static ReloadOutcome RequestReload(bool afterQuiet, bool saveDone) {
     return ReloadHeld;
   }
   bool text = request.file.read == TextRead || request.file.read == TextTooLong;
-  if (text && saveDone && ChangedSinceSave()) {
+  bool mayWait = !(stillWriting && overtaking.lastRead);
+  overtaking.lastRead = text && mayWait && ChangedSinceSave();
+  if (overtaking.lastRead) {
     FinishReloadRequest(ReloadMidSave);  // the change that overtook it brings the next read
     return ReloadMidSave;
   }
@@ -110,9 +114,9 @@ static bool loadedBeforeClose;
 // Blocks until one save of the program file is complete; false when reloading has stopped for good.
 // After a complete save it still takes in what is already pending, so that a save that follows
 // at once is waited for too. `settleFirst` waits as after a write: for the settle time at least.
-// `quiet` tells whether the file then had been left alone for the settle time, `saveDone` whether
-// the wait ended on a complete save rather than on the settle time of writes still going on.
-static bool WaitForSave(bool settleFirst, bool* quiet, bool* saveDone) {
+// `quiet` tells whether the file then had been left alone for the settle time, `stillWriting`
+// whether the wait ended on the settle time of writes still going on rather than a complete save.
+static bool WaitForSave(bool settleFirst, bool* quiet, bool* stillWriting) {
   bool writing = settleFirst, saved = false, wrote = false, writtenAgain = false;
   Clock::time_point burstStart = Clock::now();
   for (;;) {
@@ -141,7 +145,7 @@ static bool WaitForSave(bool settleFirst, bool* quiet, bool* saveDone) {
         loadedBeforeClose = writing && wrote;
         // The wait that ended was one of the settle time since the only write.
         *quiet = writing && !writtenAgain;
-        *saveDone = !(writing && wrote);
+        *stillWriting = writing && wrote;
         return true;
       case FolderOverflowed:
         ErrorPrint("zuno: too many changes at once around %s; reloading from the file\n",
@@ -179,9 +183,9 @@ static void WatchProgramFolder() {
       ErrorPrint("zuno: cannot read %s yet: %s; it loads once that program lets go of it\n", watchedFile.c_str(),
                  request.file.error.c_str());
     heldSaid = outcome == ReloadHeld;
-    bool quiet = false, saveDone = false;
-    if (!WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet, &saveDone)) return;
-    outcome = RequestReload(quiet, saveDone);
+    bool quiet = false, stillWriting = false;
+    if (!WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet, &stillWriting)) return;
+    outcome = RequestReload(quiet, stillWriting);
   }
 }
 
