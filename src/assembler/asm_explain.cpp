@@ -223,6 +223,11 @@ void ExplainOperandKind(ParseState& state, InstId id, const InstructionParts& pa
     note = shortOnly ? "' is out of reach of this jump's short form"
                      : "' is out of reach of this jump: its 32-bit displacement reaches 2 GiB around the code";
   }
+  if (error == kErrorInvalidKMaskUse && parts.maskAt) {
+    state.failure.at = parts.maskAt;
+    state.failureNote = "k0 cannot be a write mask: 'k0'";
+    return;
+  }
   if (index < 0) return;
   // Appended, not "'" + text: g++ 12 at -O3 warns wrongly (-Wrestrict) on that insert.
   std::string text(1, '\'');

@@ -78,10 +78,6 @@ Error DefineLabel(ParseState& state, const Token& name) {
   return kErrorOk;
 }
 
-bool LabelExists(ParseState& state, const Token& name) {
-  return state.code->labelIdByName(name.text, name.size, Globals::kInvalidId) != Globals::kInvalidId;
-}
-
 void NoteLabelUse(ParseState& state, const Label& label, const char* at) {
   std::vector<const char*>& firstUse = state.labelFirstUse;
   uint32_t id = label.id();

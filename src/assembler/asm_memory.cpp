@@ -14,6 +14,7 @@ struct Address {
   bool hasBase;
   bool hasIndex;
   bool hasLabel;
+  bool afterComma;  // past the comma of `[base, index]`: a lone register is the index there
   Label label;
   uint64_t displacement;
   x86::Mem::AddrType addrType;
@@ -39,7 +40,9 @@ Error BadAddress(ParseState& state, const Token& at, const char* what) {
 
 Error ParseScale(ParseState& state, uint32_t& shift) {
   Token scale = NextToken(state.lexer);
-  if (scale.kind == TokenKind::Number && !scale.overflow) {
+  if (scale.kind == TokenKind::Number && scale.overflow)
+    return Fail(state, kErrorInvalidImmediate, scale, "number wider than 64 bits:");
+  if (scale.kind == TokenKind::Number) {
     switch (NumberValue(state.lexer, scale)) {
       case 1: shift = 0; return kErrorOk;
       case 2: shift = 1; return kErrorOk;
@@ -53,7 +56,13 @@ Error ParseScale(ParseState& state, uint32_t& shift) {
 
 Error AddRegister(ParseState& state, Address& address, const x86::Reg& reg, const Token& name, bool negative) {
   if (negative) return BadAddress(state, name, "register after '-':");
-  if (!IsAddressRegister(reg)) return BadAddress(state, name, "not an address register:");
+  // Refused once the statement has been read; until then it takes its place like any register.
+  // A segment with its colon is wrong right here, as the colon is.
+  if (!IsAddressRegister(reg)) {
+    if (reg.isSReg() && PeekToken(state.lexer).kind == TokenKind::Colon)
+      return BadAddress(state, name, "not an address register:");
+    Defer(state, kErrorInvalidAddress, name, "not an address register:");
+  }
   if (address.hasLabel) return BadAddress(state, name, "register after a label:");
   // Anywhere else asmjit would encode the general register with the same number.
   if (reg.isVec() && !TakesVectorAddress(state.instId))
@@ -65,7 +74,12 @@ Error AddRegister(ParseState& state, Address& address, const x86::Reg& reg, cons
     address.hasIndex = true;
     return ParseScale(state, address.shift);
   }
-  if (!address.hasBase) {
+  if (address.afterComma) {
+    if (address.hasIndex) return BadAddress(state, name, "second index register:");
+    address.index = reg;
+    address.shift = 0;
+    address.hasIndex = true;
+  } else if (!address.hasBase) {
     address.base = reg;
     address.hasBase = true;
   } else if (!address.hasIndex) {
@@ -91,11 +105,9 @@ Error AddTerm(ParseState& state, Address& address, const Token& term, bool negat
   WordInfo word = LookupWord(term);
   if (word.kind == WordKind::Register) return AddRegister(state, address, RegisterOf(word), term, negative);
   if (negative) return BadAddress(state, term, "label after '-':");
-  if (address.hasLabel || address.hasBase || address.hasIndex)
+  if (address.hasLabel || address.hasBase || address.hasIndex || address.afterComma)
     return BadAddress(state, term, "a label must come first in the address:");
-  // No size keyword can stand here, so one that names a label already defined is that label.
-  if (word.kind == WordKind::Size && !LabelExists(state, term))
-    return BadAddress(state, term, "size keyword inside brackets:");
+  // No size keyword can stand here, so one is a label name, defined before or after.
   if (Error error = ResolveLabel(state, term, address.label)) return error;
   NoteLabelUse(state, address.label, term.text);
   address.hasLabel = true;
@@ -103,20 +115,21 @@ Error AddTerm(ParseState& state, Address& address, const Token& term, bool negat
 }
 
 // Reads the terms up to `]`; `token` is the first one after `[` (and after abs/rel). A run of
-// signs may stand before each term; one comma may separate two terms like a `+`.
+// signs may stand before each term; one comma may separate two terms like a `+`, and may also
+// come first or among those signs (`[,rbx]`, `[rax+,rbx]`).
 Error ParseTerms(ParseState& state, Address& address, Token token) {
-  bool sawComma = false;
   for (;;) {
     bool negative = false;
-    while (token.kind == TokenKind::Plus || token.kind == TokenKind::Minus) {
+    for (;; token = NextToken(state.lexer)) {
       if (token.kind == TokenKind::Minus) negative = !negative;
-      token = NextToken(state.lexer);
+      else if (token.kind == TokenKind::Comma && !address.afterComma) address.afterComma = true;
+      else if (token.kind != TokenKind::Plus) break;
     }
     if (Error error = AddTerm(state, address, token, negative)) return error;
     token = NextToken(state.lexer);
     if (token.kind == TokenKind::RBracket) return kErrorOk;
-    if (token.kind == TokenKind::Comma && !sawComma) {
-      sawComma = true;
+    if (token.kind == TokenKind::Comma && !address.afterComma) {
+      address.afterComma = true;
       token = NextToken(state.lexer);
     } else if (token.kind != TokenKind::Plus && token.kind != TokenKind::Minus) {
       return BadAddress(state, token, "expected '+', '-' or ']', found");
@@ -127,9 +140,9 @@ Error ParseTerms(ParseState& state, Address& address, Token token) {
 Error CheckDisplacement(ParseState& state, const Address& address, const Token& at) {
   int64_t displacement = int64_t(address.displacement);
   if (displacement >= INT32_MIN && displacement <= INT32_MAX) return kErrorOk;
-  // A 32-bit base wraps at 2^32 (asmjit adds the 67 prefix); rip takes the 32-bit pattern, a
-  // negative displacement.
-  bool pattern32 = address.hasBase && (address.base.isGpd() || address.base.isRip());
+  // A 32-bit base wraps at 2^32 (asmjit adds the 67 prefix); rip and a label take the 32-bit
+  // pattern, a negative displacement.
+  bool pattern32 = address.hasLabel || (address.hasBase && (address.base.isGpd() || address.base.isRip()));
   if (address.displacement <= UINT32_MAX) {
     if (pattern32) return kErrorOk;
     return Fail(state, kErrorInvalidAddress64BitZeroExtension, at, "displacement needs zero extension:");
@@ -138,9 +151,10 @@ Error CheckDisplacement(ParseState& state, const Address& address, const Token& 
 }
 
 Error BuildMemory(ParseState& state, Address& address, const Token& at, x86::Mem& out) {
+  // Like a register no address takes, refused once the statement has been read.
   if (address.hasBase && address.base.isRip() && address.hasIndex)
-    return BadAddress(state, at, "rip with an index register:");
-  if (address.hasIndex && address.index.isRip()) return BadAddress(state, at, "rip as index:");
+    Defer(state, kErrorInvalidAddress, at, "rip with an index register:");
+  if (address.hasIndex && address.index.isRip()) Defer(state, kErrorInvalidAddress, at, "rip as index:");
   if (address.hasBase && address.base.isVec()) {
     if (address.hasIndex) return BadAddress(state, at, "vector register with another register:");
     address.index = address.base;

@@ -138,9 +138,11 @@ Error RewriteAlias(ParseState& state, const Token& word, const Mnemonic& mnemoni
                    InstructionParts& parts) {
   id = mnemonic.id;
   if (mnemonic.elementSize == 0) return kErrorOk;
-  // These two aliases never produced a working instruction; keep their results.
-  if (mnemonic.kind == StringKind::Ins) return Fail(state, kErrorInvalidInstruction, word, "unsupported alias:");
-  if (mnemonic.kind == StringKind::Outs) return Fail(state, kErrorInvalidState, word, "unsupported alias:");
+  // Without operands these two aliases never produced a working instruction; keep their results.
+  if (parts.count == 0 && mnemonic.kind == StringKind::Ins)
+    return Fail(state, kErrorInvalidInstruction, word, "unsupported alias:");
+  if (parts.count == 0 && mnemonic.kind == StringKind::Outs)
+    return Fail(state, kErrorInvalidState, word, "unsupported alias:");
   if (mnemonic.sseOrString) {
     bool string = parts.count == 0 ||
                   (parts.count == 2 && parts.operands[0].isMem() && parts.operands[1].isMem());
@@ -160,7 +162,7 @@ Error RewriteAlias(ParseState& state, const Token& word, const Mnemonic& mnemoni
   return kErrorOk;
 }
 
-void RemoveDefaultSegments(bool stringInstruction, InstructionParts& parts) {
+void RemoveDefaultSegments(bool stringAlias, InstructionParts& parts) {
   for (uint32_t i = 0; i < parts.count; i++) {
     if (!parts.operands[i].isMem()) continue;
     x86::Mem& memory = parts.operands[i].as<x86::Mem>();
@@ -169,7 +171,7 @@ void RemoveDefaultSegments(bool stringInstruction, InstructionParts& parts) {
     bool stackBase = IsGpBase(memory, x86::Gp::kIdSp) || IsGpBase(memory, x86::Gp::kIdBp);
     uint32_t defaultSegment = stackBase ? x86::SReg::kIdSs : x86::SReg::kIdDs;
     if (segment == defaultSegment ||
-        (stringInstruction && segment == x86::SReg::kIdEs && IsGpBase(memory, x86::Gp::kIdDi)))
+        (stringAlias && segment == x86::SReg::kIdEs && IsGpBase(memory, x86::Gp::kIdDi)))
       memory.resetSegment();
   }
 }

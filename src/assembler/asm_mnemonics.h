@@ -17,7 +17,8 @@ struct Mnemonic {
 Mnemonic LookupMnemonic(const Token& word);
 
 // Turns an alias into the asmjit instruction and operands (implicit operands, sizes, the
-// movsd/cmpsd choice) and removes segment overrides that equal the default.
+// movsd/cmpsd choice) and removes segment overrides that equal the default (es: on rdi only
+// for a suffixed string alias).
 asmjit::Error RewriteAlias(ParseState& state, const Token& word, const Mnemonic& mnemonic,
                            asmjit::InstId& id, InstructionParts& parts);
-void RemoveDefaultSegments(bool stringInstruction, InstructionParts& parts);
+void RemoveDefaultSegments(bool stringAlias, InstructionParts& parts);

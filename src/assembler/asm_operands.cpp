@@ -19,9 +19,10 @@ Error ParseMask(ParseState& state, InstructionParts& parts, const Token& word, i
     return kErrorOk;
   }
   if (!mask) return Fail(state, kErrorInvalidOption, word, "unknown option:");
-  if (word.text[1] == '0') return Fail(state, kErrorInvalidKMaskUse, word, "k0 cannot be a write mask:");
   if (parts.extraReg.isReg()) return Fail(state, kErrorOptionAlreadyDefined, word, "second mask:");
+  // k0 is taken too: the validator refuses it once the whole statement has been read.
   parts.extraReg.init(x86::KReg(uint32_t(word.text[1] - '0')));
+  parts.maskAt = word.text;
   return kErrorOk;
 }
 
@@ -33,9 +34,10 @@ Error ParseBroadcast(ParseState& state, InstructionParts& parts, const Token& wo
   return kErrorOk;
 }
 
+// A rounding mode implies sae, so one of each is no repeat.
 Error ParseRounding(ParseState& state, InstructionParts& parts, const Token& word, InstOptions rounding) {
-  if (Support::test(parts.options, InstOptions::kX86_ER | InstOptions::kX86_SAE))
-    return Fail(state, kErrorOptionAlreadyDefined, word, "second rounding or sae:");
+  InstOptions kind = Support::test(rounding, InstOptions::kX86_ER) ? InstOptions::kX86_ER : InstOptions::kX86_SAE;
+  if (Support::test(parts.options, kind)) return Fail(state, kErrorOptionAlreadyDefined, word, "second rounding or sae:");
   parts.options |= rounding;
   return kErrorOk;
 }
@@ -53,6 +55,7 @@ InstOptions RoundingOption(const Token& word) {
 // After a `{` token: the word and the closing brace.
 Error ReadBraceGroup(ParseState& state, Token& word) {
   word = ReadBraceWord(state.lexer);
+  if (word.kind != TokenKind::Name) return Fail(state, kErrorInvalidState, word, "expected an option word in braces, found");
   Token close = NextToken(state.lexer);
   if (close.kind != TokenKind::RBrace) return Fail(state, kErrorInvalidState, close, "expected '}', found");
   return kErrorOk;
@@ -66,6 +69,17 @@ Error ParseLoneBraceGroup(ParseState& state, InstructionParts& parts) {
   if (rounding == InstOptions::kNone)
     return Fail(state, kErrorInvalidOption, word, "only {sae} or a rounding option can stand as an operand, found");
   return ParseRounding(state, parts, word, rounding);
+}
+
+// A lone group takes no group after it, but a second rounding mode there is a repeat first.
+Error RefuseGroupAfterLoneGroup(ParseState& state, InstructionParts& parts, const Token& open) {
+  InstOptions before = parts.options;
+  Token word;
+  if (Error error = ReadBraceGroup(state, word)) return error;
+  InstOptions rounding = RoundingOption(word);
+  if (Support::test(rounding, InstOptions::kX86_ER) && Support::test(before, InstOptions::kX86_ER))
+    return Fail(state, kErrorOptionAlreadyDefined, word, "second rounding or sae:");
+  return Fail(state, kErrorInvalidState, open, "a brace group standing as an operand takes no other group after it:");
 }
 
 // A brace group after an operand (`operandIndex`).
@@ -147,23 +161,37 @@ Error ParseOperand(ParseState& state, const Token& token, Operand_& out) {
   }
 }
 
+// After a lone brace group: the comma or line end that follows it. A trailing comma there ends
+// the operands as the line end does.
+Error AfterLoneBraceGroup(ParseState& state, InstructionParts& parts, Token& token, bool& done) {
+  token = NextToken(state.lexer);
+  if (token.kind == TokenKind::LBrace) return RefuseGroupAfterLoneGroup(state, parts, token);
+  done = IsLineEnd(token);
+  if (done) return kErrorOk;
+  if (token.kind != TokenKind::Comma) return Fail(state, kErrorInvalidState, token, "unexpected");
+  token = NextToken(state.lexer);
+  done = IsLineEnd(token);
+  return kErrorOk;
+}
+
 }  // namespace
 
 Error ParseOperands(ParseState& state, Token token, InstructionParts& parts) {
   if (IsLineEnd(token)) return kErrorOk;
   for (;;) {
-    int decorated;
     if (token.kind == TokenKind::LBrace) {
-      decorated = int(parts.count);
+      bool done = false;
       if (Error error = ParseLoneBraceGroup(state, parts)) return error;
-    } else {
-      if (parts.count == 6) return Fail(state, kErrorInvalidInstruction, token, "more than 6 operands at");
-      Operand_& operand = parts.operands[parts.count];
-      parts.operandAt[parts.count] = token.text;
-      if (Error error = ParseOperand(state, token, operand)) return error;
-      if (operand.isMem()) parts.lastMemory = int(parts.count);
-      decorated = int(parts.count++);
+      if (Error error = AfterLoneBraceGroup(state, parts, token, done)) return error;
+      if (done) return kErrorOk;
+      continue;
     }
+    if (parts.count == 6) return Fail(state, kErrorInvalidInstruction, token, "more than 6 operands at");
+    Operand_& operand = parts.operands[parts.count];
+    parts.operandAt[parts.count] = token.text;
+    if (Error error = ParseOperand(state, token, operand)) return error;
+    if (operand.isMem()) parts.lastMemory = int(parts.count);
+    int decorated = int(parts.count++);
     token = NextToken(state.lexer);
     while (token.kind == TokenKind::LBrace) {
       if (Error error = ParseDecoration(state, parts, decorated)) return error;

@@ -36,6 +36,9 @@ struct ParseState {
   asmjit::InstId instId;   // the instruction whose operands are being read
   std::vector<CodeSpan>* spans;
   ParseFailure failure;
+  // A fault of the instruction being read that is reported only once its statement has been
+  // read to the end and the validator has had its say (an address register no address takes).
+  ParseFailure deferred;
   std::string failureNote;  // a detail composed for the failure, in place of `what` and its subject
   std::vector<PendingReach> pendingReaches;
   std::vector<const char*> labelFirstUse;  // where each label id was first used, by id
@@ -56,10 +59,13 @@ struct InstructionParts {
   int lastMemory;  // index of the last memory operand, or -1
   const char* operandAt[6];  // where each operand starts in the text
   uint32_t sourceCount;      // the operands written (an alias may add implicit ones)
+  const char* maskAt;        // where the {kN} mask's word stands, or nullptr
 };
 
 // Records the failure (once) and returns `error`.
 asmjit::Error Fail(ParseState& state, asmjit::Error error, const Token& at, const char* what);
+// Records a failure for the end of the statement (the first one of the statement counts).
+void Defer(ParseState& state, asmjit::Error error, const Token& at, const char* what);
 
 // Parses every statement of the text.
 asmjit::Error ParseStatements(ParseState& state);
@@ -69,8 +75,6 @@ asmjit::Error ParseOperands(ParseState& state, Token first, InstructionParts& pa
 // The label a name refers to (created when new), with the local/global rules of the syntax.
 asmjit::Error ResolveLabel(ParseState& state, const Token& name, asmjit::Label& out);
 asmjit::Error DefineLabel(ParseState& state, const Token& name);
-// Whether the global label `name` has been defined or used before this point.
-bool LabelExists(ParseState& state, const Token& name);
 // After an instruction is emitted (it ends at `end`): each memory operand with a label base
 // must reach its address from the instruction (rip-relative, within 2 GiB). A bound label is
 // checked now, an unbound one when it is bound at `offset` (CheckPendingReach; with

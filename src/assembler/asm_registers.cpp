@@ -45,10 +45,12 @@ void AddRegisters(WordEntry* table, const char* const* names, int count, RegType
 }
 
 // `prefix` followed by 0..9 (all of them, so that k8 reaches asmjit and fails there) and by the
-// two-digit numbers below `count`.
+// two-digit numbers below `count`, a leading zero included (r01, k07).
 void AddNumbered(WordEntry* table, const std::string& prefix, const std::string& suffix, RegType type, int count) {
   for (int n = 0; n < 10 || n < count; n++)
     Add(table, prefix + std::to_string(n) + suffix, WordKind::Register, type, uint32_t(n));
+  for (int n = 0; n < 10 && n < count; n++)
+    Add(table, prefix + "0" + std::to_string(n) + suffix, WordKind::Register, type, uint32_t(n));
 }
 
 void AddGeneralRegisters(WordEntry* table) {
@@ -80,7 +82,8 @@ void AddOtherRegisters(WordEntry* table) {
   AddNumbered(table, "mm", "", RegType::kX86_Mm, 8);
   AddNumbered(table, "st", "", RegType::kX86_St, 8);
   AddNumbered(table, "fp", "", RegType::kX86_St, 8);
-  AddNumbered(table, "bnd", "", RegType::kX86_Bnd, 4);
+  // Two-digit bound registers are read up to bnd15, which do not exist (asmjit refuses them).
+  AddNumbered(table, "bnd", "", RegType::kX86_Bnd, 16);
   AddNumbered(table, "tmm", "", RegType::kX86_Tmm, 8);
   AddNumbered(table, "cr", "", RegType::kX86_CReg, 16);
   AddNumbered(table, "dr", "", RegType::kX86_DReg, 16);

@@ -67,15 +67,17 @@ Error ParseData(ParseState& state, uint32_t itemSize) {
   return state.assembler->embed(bytes, count);
 }
 
+// The value is checked in full before the line end is.
 Error ParseAlign(ParseState& state) {
   Token number = NextToken(state.lexer);
   if (number.kind != TokenKind::Number) return Fail(state, kErrorInvalidState, number, "expected a number, found");
   if (number.overflow) return Fail(state, kErrorInvalidImmediate, number, "number wider than 64 bits:");
   uint64_t value = NumberValue(state.lexer, number);
+  if (value > UINT32_MAX) return Fail(state, kErrorInvalidState, number, "alignment wider than 32 bits:");
   if (value == 0 || (value & (value - 1)) != 0)
     return Fail(state, kErrorInvalidState, number, "alignment must be a power of two:");
-  if (Error error = ExpectLineEnd(state)) return error;
   if (value > Globals::kMaxAlignment) return Fail(state, kErrorInvalidArgument, number, "alignment above 64:");
+  if (Error error = ExpectLineEnd(state)) return error;
   return state.assembler->align(AlignMode::kCode, uint32_t(value));
 }
 
@@ -129,11 +131,20 @@ Error RefuseFarShort(ParseState& state, const InstructionParts& parts, const Tok
   return kErrorInvalidDisplacement;
 }
 
+// A deferred fault of the statement, reported where the validator accepts the instruction or
+// refuses it for the same reason.
+Error ReportDeferred(ParseState& state, Error validated) {
+  if (state.deferred.error == kErrorOk || (validated && validated != state.deferred.error)) return kErrorOk;
+  if (state.failure.error == kErrorOk) state.failure = state.deferred;
+  return state.deferred.error;
+}
+
 Error Emit(ParseState& state, InstId id, InstructionParts& parts, const Token& start) {
   Error error = CheckRoundingWithoutOperands(id, parts);
   if (error) return Fail(state, error, start, "in instruction");
   BaseInst inst(id, parts.options, parts.extraReg);
   error = InstAPI::validate(Arch::kX64, inst, parts.operands, parts.count);
+  if (Error deferred = ReportDeferred(state, error)) return deferred;
   if (!error) {
     if (Error refused = CheckBoundLabelReach(state, id, parts, start)) return refused;  // said why
     x86::Assembler& assembler = *state.assembler;
@@ -163,6 +174,8 @@ Error ParseInstruction(ParseState& state, Token word, const StatementStart& stat
   parts.extraReg.reset();
   parts.count = 0;
   parts.lastMemory = -1;
+  parts.maskAt = nullptr;
+  state.deferred.error = kErrorOk;
   // No prefix word is also a mnemonic, so the common case, a plain mnemonic, takes one lookup.
   Mnemonic mnemonic = LookupMnemonic(word);
   if (mnemonic.id == x86::Inst::kIdNone) {
@@ -181,7 +194,8 @@ Error ParseInstruction(ParseState& state, Token word, const StatementStart& stat
   parts.sourceCount = parts.count;
   InstId id;
   if (Error error = RewriteAlias(state, word, mnemonic, id, parts)) return error;
-  RemoveDefaultSegments(mnemonic.kind != StringKind::None, parts);
+  // Only the suffixed string aliases lose `es:` on rdi; `stos es:[rdi], eax` and SSE movsd keep it.
+  RemoveDefaultSegments(mnemonic.elementSize != 0 && id == mnemonic.id, parts);
   if (Error error = Emit(state, id, parts, start)) return error;
   AddSpan(state, begin, statement);
   return kErrorOk;
@@ -223,6 +237,10 @@ Error ParseStatements(ParseState& state) {
     StatementStart start = {state.lexer.tokenLine, int(token.text - lineStart) + 1};
     if (Error error = ParseStatement(state, token, start)) return error;
   }
+}
+
+void Defer(ParseState& state, Error error, const Token& at, const char* what) {
+  if (state.deferred.error == kErrorOk) state.deferred = {error, at.text, what, at.text, at.size, Globals::kInvalidId};
 }
 
 Error Fail(ParseState& state, Error error, const Token& at, const char* what) {

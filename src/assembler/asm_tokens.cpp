@@ -88,10 +88,21 @@ Token MakeToken(TokenKind kind, const char* begin, const char* end) {
   return Token{begin, uint32_t(end - begin), kind, false};
 }
 
-// `$` and `.` lead a name, but directly before punctuation they vanish (`$-1` is `-1`).
+// `??` starts a name only when a name byte follows it. The padding after the text makes
+// the bytes read here readable.
+bool StartsQuestionName(const char* at) { return at[0] == '?' && at[1] == '?' && nameBytes[uint8_t(at[2])]; }
+
+// `$` and `.` lead a name, but directly before punctuation they vanish (`$-1` is `-1`). Before
+// `;` or `//` they stay a token of their own, and before `??x` they belong to the name.
 // Returns true when `cur` should be re-read from the next byte.
 bool DropsLeadByte(const char* cur, const char* end) {
-  return cur + 1 < end && IsPunctClass(ClassOf(cur[1]));
+  if (cur + 1 >= end) return false;
+  switch (ClassOf(cur[1])) {
+    case kSemicolon: return false;
+    case kSlash: return cur[2] != '/';
+    case kQuestion: return !StartsQuestionName(cur + 1);
+    default: return IsPunctClass(ClassOf(cur[1]));
+  }
 }
 
 Token LexNumber(Lexer& lexer, const char* begin, const char* digits, bool hexOnly) {
@@ -126,6 +137,7 @@ Token LexLeadByte(Lexer& lexer, const char* cur, bool dollar) {
   if (dollar && next == kDigit) return LexNumber(lexer, cur, cur + 1, true);
   if (next == kDigit || next == kLetter || next == kNameStart || next == kDollar || next == kDot)
     return LexName(lexer, cur, cur + 1);
+  if (StartsQuestionName(cur + 1)) return LexName(lexer, cur, cur + 3);
   lexer.cur = cur + 1;
   return MakeToken(TokenKind::Invalid, cur, cur + 1);
 }
@@ -172,7 +184,7 @@ Token Lex(Lexer& lexer) {
         }
         return LexLeadByte(lexer, cur, *cur == '$');
       case kQuestion:
-        if (cur + 1 < end && cur[1] == '?') return LexName(lexer, cur, cur + 2);
+        if (StartsQuestionName(cur)) return LexName(lexer, cur, cur + 2);
         return LexPunct(lexer, cur);
       case kPunct:
         return LexPunct(lexer, cur);
@@ -222,6 +234,10 @@ Token ReadBraceWord(Lexer& lexer) {
   const char* end = lexer.end;
   while (cur < end && ClassOf(*cur) == kBlank) cur++;
   const char* begin = cur;
+  // A word starts as a name does (a digit too, for 1to16): not with `-`, nor as a lone `$` or `.`.
+  bool lone = (*cur == '$' || *cur == '.') && !nameBytes[uint8_t(cur[1])];
+  if (StartsQuestionName(cur)) cur += 2;
+  else if (lone || !nameBytes[uint8_t(*cur)]) return MakeToken(TokenKind::Other, begin, begin + (cur < end ? 1 : 0));
   while (cur < end && (IsNameByte(uint8_t(*cur)) || *cur == '-')) cur++;
   lexer.cur = cur;
   return MakeToken(TokenKind::Name, begin, cur);

@@ -49,8 +49,9 @@ constexpr size_t kTextPadding = 16;
 void StartLexer(Lexer& lexer, const char* text, size_t size);
 Token NextToken(Lexer& lexer);
 Token PeekToken(Lexer& lexer);
-// Right after a `{` token: the word inside the braces (which may contain `-`), as a Name token
-// that may be empty. The closing brace is left for NextToken.
+// Right after a `{` token: the word inside the braces (which may contain `-`), as a Name token,
+// or, where no word starts, an Other token of the byte found there (empty at the end of the text),
+// not consumed. The closing brace is left for NextToken.
 Token ReadBraceWord(Lexer& lexer);
 
 // Reads the number whose digits start at `begin`; `hexOnly` for the `$0ff` form. Returns where the
