@@ -105,7 +105,11 @@ case "$mode" in
     echo "built build-windows/zuno.exe, zuno-as.exe and zuno-run.exe, packed $(ls build-windows/zuno-*-windows-x64.zip)"
     ;;
   test)
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNO_WERROR=ON
+    # The install test builds build-test-release again (at once: it is made just below) and
+    # installs it, rather than making a Release build of its own. Everything is built before
+    # the tests, so the package test's cpack need not check every target's build again first.
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNO_WERROR=ON \
+      -DZUNO_RELEASE_BUILD="$PWD/build-test-release" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
     cmake --build build-test -j "$jobs"
     # The build users make: Release optimises harder and warns about more.
     build_release build-test-release -DZUNO_WERROR=ON

@@ -18,7 +18,17 @@ struct PlacedProgram {
 
 // Writes the code into CodeArea. A debugger's breakpoints are moved off the old code before the
 // new bytes land and into the new code after, so that none puts an old byte back into new code.
+// With no debugger watching, the program is described only by RegisterPlacedProgram. The code
+// and the lists the program points to must stay as they are until then.
 void PlaceProgram(const PlacedProgram& program);
+
+// Describes the program placed last to a debugger that may attach, where PlaceProgram left that
+// for later: at the end of a load, once nothing waits for it.
+void RegisterPlacedProgram();
+
+// Whether the program placed last was placed with a debugger watching (whose breakpoints in it
+// may then stop it for as long as the person at the debugger likes).
+bool PlacedUnderDebugger();
 
 // The name a debugger gives the program now loading: the program file's (codeFileName), else
 // "program.s".

@@ -79,5 +79,6 @@ bool RollBackToGoodProgram() {
   ReleaseGuestHold();
   PrintOwedSizeLine();
   LogRollback();
+  RegisterPlacedProgram();
   return true;
 }

@@ -77,7 +77,7 @@ static void GreetNewProgram(uint64_t size) {
   GuestEventThunks[SlotLoad](0, 0);
 }
 
-static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, nullptr, GreetNewProgram};
+static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, nullptr, GreetNewProgram, true};
 
 static void (*loadWatcher)(const ProgramFileRead& file);
 

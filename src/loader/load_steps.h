@@ -18,6 +18,9 @@ struct LoadHooks {
   // Greets the new code with EventLoad; its size line is owed until it returns (a rollback
   // prints it first). Null where nothing runs: the size line follows the assembly at once.
   void (*eventLoad)(uint64_t size) = nullptr;
+  // The log's lines of the load reach its reader together, once the load is over (the window's
+  // log, read by tools: one read instead of one for the echo and one for the result).
+  bool logAsOne = false;
 };
 
 // A program's text as it was read: `text` is zero-terminated, `read` and `length` as

@@ -1,5 +1,6 @@
 #include "loader/program_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -54,11 +55,13 @@ const char* TextAfterByteOrderMark(const char* text) {
 
 // A carriage return ends a line only for the reader's eye when text follows it on the same
 // line: before a line feed, another carriage return or the end it is a blank.
+// Every load looks: the carriage returns are found by the C library's scan, and lines counted
+// only for the one that is said.
 void WarnLoneCarriageReturns(const std::string& path, const char* text) {
-  int line = 1;
-  for (const char* at = text; *at; at++) {
-    if (*at == '\n') line++;
-    if (*at != '\r' || at[1] == '\n' || at[1] == '\r' || at[1] == 0) continue;
+  const char* end = text + std::strlen(text);
+  for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, '\r', size_t(end - at)))); at++) {
+    if (at[1] == '\n' || at[1] == '\r' || at[1] == 0) continue;
+    int line = 1 + int(std::count(text, at, '\n'));
     ErrorPrint("%s:%d: warning: a carriage return without a line feed does not end a line: "
                  "what follows it is read as the same line (save the file with LF or CR LF line ends)\n",
                  path.c_str(), line);

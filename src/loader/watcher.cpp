@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "loader/reload_log.h"
 #include "platform/folder_watch.h"
@@ -107,19 +108,51 @@ static int SettleLeftMs(Clock::time_point burstStart) {
   return left.count() < 0 ? 0 : (int)left.count();
 }
 
+// A watch that is lost (an inotify limit reached, a folder that cannot be read) is tried again
+// this often until it works: the wait costs nothing, and a raised limit or a mended folder is
+// noticed soon enough for the next save.
+constexpr int WatchRetryMs = 1000;
+static bool watchLost;
+static FileStamp stampWhenLost;
+
+static void NoteWatchLost() {
+  watchLost = true;
+  stampWhenLost = ReadFileStamp(watchedFile.c_str());
+}
+
+// Blocks until the program file can be watched again; true when it changed meanwhile.
+static bool WaitForWatchBack() {
+  std::string error;
+  do std::this_thread::sleep_for(std::chrono::milliseconds(WatchRetryMs));
+  while (!StartFolderWatch(watchedFile, &error));
+  watchLost = false;
+  ErrorPrint("zuno: %s can be watched again; saves load again\n", watchedFile.c_str());
+  FileStamp now = ReadFileStamp(watchedFile.c_str());
+  return now.known && !SameStamp(now, stampWhenLost);
+}
+
 // The last load came from writes that settled while their writer still held the file open; that
 // writer's close then brings nothing new.
 static bool loadedBeforeClose;
 
-// Blocks until one save of the program file is complete; false when reloading has stopped for good.
-// After a complete save it still takes in what is already pending, so that a save that follows
-// at once is waited for too. `settleFirst` waits as after a write: for the settle time at least.
+// Blocks until one save of the program file is complete. While the watch is lost it waits for
+// it to come back, and a file changed meanwhile (or a save under way when it was lost) counts as
+// written. After a complete save it still takes in what is already pending, so that a save
+// that follows at once is waited for too. `settleFirst` waits as after a write: for the settle time at least.
 // `quiet` tells whether the file then had been left alone for the settle time, `stillWriting`
 // whether the wait ended on the settle time of writes still going on rather than a complete save.
-static bool WaitForSave(bool settleFirst, bool* quiet, bool* stillWriting) {
+static void WaitForSave(bool settleFirst, bool* quiet, bool* stillWriting) {
   bool writing = settleFirst, saved = false, wrote = false, writtenAgain = false;
   Clock::time_point burstStart = Clock::now();
   for (;;) {
+    if (watchLost) {
+      if (WaitForWatchBack() || writing || saved) {
+        burstStart = Clock::now();
+        writing = wrote = true;
+        saved = false;
+      }
+      continue;
+    }
     std::string detail;
     int timeoutMs = writing ? SettleLeftMs(burstStart) : saved ? 0 : -1;
     switch (NextFolderEvent(timeoutMs, &detail)) {
@@ -146,7 +179,7 @@ static bool WaitForSave(bool settleFirst, bool* quiet, bool* stillWriting) {
         // The wait that ended was one of the settle time since the only write.
         *quiet = writing && !writtenAgain;
         *stillWriting = writing && wrote;
-        return true;
+        return;
       case FolderOverflowed:
         ErrorPrint("zuno: too many changes at once around %s; reloading from the file\n",
                      watchedFile.c_str());
@@ -162,9 +195,10 @@ static bool WaitForSave(bool settleFirst, bool* quiet, bool* stillWriting) {
         ErrorPrint("zuno: the program folder %s is back; watching it again\n", detail.c_str());
         break;
       case FolderWatchLost:
-        ErrorPrint("zuno: cannot watch %s any more (%s); reloading has stopped\n",
-                     watchedFile.c_str(), detail.c_str());
-        return false;
+        ErrorPrint("zuno: cannot watch %s any more (%s); saves load again once it can be watched\n",
+                   watchedFile.c_str(), detail.c_str());
+        NoteWatchLost();
+        break;
     }
   }
 }
@@ -184,7 +218,7 @@ static void WatchProgramFolder() {
                  request.file.error.c_str());
     heldSaid = outcome == ReloadHeld;
     bool quiet = false, stillWriting = false;
-    if (!WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet, &stillWriting)) return;
+    WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet, &stillWriting);
     outcome = RequestReload(quiet, stillWriting);
   }
 }
@@ -193,9 +227,8 @@ bool StartProgramWatcher(const std::string& file) {
   watchedFile = file;
   std::string error;
   if (!StartFolderWatch(file, &error)) {
-    ErrorPrint("zuno: cannot watch %s: %s; saving will not reload\n", file.c_str(),
-                 error.c_str());
-    return false;
+    ErrorPrint("zuno: cannot watch %s: %s; saves load once it can be watched\n", file.c_str(), error.c_str());
+    NoteWatchLost();
   }
   if (!StartDetachedThread(WatchProgramFolder)) {
     ErrorPrint("zuno: cannot watch %s: the system gives ZUNO no thread for it; saving will not reload\n",

@@ -5,8 +5,9 @@
 #include "loader/program_text.h"
 #include "platform/files.h"
 
-// Watches the program file at `file` and starts the detached watcher thread. False, reported on
-// stderr, when it cannot be watched; then nothing reloads.
+// Watches the program file at `file` and starts the detached watcher thread. A file that cannot
+// be watched yet is said on stderr and tried again until it can. False, also said, when the
+// thread cannot start; then nothing reloads.
 bool StartProgramWatcher(const std::string& file);
 
 enum ReloadOutcome {

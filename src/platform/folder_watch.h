@@ -16,6 +16,8 @@ enum FolderWatchEvent {
 };
 
 // Starts the watch on the file at `path`. False, with the reason in `error`, when it cannot.
+// Starting again drops the earlier watch and what it had not reported yet: the way back from
+// FolderWatchLost.
 bool StartFolderWatch(const std::string& path, std::string* error);
 
 // Blocks until the next event, or for at most `timeoutMs` (negative: no limit). Events come one

@@ -1,7 +1,9 @@
 // The log queue: whole lines of each stream in the order they were completed, a byte bound per
 // stream, and a writer thread per stream that alone waits for its reader, so that a stream
 // nobody reads never holds back or costs the other its lines. Where both streams lead to one
-// place (`2>&1`, one terminal), one queue and one writer carry both, in one order.
+// place (`2>&1`, one terminal), one queue and one writer carry both, in one order. While a writer
+// has nothing queued, the printing thread itself writes what the reader has room for, where the
+// stream can take it without waiting (a pipe): a reload's log then needs no second thread.
 #include "platform/log_queue.h"
 
 #include <chrono>
@@ -36,6 +38,8 @@ struct LogState {
   std::string partial[2];            // per stream, the text after its last line end
   unsigned long long lost[2] = {};   // per stream, lines dropped while its lane was full
   unsigned long long failed[2] = {};  // per stream, lines whose write failed, not yet said
+  bool held[2] = {};                  // per stream, whole lines wait in heldLines (HoldLog)
+  std::string heldLines[2];
   bool writerStarted = false;
 };
 }  // namespace
@@ -95,6 +99,13 @@ static void PassOn(LogStream stream, std::string line) {
     return;
   }
   LogLane& lane = LaneOf(stream);
+  // Nothing queued ahead (so its writer is idle) and the stream working: what the reader has room
+  // for goes out from here, without the writer's wake-up in between; only the rest is queued.
+  if (lane.lines.empty() && !logState.failed[stream]) {
+    size_t written = WriteStandardStreamAtOnce(stream, line.data(), line.size());
+    if (written == line.size()) return;
+    line.erase(0, written);
+  }
   if (lane.bytes + line.size() > LogQueueCapacity) {
     ++logState.lost[stream];
     return;
@@ -104,26 +115,59 @@ static void PassOn(LogStream stream, std::string line) {
   lane.queued.notify_one();
 }
 
+// With the lock held: the whole lines at the start of `text` (up to `whole`) in one piece when
+// they fit (a reload log is hundreds of lines); line by line when the queue is that full, so
+// that only the lines without room are lost. They leave `text`.
+static void PassOnLines(LogStream stream, std::string& text, size_t whole) {
+  size_t start = 0;
+  if (whole > 0 && (!logState.writerStarted || LaneOf(stream).bytes + whole <= LogQueueCapacity)) {
+    PassOn(stream, whole == text.size() ? std::move(text) : text.substr(0, whole));
+    if (whole == text.size()) text.clear();
+    else start = whole;
+  }
+  for (size_t end; start < whole && (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    PassOn(stream, text.substr(start, end + 1 - start));
+  text.erase(0, start);
+}
+
+// With the lock held: what `stream` holds, on its way.
+static void ReleaseHeld(LogStream stream) {
+  std::string& lines = logState.heldLines[stream];
+  if (!lines.empty()) PassOnLines(stream, lines, lines.size());
+}
+
 void WriteLog(LogStream stream, const char* text, size_t size) {
   std::lock_guard<std::mutex> lock(logState.mutex);
+  // A line never overtakes what the other stream holds for the same place.
+  LogStream other = stream == LogOut ? LogErr : LogOut;
+  if (logState.laneOf[other] == logState.laneOf[stream]) ReleaseHeld(other);
   std::string& partial = logState.partial[stream];
   partial.append(text, size);
   size_t whole = partial.rfind('\n') + 1;  // 0 without a line end
-  size_t start = 0;
-  // The whole lines of one call in one piece when they fit (a reload log is hundreds of lines);
-  // line by line when the queue is that full, so that only the lines without room are lost.
-  if (whole > 0 && (!logState.writerStarted || LaneOf(stream).bytes + whole <= LogQueueCapacity)) {
-    PassOn(stream, partial.substr(0, whole));
-    start = whole;
+  if (logState.held[stream]) {
+    logState.heldLines[stream].append(partial, 0, whole);
+    partial.erase(0, whole);
+    if (logState.heldLines[stream].size() > LogQueueCapacity) ReleaseHeld(stream);  // held, not hoarded
+  } else {
+    PassOnLines(stream, partial, whole);
   }
-  for (size_t end; (end = partial.find('\n', start)) != std::string::npos; start = end + 1)
-    PassOn(stream, partial.substr(start, end + 1 - start));
-  partial.erase(0, start);
   // A "line" that never ends would hold memory without bound: it goes out as it is.
   if (partial.size() > LogQueueCapacity) {
+    ReleaseHeld(stream);
     PassOn(stream, std::move(partial));
     partial.clear();
   }
+}
+
+void HoldLog(LogStream stream) {
+  std::lock_guard<std::mutex> lock(logState.mutex);
+  logState.held[stream] = true;
+}
+
+void ReleaseLog(LogStream stream) {
+  std::lock_guard<std::mutex> lock(logState.mutex);
+  logState.held[stream] = false;
+  ReleaseHeld(stream);
 }
 
 // The lines at the front that go to the same stream, in one piece: one write call for a whole
@@ -189,6 +233,8 @@ void StartLogWriter() {
 bool FlushLog(uint32_t timeoutMs) {
   std::unique_lock<std::mutex> lock(logState.mutex);
   for (LogStream stream : {LogOut, LogErr}) {
+    logState.held[stream] = false;
+    ReleaseHeld(stream);
     std::string& partial = logState.partial[stream];
     if (!partial.empty()) PassOn(stream, std::move(partial));
     partial.clear();

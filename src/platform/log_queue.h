@@ -18,6 +18,12 @@ void StartLogWriter();
 // queue has room again, a line on standard error says how many were lost.
 void WriteLog(LogStream stream, const char* text, size_t size);
 
+// Holds the whole lines written to `stream` from now on, until ReleaseLog passes them on in one
+// piece: a reader then gets a reload's echo and its result line in one read. A line to the other
+// stream, where both lead to one place, releases them first, so the order between them stays.
+void HoldLog(LogStream stream);
+void ReleaseLog(LogStream stream);
+
 // The C library's printf is the GNU one on both hosts (MinGW's own with C++); GCC for MinGW
 // checks plain `printf` formats as Microsoft's, which lack %zu. Clang knows only `printf`.
 #if defined(__clang__)

@@ -101,8 +101,10 @@ void BM_PlaceVaried8k(benchmark::State& state) {
     return;
   }
   if (!AssembleForPlacement(state, "varied_8k.s", &program)) return;
-  for (auto _ : state)
+  for (auto _ : state) {
     PlaceProgram({program.code.data(), program.size, &program.spans, &program.labels, program.text.c_str(), "kelp.s"});
+    RegisterPlacedProgram();
+  }
 }
 
 BENCHMARK(BM_Varied8k)->Unit(benchmark::kMicrosecond);

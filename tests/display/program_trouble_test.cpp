@@ -142,6 +142,93 @@ TEST_F(ProgramTroubleTest, TheFatalMessageBoxEndsWhenZunoIsKilled) {
   std::system(("rm -rf '" + std::string(home) + "'").c_str());
 }
 
+// How a zuno started on a small address space ended.
+struct SetupEnd {
+  bool exited = false;   // by exit, with `status`
+  bool signalled = false;
+  int status = 0;
+  std::string errors;
+};
+
+// Starts zuno with RLIMIT_AS at `spaceMb` (0: none) and `variable` set, closes the fatal message
+// box whenever it comes up, and waits up to `ms` for the end; one that runs on is killed and
+// counts as neither exited nor signalled.
+SetupEnd RunSetup(unsigned spaceMb, const char* variable, int ms) {
+  char home[] = "/tmp/zuno-setup-XXXXXX";
+  if (!mkdtemp(home)) return {};
+  std::string display = "DISPLAY=" + DisplayName(), data = std::string("XDG_DATA_HOME=") + home;
+  std::string errorPath = std::string(home) + "/errors.txt", binary = ZunoBinary();
+  std::string extra = variable ? variable : "LC_ALL=C";
+  char* environment[] = {display.data(), data.data(), extra.data(), nullptr};
+  pid_t zuno = fork();
+  if (zuno == 0) {  // only what may run between fork and exec
+    if (spaceMb) {
+      rlimit space{rlim_t(spaceMb) << 20, rlim_t(spaceMb) << 20};
+      setrlimit(RLIMIT_AS, &space);
+    }
+    int null = open("/dev/null", O_WRONLY);
+    int errors = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(null, 1);
+    dup2(errors, 2);
+    execle(binary.c_str(), binary.c_str(), (char*)nullptr, environment);
+    _exit(127);
+  }
+  SetupEnd end;
+  int status = 0;
+  bool ended = WaitUntil([&] {
+    if (XWindowId box = FindWindowTitled("Fatal error")) RequestClose(box);
+    return waitpid(zuno, &status, WNOHANG) == zuno;
+  }, ms);
+  if (!ended) {
+    kill(zuno, SIGKILL);
+    waitpid(zuno, &status, 0);
+  }
+  end.exited = ended && WIFEXITED(status);
+  end.signalled = ended && WIFSIGNALED(status);
+  end.status = end.exited ? WEXITSTATUS(status) : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  end.errors = ReadFile(errorPath);
+  std::system(("rm -rf '" + std::string(home) + "'").c_str());
+  return end;
+}
+
+// Under a small ulimit -v the libraries that make the window fail in their own ways: GLX refuses
+// the context (an X protocol error), or Mesa's software renderer crashes. Each ends as a failed
+// setup, with the fatal message and status 1, never by a signal; the limits where all goes well
+// run on.
+TEST_F(ProgramTroubleTest, ASetupThatRunsShortOfAddressSpaceEndsWithTheFatalMessage) {
+  for (unsigned spaceMb : {400u, 500u, 600u, 800u, 1000u, 1300u, 1600u, 2000u, 2500u}) {
+    SCOPED_TRACE(std::to_string(spaceMb) + " MB");
+    SetupEnd end = RunSetup(spaceMb, nullptr, 4000);
+    EXPECT_FALSE(end.signalled) << "ended by signal " << end.status << "\n" << end.errors;
+    if (end.exited) {
+      EXPECT_EQ(end.status, 1) << end.errors;
+      EXPECT_NE(end.errors.find("Fatal error: "), std::string::npos) << end.errors;
+    }
+  }
+}
+
+// GLX refuses a context that must go through the X server (which Xvfb does not allow): ZUNO's
+// own handler of X errors says so, and the setup fails as any other does.
+TEST_F(ProgramTroubleTest, AnXErrorDuringTheWindowSetupEndsWithTheFatalMessage) {
+  SetupEnd end = RunSetup(0, "LIBGL_ALWAYS_INDIRECT=1", 10000);
+  ASSERT_TRUE(end.exited) << end.errors;
+  EXPECT_EQ(end.status, 1);
+  EXPECT_NE(end.errors.find("the X server refused a request while the window was set up: BadValue"),
+            std::string::npos)
+      << end.errors;
+  EXPECT_NE(end.errors.find("Fatal error: Could not setup window."), std::string::npos) << end.errors;
+}
+
+// After the setup X errors do not end ZUNO, but the one that says its window was destroyed by
+// another client does: otherwise ZUNO would run on with no window to show or close.
+TEST_F(ProgramTroubleTest, AWindowDestroyedByAnotherProgramEndsZunoWithAWord) {
+  StartAnimated();
+  DestroyWindowOfAnother(run.window);
+  EXPECT_EQ(WaitForExit(&run, 3000), 1) << ReadFile(run.errorPath);
+  EXPECT_NE(ReadFile(run.errorPath).find("another program destroyed ZUNO's window"), std::string::npos)
+      << ReadFile(run.errorPath);
+}
+
 TEST_F(ProgramTroubleTest, AStoreOverTheHostCallAddressesLastsUntilTheNextLoad) {
   Start("clobber_host_calls.s");
   ASSERT_TRUE(WaitForLog(run, "fault = SIGSEGV at 0x0\n", 3000)) << ReadLog(run);

@@ -230,6 +230,23 @@ static Window FindWindowOf(Window parent, pid_t pid) {
 
 XWindowId FindZunoWindow(pid_t pid) { return FindWindowOf(DefaultRootWindow(xSession.display), pid); }
 
+static Window FindTitled(Window parent, const char* title) {
+  Window root, up, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(xSession.display, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; i++) {
+    char* name = nullptr;
+    if (XFetchName(xSession.display, children[i], &name) && name && strcmp(name, title) == 0) found = children[i];
+    if (name) XFree(name);
+    if (!found) found = FindTitled(children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+XWindowId FindWindowTitled(const char* title) { return FindTitled(DefaultRootWindow(xSession.display), title); }
+
 // A window manager places a new window after it is mapped: input aimed before that misses.
 static bool WaitForStillWindow(Window window, int timeoutMs) {
   ClientArea last = GetClientArea(window);
@@ -365,6 +382,11 @@ bool WaitForClientSize(Window window, int width, int height, int timeoutMs) {
 
 void KillClientOf(Window window) {
   XKillClient(xSession.display, window);
+  XSync(xSession.display, False);
+}
+
+void DestroyWindowOfAnother(Window window) {
+  XDestroyWindow(xSession.display, window);
   XSync(xSession.display, False);
 }
 

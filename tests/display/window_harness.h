@@ -67,6 +67,8 @@ std::string ZunoBinary();
 
 // The viewable window titled "ZUNO" of process `pid`; 0 when there is none.
 XWindowId FindZunoWindow(pid_t pid);
+// Any window with this title (a message box's), whoever made it; 0 when there is none.
+XWindowId FindWindowTitled(const char* title);
 
 // Writes the program into a fresh XDG_DATA_HOME, starts zuno on the session's display and waits
 // until its window is viewable and the first load is logged.
@@ -119,6 +121,8 @@ void RequestClose(XWindowId window);
 void FocusWindow(XWindowId window);
 // Closes the connection of the client that owns `window`, as xkill and xdotool windowkill do.
 void KillClientOf(XWindowId window);
+// Destroys `window` from the test's own connection, as any X client may.
+void DestroyWindowOfAnother(XWindowId window);
 // Maximises through the window manager (_NET_WM_STATE), as the title bar's button does.
 void MaximiseWindow(XWindowId window);
 bool IsMaximised(XWindowId window);

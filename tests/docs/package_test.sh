@@ -2,10 +2,9 @@
 # Builds the Debian package of the build tree, unpacks it into a scratch root with dpkg -x and
 # checks what a user gets: the programs run, and the pages, entry, icons, docs and examples are
 # where the desktop and man expect them.
-# Then installs what `./zuno.sh run` builds (its build mode) with cmake --install.
-#   package_test.sh CPACK BUILD_DIR SCRATCH_DIR SOURCE_DIR
+#   package_test.sh CPACK BUILD_DIR SCRATCH_DIR
 set -eu
-cpack=$1 build=$2 scratch=$3 source=$4
+cpack=$1 build=$2 scratch=$3
 rm -rf "$scratch"
 mkdir -p "$scratch/root"
 if ! (cd "$build" && "$cpack" -G DEB -B "$scratch") >"$scratch/cpack.log" 2>&1; then
@@ -71,28 +70,6 @@ done
   --gif "$scratch/z.gif" "$share/doc/zuno/examples/paint.s"
 cmp "$scratch/z.gif" "$share/doc/zuno/docs/images/run-paint-z.gif"
 echo "zuno-run: the manual's GIF again"
-
-# What `./zuno.sh run` builds is enough for `cmake --install`: the manual pages too.
-ZUNO_JOBS=4 sh "$source/zuno.sh" build "$scratch/run-build" >"$scratch/run-build.log" 2>&1 ||
-  { tail -n 30 "$scratch/run-build.log"; exit 1; }
-cmake --install "$scratch/run-build" --prefix "$scratch/installed" >"$scratch/install.log" 2>&1 ||
-  { cat "$scratch/install.log"; exit 1; }
-for file in bin/zuno bin/zuno-as bin/zuno-run share/man/man1/zuno.1.gz share/man/man1/zuno-as.1.gz \
-    share/man/man1/zuno-run.1.gz; do
-  test -s "$scratch/installed/$file" || { echo "not installed after a run build: $file"; exit 1; }
-done
-# The pages name the documentation where this install put it.
-for page in zuno zuno-as zuno-run; do
-  text=$(gzip -dc "$scratch/installed/share/man/man1/$page.1.gz")
-  case "$text" in
-    */usr/share/doc/zuno*) echo "$page(1) names /usr/share/doc/zuno after an install into $scratch/installed"; exit 1 ;;
-  esac
-  case "$text" in
-    *"$scratch/installed/share/doc/zuno/"*) ;;
-    *) echo "$page(1) does not name $scratch/installed/share/doc/zuno"; exit 1 ;;
-  esac
-done
 gzip -dc "$share/man/man1/zuno.1.gz" | grep -q '^\.I /usr/share/doc/zuno/docs/guest.md$' ||
   { echo "zuno(1) in the package does not name /usr/share/doc/zuno/docs/guest.md"; exit 1; }
-echo "cmake --install after ./zuno.sh run's build: everything in place"
-
+echo "zuno(1) names the packaged documentation"

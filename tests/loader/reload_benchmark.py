@@ -3,12 +3,15 @@
 inotifywait that watches the same folder and prints one line per save, both read through pipes
 in the same run. Every save style, texts of 118 B / 1 KB / 4 KB / 8 KB, a good save after a good
 one and after a failing one, and a load whose EventLoad faults (then "size = N" follows the fault
-report and the rollback's line is next). Prints medians, p90 and the ratio to the bare watcher.
+report and the rollback's line is next). Prints medians, p90, the ratio to the bare watcher
+and the median of what each save took beyond it ("extra", ms).
 
 Runs the real zuno in an X server (DISPLAY, or an Xvfb of its own); not run by ctest. Needs
-inotifywait (inotify-tools).
+inotifywait (inotify-tools). With --zuno given more than once (an old build beside a new one),
+each build has a folder and a bare watcher of its own, and the builds take their saves in turn,
+save by save, so that a change in the machine's load falls on all of them alike.
 
-    tests/loader/reload_benchmark.py [--zuno build-test/zuno] [--saves 40] [--sizes 118,1024,4096,8191]
+    tests/loader/reload_benchmark.py [--zuno build-test/zuno ...] [--saves 40] [--sizes 118,1024,4096,8191]
 """
 import argparse
 import os
@@ -134,29 +137,62 @@ def is_result(line):
     return line.startswith("size = ") or line.startswith("err = ")
 
 
-def measure(zuno, bare, folder, style, texts, before, saves):
-    """Milliseconds to the bare line and to the result line, for `saves` saves."""
+class Setup:
+    """One build under test: its folder, the zuno in it and the bare watcher of the same folder."""
+
+    def __init__(self, build, root, index, environment):
+        self.build = build
+        self.folder = os.path.join(root, f"program{index}")
+        os.makedirs(self.folder)
+        write_whole(os.path.join(self.folder, "kelp.s"), "ret\n")
+        self.bare_process = subprocess.Popen(["stdbuf", "-oL", "inotifywait", "-m", "-q", "--format", "%e %f",
+                                              "-e", "close_write,moved_to", self.folder], stdout=subprocess.PIPE)
+        with open(os.path.join(root, f"zuno{index}.err"), "w") as errors:
+            self.zuno_process = subprocess.Popen([build, os.path.join(self.folder, "kelp.s")],
+                                                 stdout=subprocess.PIPE, stderr=errors, env=environment)
+        self.zuno, self.bare = Lines(self.zuno_process.stdout), Lines(self.bare_process.stdout)
+        self.took_bare, self.took_zuno = [], []
+
+    def extra(self):
+        """Per save, what zuno took beyond the bare watcher: a load change between saves drops out."""
+        return [zuno - bare for bare, zuno in zip(self.took_bare, self.took_zuno)]
+
+    def end(self):
+        for process in (self.zuno_process, self.bare_process):
+            process.kill()
+            process.wait()
+
+
+def measure_save(setup, style, text, before):
+    """Milliseconds to the bare line and to the result line for one save."""
     name, save, prepare = style
-    took_bare, took_zuno = [], []
-    for number in range(saves):
-        if before:  # an unmeasured save first: a failing text, or the good one a fault rolls back to
-            save_in_place(folder, before)
-            wait_for([zuno], [is_result])
-            wait_for([zuno], [lambda line: line == "waiting"])
-            time.sleep(0.04)  # a tick or more: a good program has proven itself
-        text = texts[number % 2]
-        if prepare:
-            prepare(folder, text)
-        time.sleep(0.01)
-        start = time.perf_counter()
-        save(folder, text)
-        seen, loaded = wait_for([bare, zuno], [is_save, is_result], since=start)
-        took_bare.append((seen - start) * 1000)
-        took_zuno.append((loaded - start) * 1000)
+    zuno, bare, folder = setup.zuno, setup.bare, setup.folder
+    if before:  # an unmeasured save first: a failing text, or the good one a fault rolls back to
+        save_in_place(folder, before)
+        wait_for([zuno], [is_result])
         wait_for([zuno], [lambda line: line == "waiting"])
-        time.sleep(0.01)
-        bare.lines.clear()
-    return took_bare, took_zuno
+        time.sleep(0.04)  # a tick or more: a good program has proven itself
+    if prepare:
+        prepare(folder, text)
+    time.sleep(0.01)
+    start = time.perf_counter()
+    save(folder, text)
+    seen, loaded = wait_for([bare, zuno], [is_save, is_result], since=start)
+    setup.took_bare.append((seen - start) * 1000)
+    setup.took_zuno.append((loaded - start) * 1000)
+    wait_for([zuno], [lambda line: line == "waiting"])
+    time.sleep(0.01)
+    bare.lines.clear()
+
+
+def measure(setups, style, texts, before, saves):
+    """`saves` saves for each build, taken in turn and in alternating order."""
+    for setup in setups:
+        setup.took_bare, setup.took_zuno = [], []
+    for number in range(saves):
+        turn = setups if number % 2 == 0 else setups[::-1]
+        for setup in turn:
+            measure_save(setup, style, texts[number % 2], before)
 
 
 def percentile(values, share):
@@ -166,19 +202,17 @@ def percentile(values, share):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--zuno", default="build-test/zuno")
+    parser.add_argument("--zuno", action="append", help="a build to measure; more than one are measured in turn")
     parser.add_argument("--saves", type=int, default=40)
     parser.add_argument("--sizes", default="118,1024,4096,8191")
     parser.add_argument("--only", default="", help="only the cases whose save or condition has this word")
     options = parser.parse_args()
+    builds = options.zuno or ["build-test/zuno"]
     sizes = [int(size) for size in options.sizes.split(",")]
     if not shutil.which("inotifywait"):
         sys.exit("needs inotifywait (Debian's inotify-tools)")
 
     root = tempfile.mkdtemp(prefix="zuno-reload-bench-")
-    folder = os.path.join(root, "program")
-    os.makedirs(folder)
-    write_whole(os.path.join(folder, "kelp.s"), "ret\n")
     environment = dict(os.environ)
     xvfb = None
     if not environment.get("DISPLAY"):
@@ -187,16 +221,17 @@ def main():
                                 stderr=subprocess.DEVNULL)
         environment["DISPLAY"] = display
         time.sleep(1)
-    bare_process = subprocess.Popen(["stdbuf", "-oL", "inotifywait", "-m", "-q", "--format", "%e %f",
-                                     "-e", "close_write,moved_to", folder], stdout=subprocess.PIPE)
-    with open(os.path.join(root, "zuno.err"), "w") as errors:
-        zuno_process = subprocess.Popen([options.zuno, os.path.join(folder, "kelp.s")], stdout=subprocess.PIPE,
-                                        stderr=errors, env=environment)
+    setups = []
     try:
-        zuno, bare = Lines(zuno_process.stdout), Lines(bare_process.stdout)
-        wait_for([zuno], [lambda line: line.startswith("size = ")])
+        for index, build in enumerate(builds):
+            setups.append(Setup(build, root, index, environment))
+        for setup in setups:
+            wait_for([setup.zuno], [lambda line: line.startswith("size = ")])
         time.sleep(0.5)  # inotifywait has set up its watch
-        print(f"{'save':14} {'size':>5} {'after':8} {'bare ms':>8} {'zuno ms':>8} {'p90':>7} {'ratio':>6}")
+        if len(builds) > 1:
+            for index, build in enumerate(builds):
+                print(f"build {index}: {build}")
+        print(f"{'save':14} {'size':>5} {'after':8} {'build':>5} {'bare ms':>8} {'zuno ms':>8} {'p90':>7} {'ratio':>6} {'extra':>7}")
         for size in sizes:
             good = [program_text(size, 0), program_text(size, 1)]
             cases = [(style, "good", good, None) for style in STYLES]
@@ -206,17 +241,17 @@ def main():
             for style, after, texts, before in cases:
                 if options.only and options.only not in style[0] and options.only != after:
                     continue
-                took_bare, took_zuno = measure(zuno, bare, folder, style, texts, before, options.saves)
-                median_bare, median_zuno = statistics.median(took_bare), statistics.median(took_zuno)
+                measure(setups, style, texts, before, options.saves)
                 label = style[0] if after != "fault" else "faulting load"
-                print(f"{label:14} {size:5} {after if after != 'fault' else 'good':8} {median_bare:8.3f} "
-                      f"{median_zuno:8.3f} {percentile(took_zuno, 0.9):7.3f} {median_zuno / median_bare:6.2f}",
-                      flush=True)
+                for index, setup in enumerate(setups):
+                    median_bare, median_zuno = statistics.median(setup.took_bare), statistics.median(setup.took_zuno)
+                    print(f"{label:14} {size:5} {after if after != 'fault' else 'good':8} {index:5} {median_bare:8.3f} "
+                          f"{median_zuno:8.3f} {percentile(setup.took_zuno, 0.9):7.3f} {median_zuno / median_bare:6.2f} "
+                          f"{statistics.median(setup.extra()):7.3f}",
+                          flush=True)
     finally:
-        zuno_process.kill()
-        bare_process.kill()
-        zuno_process.wait()
-        bare_process.wait()
+        for setup in setups:
+            setup.end()
         if xvfb:
             xvfb.kill()
             xvfb.wait()

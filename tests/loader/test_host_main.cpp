@@ -34,8 +34,10 @@ static int eventLoadMs;
 static const char* eventLoadHold;
 static int reloadDelayMs;
 
-// Through the log's own queue, so that these lines keep their place among the watcher's.
+// Through the log's own queue, so that these lines keep their place among the watcher's. The
+// load's lines, held until the load is over, go out first: the tests watch for this one.
 static void SlowEventLoad(uint32_t a, uint32_t b) {
+  ReleaseLog(LogOut);
   LogPrint("EventLoad begin\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(eventLoadMs));
   std::error_code ignored;

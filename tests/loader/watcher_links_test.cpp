@@ -1,7 +1,8 @@
 // The watcher over what only Linux has here: symbolic links on the way to the program file,
-// inotify's queue limit, FIFOs and devices in the program file's place, and a writer caught in
+// inotify's queue and watch limits, FIFOs and devices in the program file's place, and a writer caught in
 // the middle of its save. The scenarios of both hosts are in watcher_test.cpp.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,66 @@ TEST(Watcher, AnOverflowingChangeQueueReloadsOnceFromTheFile) {
   ASSERT_EQ(log.loads.size(), 3u);
   EXPECT_EQ(log.loads[2].text, "nop\nnop\nret\n");
   ExpectWatcherOrder(log);
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  out.close();
+  return !out.fail();
+}
+
+// Puts this test process, and the hosts it starts, into a user namespace of its own, where the
+// limit of inotify watches is this namespace's to set. False where namespaces are not allowed.
+bool EnterOwnUserNamespace() {
+  std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+  return unshare(CLONE_NEWUSER) == 0 && WriteText("/proc/self/uid_map", "0 " + uid + " 1\n") &&
+         WriteText("/proc/self/setgroups", "deny") && WriteText("/proc/self/gid_map", "0 " + gid + " 1\n");
+}
+
+bool SetWatchLimit(int limit) {
+  return WriteText("/proc/sys/user/max_inotify_watches", std::to_string(limit) + "\n");
+}
+
+// The limit of inotify watches reached, at start or later: saves do not load and the host says
+// why; raised again, the file saved meanwhile loads and so do the saves after it.
+TEST(Watcher, AWatchLimitRaisedAgainLoadsSavesAgain) {
+  if (!EnterOwnUserNamespace() || !SetWatchLimit(1 << 20)) GTEST_SKIP() << "no user namespace of our own";
+  struct Case {
+    const char* name;
+    bool atStart;
+  };
+  for (Case c : {Case{"limit reached at start", true}, Case{"limit reached when the folder came back", false}}) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    HostProcess& p = host.process;
+    if (c.atStart) {
+      ASSERT_TRUE(SetWatchLimit(0));
+    }
+    StartWithProgram(p, "ret\n");
+    if (!c.atStart) {
+      ASSERT_TRUE(SetWatchLimit(0));  // the watches in place stay; a new one fails
+      RemoveTree(p.folder);
+      ASSERT_TRUE(WaitForLog(p, [&](const HostLog&) { return HostErrors(p).find("is gone") != std::string::npos; }));
+      ASSERT_EQ(mkdir(p.folder.c_str(), 0700), 0);
+    }
+    ASSERT_TRUE(WaitForLog(p, [&](const HostLog&) {
+      return HostErrors(p).find("max_user_watches") != std::string::npos;
+    })) << HostErrors(p);
+    WriteFile(p.file, "nop\nret\n");
+    Pause(300);
+    EXPECT_EQ(ReadHostLog(p).loads.size(), 1u) << "a save loaded while nothing was watched";
+    ASSERT_TRUE(SetWatchLimit(1 << 20));
+    EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }, 5000))
+        << HostErrors(p);
+    EXPECT_NE(HostErrors(p).find("can be watched again"), std::string::npos) << HostErrors(p);
+    WaitUntilSettled(p);
+    WriteFile(p.file, "nop\nnop\nret\n");
+    EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nnop\nret\n", 2); }));
+    HostLog log = WaitUntilSettled(p);
+    EXPECT_EQ(log.loads.size(), 3u);
+    ExpectWatcherOrder(log);
+  }
 }
 
 // kelp.s replaced by something that cannot be read: the host does not wait on it, logs nothing

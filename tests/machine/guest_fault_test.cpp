@@ -138,37 +138,40 @@ void ExpectSameFootprint(const Footprint& before, const Footprint& after) {
   EXPECT_EQ(before.hostRsp, after.hostRsp) << "host stack position of the guest entry moved";
 }
 
-TEST_F(GuestFaultTest, TenThousandFaultsInARowLeakNothing) {
-  for (const FaultCase& fault : faultCases) {
-    bool timeout = std::string(fault.report) == "Timeout";
-    if (timeout) SetGuestDeadline(2);
-    int rounds = timeout ? 200 : 10000;  // a timeout takes its deadline each time
-    SCOPED_TRACE(fault.name);
-    PlaceGuest(fault.emit);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    uint64_t changed = 0;
-    auto deliver = [&](int i) {
-      ReleaseGuestHold();
-      const EventKind& event = eventKinds[i % 4];
-      changed |= CallWithSentinels(EntryOf(event.slot), event.a, 0);
-    };
-    const int warmUp = 1000;  // first-touch pages and lazy binding, of the measurement too
-    TakeFootprint();
-    for (int i = 0; i < warmUp; ++i) deliver(i);
-    uint64_t stops = guestStopCount;
-    Footprint before = TakeFootprint();
-    for (int i = 0; i < rounds; ++i) deliver(i);
-    Footprint after = TakeFootprint();
-    std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(guestStopCount - stops, (uint64_t)rounds);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), rounds + warmUp);
-    EXPECT_EQ(changed, 0u);
-    ExpectSameFootprint(before, after);
-    SetGuestDeadline(ShortDeadlineMs);
-  }
+// One fault class per test, so that the classes run side by side.
+class RepeatedFaultTest : public GuestFaultTest, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(RepeatedFaultTest, TenThousandFaultsInARowLeakNothing) {
+  const FaultCase& fault = GetParam();
+  bool timeout = std::string(fault.report) == "Timeout";
+  if (timeout) SetGuestDeadline(2);
+  int rounds = timeout ? 200 : 10000;  // a timeout takes its deadline each time
+  PlaceGuest(fault.emit);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  uint64_t changed = 0;
+  auto deliver = [&](int i) {
+    ReleaseGuestHold();
+    const EventKind& event = eventKinds[i % 4];
+    changed |= CallWithSentinels(EntryOf(event.slot), event.a, 0);
+  };
+  const int warmUp = 1000;  // first-touch pages and lazy binding, of the measurement too
+  TakeFootprint();
+  for (int i = 0; i < warmUp; ++i) deliver(i);
+  uint64_t stops = guestStopCount;
+  Footprint before = TakeFootprint();
+  for (int i = 0; i < rounds; ++i) deliver(i);
+  Footprint after = TakeFootprint();
+  std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(guestStopCount - stops, (uint64_t)rounds);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), rounds + warmUp);
+  EXPECT_EQ(changed, 0u);
+  ExpectSameFootprint(before, after);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, RepeatedFaultTest, testing::ValuesIn(faultCases),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 int sleepingBlits;
 int SleepingBlit() {
@@ -187,6 +190,11 @@ uint64_t PlaceBlitLoop(uint64_t* loopEnd) {
   *loopEnd = loop + 7 + 2;  // call [abs32] and a short jmp
   return loop;
 }
+
+// How soon after its deadline a hung call is stopped: the watchdog sees it within a sight period
+// and then samples it once a period (50 ms each at the real deadline), and on a loaded machine
+// each of those wake-ups comes a little late (2108 and 2116 ms were seen at the 2000 ms deadline).
+constexpr int64_t StopLatencyMs = 150;
 
 struct TimeoutCase {
   const char* name;
@@ -211,7 +219,7 @@ TEST_P(GuestTimeoutTest, StopsTheCallSoonAfterTheDeadline) {
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_GE(elapsed.count(), c.deadline);
-  EXPECT_LE(elapsed.count(), c.deadline + 100);
+  EXPECT_LE(elapsed.count(), c.deadline + StopLatencyMs);
   EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
   EXPECT_GE(lastGuestStop.rip, loop);
   EXPECT_LE(lastGuestStop.rip, loopEnd);
@@ -229,6 +237,32 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeoutCase{"TightBlitLoop", ShortDeadlineMs, true, ReturnAtOnce},
                     TimeoutCase{"SleepingBlitLoop", ShortDeadlineMs, true, SleepingBlit}),
     [](const testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
+
+// A guest that makes a system call before each blit has the host put its signal state back in
+// every blit, before the host function. A stop that comes meanwhile must wait for the host call
+// to end, like one during the host function: ended there, the host would be left half repaired
+// and the report would point into the host's own code.
+TEST_F(GuestFaultTest, AStopDuringTheRepairBeforeABlitWaitsForTheBlitsEnd) {
+  uint64_t loop = PlaceGuest([](x86::Assembler& a, Label m) {
+    a.sub(x86::rsp, 8);
+    a.bind(m);
+    a.mov(x86::eax, SYS_getpid);
+    a.syscall();
+    a.call(x86::qword_ptr(blitAddress));
+    a.jmp(m);
+  });
+  uint64_t loopEnd = loop + 5 + 2 + 7 + 2;  // mov eax, syscall, call [abs32], short jmp
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    ReleaseGuestHold();
+    testing::internal::CaptureStdout();
+    HostHooks[SlotTick](30, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
+    ASSERT_GE(lastGuestStop.rip, loop) << out;
+    ASSERT_LE(lastGuestStop.rip, loopEnd) << out;
+  }
+}
 
 // While the host idles, each pass of the main loop pushes the watch back and the watchdog
 // sleeps on; a call that hangs right after such a stretch must still be stopped on time: a tick
@@ -255,7 +289,7 @@ TEST_F(GuestFaultTest, AHangRightAfterAnIdleStretchIsStoppedOnTime) {
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
       std::string out = testing::internal::GetCapturedStdout();
       EXPECT_GE(elapsed.count(), deadline);
-      EXPECT_LE(elapsed.count(), deadline + 100);
+      EXPECT_LE(elapsed.count(), deadline + StopLatencyMs);
       EXPECT_EQ(out.rfind("fault = Timeout at 0x", 0), 0u) << out;
       EXPECT_EQ(lastGuestStop.rip, loop);
     }
@@ -392,62 +426,64 @@ TEST_F(GuestFaultTest, AHangPausedOnItsWayIsStoppedAfterADeadlineOfItsRunTime) {
 }
 
 // A child process that stops this one for `stopMs`, lets it run for a fifth of that, and again,
-// until EndStops. The process is in a group of its own meanwhile, as for PauseDuringCall.
-volatile uint32_t* stopsEnd;
+// until EndStops, counting its rounds. The process is in a group of its own meanwhile, as for
+// PauseDuringCall.
+struct StopRounds {
+  uint32_t end;
+  uint32_t rounds;  // the continues sent so far
+};
+volatile StopRounds* stopRounds;
 
 Pause StopParentAgainAndAgain(int stopMs) {
-  if (!stopsEnd) {
-    void* shared = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    stopsEnd = static_cast<volatile uint32_t*>(shared);
+  if (!stopRounds) {
+    void* shared = mmap(nullptr, sizeof(StopRounds), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    stopRounds = static_cast<volatile StopRounds*>(shared);
   }
-  *stopsEnd = 0;
+  stopRounds->end = 0;
+  stopRounds->rounds = 0;
   Pause pause{0, getpgrp()};
   setpgid(0, 0);
   pid_t parent = getpid();
   pause.stopper = fork();
   if (pause.stopper != 0) return pause;
   timespec stop{0, stopMs * 1000000L}, run{0, stopMs * 200000L};
-  while (!*stopsEnd) {
+  while (!stopRounds->end) {
     nanosleep(&run, nullptr);
     kill(parent, SIGSTOP);
     nanosleep(&stop, nullptr);
     kill(parent, SIGCONT);
+    stopRounds->rounds = stopRounds->rounds + 1;
   }
   _exit(0);
 }
 
 void EndStops(const Pause& pause) {
-  *stopsEnd = 1;
+  stopRounds->end = 1;
   EndPause(pause);
 }
 
-uint64_t ThreadProcessorNanoseconds() {
-  timespec time;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-  return (uint64_t)time.tv_sec * 1000000000u + (uint64_t)time.tv_nsec;
-}
-
-// Work that needs `spinningBlitMs` of the main thread's own processor time, inside blit.
-uint32_t spinningBlitMs;
+// Spins inside blit until the child has stopped the process `spinningRounds` times.
+uint32_t spinningRounds;
 int SpinningBlit() {
-  uint64_t start = ThreadProcessorNanoseconds();
-  while (ThreadProcessorNanoseconds() - start < spinningBlitMs * 1000000ull) {
+  uint32_t until = stopRounds->rounds + spinningRounds;
+  while (stopRounds->rounds < until) {
   }
   return 0;
 }
 
 // Stops shorter than a sampling period, or a few periods long, each one soon after the last: a
-// call that needs a quarter of its deadline of its own processor time (a margin for a busy
-// machine, where that takes more wall time) is never stopped, however much wall time the stops
-// add (five times its run time, more than the deadline); an endless loop under the same stops is
-// stopped after a deadline of run time.
+// call that spins through stops adding up to more than its deadline is never stopped, as it runs
+// for only a fifth of that; an endless loop under the same stops is stopped after a deadline of
+// run time. The call lasts a count of stops, not an amount of processor time: on a busy machine
+// the main thread gets a small share of a processor, and spinning for a fixed processor time
+// there runs past the deadline (100 ms at a seventh of a processor is 700 ms of running).
 TEST_F(GuestFaultTest, RepeatedShortStopsOfTheProcessNeverCount) {
   const uint32_t deadline = 400;
   SetGuestDeadline(deadline);
   for (int stopMs : {15, 90}) {
     SCOPED_TRACE(testing::Message() << stopMs << " ms stops");
     ChangeHooks([](MachineHooks& hooks) { hooks.blit = SpinningBlit; });
-    spinningBlitMs = deadline / 4;
+    spinningRounds = deadline / stopMs + 1;
     PlaceGuest([](x86::Assembler& a, Label) {
       a.sub(x86::rsp, 8);
       a.call(x86::qword_ptr(blitAddress));
@@ -463,7 +499,7 @@ TEST_F(GuestFaultTest, RepeatedShortStopsOfTheProcessNeverCount) {
     HostHooks[SlotTick](30, 1);
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EndStops(pause);
-    EXPECT_GE(elapsed.count(), 2 * spinningBlitMs + deadline) << "the stops missed the calls";
+    EXPECT_GE(elapsed.count(), 2 * deadline) << "the calls were not longer than the deadline";
     EXPECT_EQ(guestStopCount - stops, 0u);
     EXPECT_EQ(Calls(), 2u);
 

@@ -58,6 +58,9 @@ struct DebuggerView {
   std::string copy;             // the copy the registered object names
   unsigned loads = 0;
   bool folderFailed = false;
+  PlacedProgram pending{};  // placed without a debugger watching, not yet described
+  bool hasPending = false;
+  bool placedWatched = false;  // the last placement had a debugger watching
 };
 DebuggerView debugger;
 
@@ -209,25 +212,56 @@ void MoveBreakpointsAway(DebugObjectProgram described) {
             (unsigned long long)(CodeArea + stuck));
 }
 
-}  // namespace
-
-void PlaceProgram(const PlacedProgram& program) {
-  // Without a debugger the object names the program file itself, which holds what was assembled
-  // (a debugger attached later reads it); with one, a copy that stays as it is.
-  bool watched = DebuggerWatches() && DebuggerAttached();
-  std::string source = watched ? CopyText(program) : SourcePathForDebugger(program.fileName.c_str());
-  DebugObjectProgram described{program.code, program.size, CodeArea, program.spans, program.labels, source};
-  if (debugger.registered) Unregister(&debugger.entry);
-  if (watched) MoveBreakpointsAway(described);
-  std::memcpy(GuestBytes(CodeArea), program.code, size_t(program.size));
-  NotePlacedCode(program.code, program.size);
+// The object of the program now in CodeArea, registered in place of the last one's (already
+// unregistered).
+void RegisterObject(const DebugObjectProgram& described) {
   debugger.object = BuildDebugObject(described, false);
   Register(&debugger.entry, debugger.object);
   debugger.registered = true;
-  int64_t changed = watched ? FirstChange(program.code, program.size) : -1;
+}
+
+}  // namespace
+
+void PlaceProgram(const PlacedProgram& program) {
+  bool watched = DebuggerWatches() && DebuggerAttached();
+  debugger.placedWatched = watched;
+  if (!watched) {
+    // Nobody reads the object now: it is made once the load is over (RegisterPlacedProgram), so
+    // that EventLoad and the load's log lines do not wait for it.
+    std::memcpy(GuestBytes(CodeArea), program.code, size_t(program.size));
+    NotePlacedCode(program.code, program.size);
+    debugger.pending = program;
+    debugger.hasPending = true;
+    return;
+  }
+  debugger.hasPending = false;
+  // With a debugger the object names a copy that stays as it is.
+  std::string source = CopyText(program);
+  DebugObjectProgram described{program.code, program.size, CodeArea, program.spans, program.labels, source};
+  if (debugger.registered) Unregister(&debugger.entry);
+  MoveBreakpointsAway(described);
+  std::memcpy(GuestBytes(CodeArea), program.code, size_t(program.size));
+  NotePlacedCode(program.code, program.size);
+  RegisterObject(described);
+  int64_t changed = FirstChange(program.code, program.size);
   if (changed >= 0)
     fprintf(stderr, "zuno: a debugger changed the new program's code at 0x%llx: it no longer runs as assembled\n",
             (unsigned long long)(CodeArea + changed));
   RemoveCopy(debugger.copy);
-  debugger.copy = watched ? source : std::string();
+  debugger.copy = source;
 }
+
+// Without a debugger the object names the program file itself, which holds what was assembled
+// (a debugger attached later reads it).
+void RegisterPlacedProgram() {
+  if (!debugger.hasPending) return;
+  debugger.hasPending = false;
+  const PlacedProgram& program = debugger.pending;
+  if (debugger.registered) Unregister(&debugger.entry);
+  RegisterObject({program.code, program.size, CodeArea, program.spans, program.labels,
+                  SourcePathForDebugger(program.fileName.c_str())});
+  RemoveCopy(debugger.copy);
+  debugger.copy.clear();
+}
+
+bool PlacedUnderDebugger() { return debugger.placedWatched; }

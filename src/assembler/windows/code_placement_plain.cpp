@@ -10,3 +10,7 @@ void PlaceProgram(const PlacedProgram& program) {
   std::memcpy(GuestBytes(CodeArea), program.code, size_t(program.size));
   NotePlacedCode(program.code, program.size);
 }
+
+void RegisterPlacedProgram() {}
+
+bool PlacedUnderDebugger() { return false; }

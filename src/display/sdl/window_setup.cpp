@@ -7,12 +7,14 @@
 #include "machine/guest_map.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "platform/sdl/window_manager_sdl.h"
 #include "platform/sdl/window_sdl.h"
 
 int SetupWindow() {
   screenLayout.clientWidth = screenWidth * InitialScale;
   screenLayout.clientHeight = screenHeight * InitialScale;
   screenLayout.scale = InitialScale;
+  BeginWindowSetup();
   if (!CreateMainWindow("ZUNO", screenLayout.clientWidth, screenLayout.clientHeight)) {
     ReportWindowFailure();
     FailFatally("Could not setup window.");
@@ -28,5 +30,6 @@ int SetupWindow() {
   ShowMainWindow();
   HandleCurrentSize();  // the shown window's real size, as a first size message would bring it
   RenderFrame();
+  FinishWindowSetup();
   return 0;
 }

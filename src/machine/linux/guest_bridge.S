@@ -167,9 +167,11 @@ HostCall:  // rax = the C++ function; rsp = the guest's, [rsp] = its return addr
   wrfsbase rcx
 1:
   // Guest code that made a system call may have changed the signal state, or be a copy of the
-  // process (fork): that is seen to before any host code runs.
+  // process (fork): that is seen to before any host code runs. The repair is host code: a stop
+  // meanwhile waits for the host call's end, as during the host function.
   cmp byte ptr [rip + zunoGuestSyscalled], 0
   je 1f
+  mov byte ptr CONTROL(CONTROL_STATE), GUEST_IN_HOST
   mov [rsp + THUNK_TARGET], rax
   call ZunoRepairAfterGuestSyscalls
   mov rax, [rsp + THUNK_TARGET]

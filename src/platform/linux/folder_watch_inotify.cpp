@@ -267,7 +267,18 @@ static void TakeEvent(const inotify_event& event) {
   if (event.mask & IN_CLOSE_WRITE) Report(ProgramClosed);
 }
 
+// What an earlier start left: its queue, and the events not yet taken from it.
+static void DropEarlierWatch() {
+  if (watchQueue >= 0) close(watchQueue);  // takes its watches with it
+  watchQueue = -1;
+  activeWatches.clear();
+  pendingEvents.clear();
+  current = Resolution{};
+  bufferEnd = bufferAt = 0;
+}
+
 bool StartFolderWatch(const std::string& path, std::string* error) {
+  DropEarlierWatch();
   watchedPath = path;
   if (path.empty() || path[0] != '/') {
     char folder[PATH_MAX];
@@ -328,6 +339,7 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
     }
     bool failed = false;
     if (TakeNextRawEvent(&failed)) continue;
+    if (!failed && timeoutMs == 0) return FolderQuiet;  // the read found nothing pending
     if (!failed && WaitReadable(deadline, timeoutMs < 0, &failed)) continue;
     if (!failed) return FolderQuiet;
     *detail = std::string("the change queue failed: ") + strerror(errno);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 
+#include "platform/linux/host_fault_linux.h"
 #include "platform/memory.h"
 
 #ifndef HWCAP2_FSGSBASE
@@ -118,10 +119,22 @@ static void SayHostFault(int signal, const siginfo_t* info, const ucontext_t* co
   WriteText("; ZUNO cannot go on and ends\n");
 }
 
+static std::atomic<const char*> hostFaultFatalText;
+
+void EndFatallyOnHostFault(const char* text) { hostFaultFatalText.store(text); }
+
 // Hands a fault that is not the guest's to whoever handled it before; with nobody, the default
 // action ends the process with this signal (raised now, delivered once the handler returns).
 static void ChainTrap(int signal, siginfo_t* info, void* context) {
-  if (info->si_code > 0) SayHostFault(signal, info, static_cast<const ucontext_t*>(context));
+  if (info->si_code > 0) {
+    SayHostFault(signal, info, static_cast<const ucontext_t*>(context));
+    if (const char* text = hostFaultFatalText.load()) {
+      WriteText("Fatal error: ");
+      WriteText(text);
+      WriteText("\n");
+      _exit(1);
+    }
+  }
   for (int i = 0; i < FaultSignalCount; ++i) {
     if (FaultSignals[i] != signal) continue;
     const struct sigaction& previous = previousActions[i];

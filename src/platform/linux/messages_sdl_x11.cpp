@@ -79,6 +79,7 @@ constexpr int PumpPassesAtMost = 300;      // about 9 s of idle passes
 static int passesToPump;                   // passes that pump whatever the wait saw
 static int passesSincePump;
 static bool pumpedSinceWait;
+static bool wakeAlone;  // the wait saw the reload wake and the window system had sent nothing
 
 bool WaitMessage(uint64_t, uint64_t timeoutNs) {
   if (!WaitsOnX11()) {
@@ -89,6 +90,9 @@ bool WaitMessage(uint64_t, uint64_t timeoutNs) {
   uint32_t seen = X11WaitForInput(reloadWake, timeoutNs, pumpedSinceWait);
   pumpedSinceWait = false;
   reloadWakeSeen = seen & X11Wake;
+  // Such a pass does not count as one that pumped: the long-while pump still comes on time.
+  wakeAlone = seen == X11Wake && passesToPump == 0 && ++passesSincePump < PumpPassesAtMost;
+  if (wakeAlone) return true;
   if (seen & X11Input) passesToPump = PumpPassesAfterInput;
   if (seen || passesToPump > 0 || ++passesSincePump >= PumpPassesAtMost) {
     if (passesToPump > 0) --passesToPump;
@@ -111,8 +115,12 @@ static bool ToMessage(const SDL_Event& event, Message* message) {
 bool PumpMessages() {
   ResetReloadWake();  // before the queue is emptied: a later request wakes the next wait
   if (interrupted) quitPosted = true;
-  SDL_PumpEvents();
-  pumpedSinceWait = true;
+  // A reload, or the interrupt's wake, alone: SDL's queue holds the request, the connection nothing.
+  if (!wakeAlone || !WaitsOnX11()) {
+    SDL_PumpEvents();
+    pumpedSinceWait = true;
+  }
+  wakeAlone = false;
   SDL_Event event;
   while (!quitPosted &&
          SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {

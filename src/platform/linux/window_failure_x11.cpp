@@ -17,8 +17,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sdl/window_sdl.h"
+#include "platform/linux/window_setup_x11.h"
 #include "platform/log_queue.h"
+#include "platform/sdl/window_sdl.h"
 
 static std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -143,9 +144,12 @@ void ReportWindowFailure() {
   std::string reason;
   const char* driver = SDL_GetCurrentVideoDriver();
   rlim_t limit = 0;
+  std::string refused;
   if (OutOfFileDescriptors(&limit))
     reason = "the process is out of file descriptors (its limit, ulimit -n, is " + std::to_string(limit) +
              "): no connection to the display could be made";
+  else if (XErrorInWindowSetup(&refused))
+    reason = "the X server refused a request while the window was set up: " + refused;
   else if (NoVisibleVideoDriver())
     reason = DriverReason();
   else if (!mainWindow)

@@ -7,6 +7,14 @@
 // False only on X11 when no running window manager lists _NET_WM_STATE_FULLSCREEN as supported.
 bool WindowManagerDoesFullscreen();
 
+// Around the making of the window and its renderer: from BeginWindowSetup on, a request the
+// window system refuses, or a crash inside the libraries that make them (Mesa's software
+// renderer when address space runs short), fails the setup with the fatal message and status 1,
+// as a window or renderer that cannot be made does. FinishWindowSetup ends that; a refused
+// request after it is said on standard error and the run goes on.
+void BeginWindowSetup();
+void FinishWindowSetup();
+
 // Once the window exists: when the connection to the window system breaks (the window killed by
 // xkill, the X server gone), the process says so and ends with status 1 within the usual moment
 // for the log, instead of hanging in the exit handlers that the X library's own handler runs.

@@ -434,7 +434,20 @@ static void TakeChanges(DirectoryWatch* watch) {
   Rearm(ProgramWritten, false, false);
 }
 
+// What an earlier start left: its folder handles, and the changes not yet reported.
+static void DropEarlierWatch() {
+  for (DirectoryWatch& watch : watches) {
+    StopWatch(&watch);
+    watch.readDue = false;
+  }
+  pendingEvents.clear();
+  letGoTimes.clear();
+  probe = WriterProbe{};
+  current = Resolution{};
+}
+
 bool StartFolderWatch(const std::string& path, std::string* error) {
+  DropEarlierWatch();
   std::wstring wide = WidePath(path);
   DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   std::wstring full(length, L'\0');

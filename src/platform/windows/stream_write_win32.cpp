@@ -46,3 +46,7 @@ bool StandardStreamsShareOnePlace() {
 }
 
 const char* LastStreamWriteFailure() { return "the write failed"; }
+
+// A console or pipe write can wait for its reader, and nothing asks it not to: all of it goes
+// through the writer thread.
+size_t WriteStandardStreamAtOnce(LogStream, const char*, size_t) { return 0; }
