@@ -105,13 +105,12 @@ Error CheckLabelsBound(ParseState& state) {
 std::string LabelFullName(CodeHolder& code, uint32_t labelId) {
   LabelEntry* entry = code.labelEntry(labelId);
   if (!entry) return std::string();
-  std::string name(entry->name(), entry->nameSize());
-  if (entry->hasParent()) {
-    LabelEntry* parent = code.labelEntry(entry->parentId());
-    if (parent) {
-      name.insert(0, 1, '.');
-      name.insert(0, parent->name(), parent->nameSize());
-    }
-  }
+  LabelEntry* parent = entry->hasParent() ? code.labelEntry(entry->parentId()) : nullptr;
+  if (!parent) return std::string(entry->name(), entry->nameSize());
+  std::string name;
+  name.reserve(parent->nameSize() + 1 + entry->nameSize());
+  name.append(parent->name(), parent->nameSize());
+  name += '.';
+  name.append(entry->name(), entry->nameSize());
   return name;
 }

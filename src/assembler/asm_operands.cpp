@@ -190,7 +190,10 @@ Error ParseOperands(ParseState& state, Token token, InstructionParts& parts) {
     Operand_& operand = parts.operands[parts.count];
     parts.operandAt[parts.count] = token.text;
     if (Error error = ParseOperand(state, token, operand)) return error;
-    if (operand.isMem()) parts.lastMemory = int(parts.count);
+    if (operand.isMem()) {
+      parts.lastMemory = int(parts.count);
+      if (operand.as<x86::Mem>().hasBaseLabel()) parts.labelAddress = true;
+    }
     int decorated = int(parts.count++);
     token = NextToken(state.lexer);
     while (token.kind == TokenKind::LBrace) {

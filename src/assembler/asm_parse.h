@@ -2,6 +2,7 @@
 #pragma once
 #include <asmjit/x86.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct PendingReach {
   uint64_t end;          // the offset after the instruction, from which rip counts
   const char* statement;  // where the instruction starts
   const char* operand;    // where the operand starts
+  uint32_t next;          // the next reach of the same label: its index + 1, or 0
 };
 
 struct ParseState {
@@ -41,12 +43,14 @@ struct ParseState {
   ParseFailure deferred;
   std::string failureNote;  // a detail composed for the failure, in place of `what` and its subject
   std::vector<PendingReach> pendingReaches;
+  // By label id, the first and last of its pending reaches (index + 1, 0 for none): a label's
+  // definition looks at its own reaches only, not at every pending one.
+  std::vector<uint32_t> firstPendingReach, lastPendingReach;
   std::vector<const char*> labelFirstUse;  // where each label id was first used, by id
-  // Scratch of one assembly: the text with zero bytes after it, the spans when the caller wants
-  // none, and the code before it goes to the caller's destination.
-  std::vector<char> paddedText;
+  // Scratch of one assembly: the text with zero bytes after it, and the spans when the caller
+  // wants none.
+  std::unique_ptr<char[]> paddedText;
   std::vector<CodeSpan> ownSpans;
-  std::vector<uint8_t> copiedCode;
 };
 
 // The operands of one instruction as they are collected. Only the first `count` operands are
@@ -57,6 +61,7 @@ struct InstructionParts {
   asmjit::Operand_ operands[6];
   uint32_t count;
   int lastMemory;  // index of the last memory operand, or -1
+  bool labelAddress;  // some memory operand has a label base: its reach needs checking
   const char* operandAt[6];  // where each operand starts in the text
   uint32_t sourceCount;      // the operands written (an alias may add implicit ones)
   const char* maskAt;        // where the {kN} mask's word stands, or nullptr

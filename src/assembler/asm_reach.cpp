@@ -28,9 +28,33 @@ Error RefuseReach(ParseState& state, const char* statement, const char* operand)
   return kErrorInvalidDisplacement;
 }
 
+void AddPendingReach(ParseState& state, const PendingReach& reach) {
+  state.pendingReaches.push_back(reach);
+  uint32_t number = uint32_t(state.pendingReaches.size());  // index + 1
+  uint32_t id = reach.labelId;
+  if (id >= state.firstPendingReach.size()) {
+    state.firstPendingReach.resize(id + 1, 0);
+    state.lastPendingReach.resize(id + 1, 0);
+  }
+  if (state.lastPendingReach[id]) state.pendingReaches[state.lastPendingReach[id] - 1].next = number;
+  else state.firstPendingReach[id] = number;
+  state.lastPendingReach[id] = number;
+}
+
+// The label's pending reaches in the order they were added; null past the last.
+const PendingReach* FirstPendingReach(const ParseState& state, uint32_t labelId) {
+  uint32_t number = labelId < state.firstPendingReach.size() ? state.firstPendingReach[labelId] : 0;
+  return number ? &state.pendingReaches[number - 1] : nullptr;
+}
+
+const PendingReach* NextPendingReach(const ParseState& state, const PendingReach& reach) {
+  return reach.next ? &state.pendingReaches[reach.next - 1] : nullptr;
+}
+
 }  // namespace
 
 Error CheckLabelReach(ParseState& state, const InstructionParts& parts, const Token& start, uint64_t end) {
+  if (!parts.labelAddress) return kErrorOk;
   for (uint32_t i = 0; i < parts.count; i++) {
     const Operand_& operand = parts.operands[i];
     if (!operand.isMem() || !operand.as<x86::Mem>().hasBaseLabel()) continue;
@@ -39,7 +63,7 @@ Error CheckLabelReach(ParseState& state, const InstructionParts& parts, const To
     const char* at = i < parts.sourceCount ? parts.operandAt[i] : start.text;
     if (!label) continue;
     if (!label->isBound()) {
-      state.pendingReaches.push_back({memory.baseId(), memory.offset(), end, start.text, at});
+      AddPendingReach(state, {memory.baseId(), memory.offset(), end, start.text, at, 0});
     } else if (!Reaches(label->offset(), memory.offset(), end)) {
       return RefuseReach(state, start.text, at);
     }
@@ -48,15 +72,14 @@ Error CheckLabelReach(ParseState& state, const InstructionParts& parts, const To
 }
 
 Error CheckPendingReach(ParseState& state, uint32_t labelId, uint64_t offset, bool refusedAnyway) {
-  for (const PendingReach& reach : state.pendingReaches)
-    if (reach.labelId == labelId && !Reaches(offset, reach.displacement, reach.end))
-      return RefuseReach(state, reach.statement, reach.operand);
+  for (const PendingReach* reach = FirstPendingReach(state, labelId); reach; reach = NextPendingReach(state, *reach))
+    if (!Reaches(offset, reach->displacement, reach->end)) return RefuseReach(state, reach->statement, reach->operand);
+  if (!refusedAnyway) return kErrorOk;
   // Refused by asmjit's bound, a few bytes tighter: a memory use at the edge is the cause; a
   // short jump to the label, otherwise.
-  for (const PendingReach& reach : state.pendingReaches)
-    if (reach.labelId == labelId && refusedAnyway &&
-        (!Reaches(offset, reach.displacement - 16, reach.end) || !Reaches(offset, reach.displacement + 16, reach.end)))
-      return RefuseReach(state, reach.statement, reach.operand);
+  for (const PendingReach* reach = FirstPendingReach(state, labelId); reach; reach = NextPendingReach(state, *reach))
+    if (!Reaches(offset, reach->displacement - 16, reach->end) || !Reaches(offset, reach->displacement + 16, reach->end))
+      return RefuseReach(state, reach->statement, reach->operand);
   return kErrorOk;
 }
 
@@ -69,6 +92,7 @@ Error CheckBoundLabelReach(ParseState& state, InstId id, InstructionParts& parts
   constexpr int64_t longestInstruction = 15;
   constexpr uint32_t marker = 0x5A5A5A5A;
   constexpr int64_t lowest = std::numeric_limits<int32_t>::min();
+  if (!parts.labelAddress) return kErrorOk;
   x86::Assembler& assembler = *state.assembler;
   uint64_t here = assembler.offset();
   for (uint32_t i = 0; i < parts.count; i++) {

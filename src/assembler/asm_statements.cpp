@@ -174,6 +174,7 @@ Error ParseInstruction(ParseState& state, Token word, const StatementStart& stat
   parts.extraReg.reset();
   parts.count = 0;
   parts.lastMemory = -1;
+  parts.labelAddress = false;
   parts.maskAt = nullptr;
   state.deferred.error = kErrorOk;
   // No prefix word is also a mnemonic, so the common case, a plain mnemonic, takes one lookup.

@@ -142,14 +142,13 @@ Token LexLeadByte(Lexer& lexer, const char* cur, bool dollar) {
   return MakeToken(TokenKind::Invalid, cur, cur + 1);
 }
 
-Token Lex(Lexer& lexer) {
-  const char* cur = lexer.cur;
+// Every token but a plain name or punctuation, from `cur` on (after blanks).
+[[gnu::noinline]] Token LexOther(Lexer& lexer, const char* cur) {
   const char* end = lexer.end;
   for (;;) {
     // The zero bytes after the text end every loop here.
     while (ClassOf(*cur) == kBlank) cur++;
     uint8_t cls = ClassOf(*cur);
-    // The common tokens first, as plain branches: they predict better than the switch's jump.
     if (cls == kLetter) return LexName(lexer, cur, cur + 1);
     if (cls == kPunct) return LexPunct(lexer, cur);
     if (cur == end) {
@@ -193,6 +192,17 @@ Token Lex(Lexer& lexer) {
         return MakeToken(TokenKind::Invalid, cur, cur + 1);
     }
   }
+}
+
+// Names and punctuation, most of the tokens, take no call: the rest (numbers, comments, line
+// ends, the end) is apart, so that these do not pay for saving the registers it needs.
+Token Lex(Lexer& lexer) {
+  const char* cur = lexer.cur;
+  while (ClassOf(*cur) == kBlank) cur++;
+  uint8_t cls = ClassOf(*cur);
+  if (cls == kLetter) return LexName(lexer, cur, cur + 1);
+  if (cls == kPunct) return LexPunct(lexer, cur);
+  return LexOther(lexer, cur);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "assembler/asm_parse.h"
 #include "assembler/code_placement.h"
@@ -19,11 +21,12 @@ namespace {
 
 // The text is parsed from a copy with zero bytes after it, so that the tokenizer may read a few
 // bytes past any token (a whole 8-byte word at a time) wherever the caller's text lies.
-const char* PadText(std::vector<char>& paddedText, const char* text, size_t size) {
-  paddedText.resize(size + kTextPadding);
-  memcpy(paddedText.data(), text, size);
-  memset(paddedText.data() + size, 0, kTextPadding);
-  return paddedText.data();
+// (Not a vector: zeroing the whole copy before writing it was a percent of a load.)
+const char* PadText(std::unique_ptr<char[]>& paddedText, const char* text, size_t size) {
+  paddedText.reset(new char[size + kTextPadding]);
+  memcpy(paddedText.get(), text, size);
+  memset(paddedText.get() + size, 0, kTextPadding);
+  return paddedText.get();
 }
 
 void LineAndColumn(const char* text, const char* at, int& line, int& column) {
@@ -97,40 +100,43 @@ const char* StatementPastCapacity(const char* text, const std::vector<CodeSpan>&
   return nullptr;
 }
 
-// The code is copied into `scratchCode` first, so that a destination is written only after every
-// step succeeded, and then with no more than the new code's bytes.
-Error CopyCode(CodeHolder& code, std::vector<uint8_t>& scratchCode, uint64_t base, uint8_t* destination,
-               size_t capacity, uint64_t& size) {
+// The code is copied into a scratch buffer first, so that a destination is written only after
+// every step succeeded, and then with no more than the new code's bytes.
+Error CopyCode(CodeHolder& code, uint64_t base, uint8_t* destination, size_t capacity, uint64_t& size) {
   if (Error error = code.flatten()) return error;
   // A jmp/call beyond rel32 reach goes through an address-table entry that only relocation fills.
   if (code.hasAddressTable()) {
     if (Error error = code.relocateToBase(base)) return error;
   }
   size_t codeSize = code.codeSize();
-  if (scratchCode.size() < capacity) scratchCode.resize(capacity);
-  memset(scratchCode.data(), 0, std::min(codeSize, capacity));
+  // Only the code's own bytes are zeroed: asmjit's copy writes no further.
+  std::unique_ptr<uint8_t[]> scratchCode(new uint8_t[capacity]);
+  memset(scratchCode.get(), 0, std::min(codeSize, capacity));
   // No code (a text of comments and labels): nothing to copy, and asmjit's copy would pass memcpy
   // a null buffer.
   if (codeSize == 0) {
     size = 0;
     return kErrorOk;
   }
-  if (Error error = code.copyFlattenedData(scratchCode.data(), capacity, CopySectionFlags::kPadSectionBuffer))
+  if (Error error = code.copyFlattenedData(scratchCode.get(), capacity, CopySectionFlags::kPadSectionBuffer))
     return error;
   if (codeSize > capacity) return kErrorInvalidArgument;
-  memcpy(destination, scratchCode.data(), codeSize);
+  memcpy(destination, scratchCode.get(), codeSize);
   size = codeSize;
   return kErrorOk;
 }
 
+// In address order, labels at one address in the order of their ids. Offsets and ids are sorted
+// first and the names made after: moving the names about in a sort took a tenth of a load.
 void CollectLabels(CodeHolder& code, std::vector<CodeLabel>& labels) {
+  std::vector<std::pair<uint32_t, uint32_t>> order;  // offset, id
+  order.reserve(code.labelCount());
+  for (const LabelEntry* entry : code.labelEntries())
+    if (entry->isBound()) order.push_back({uint32_t(code.labelOffsetFromBase(entry->id())), entry->id()});
+  std::sort(order.begin(), order.end());
   labels.clear();
-  for (const LabelEntry* entry : code.labelEntries()) {
-    if (!entry->isBound()) continue;
-    labels.push_back({LabelFullName(code, entry->id()), uint32_t(code.labelOffsetFromBase(entry->id())), entry->hasParent()});
-  }
-  std::stable_sort(labels.begin(), labels.end(),
-                   [](const CodeLabel& a, const CodeLabel& b) { return a.offset < b.offset; });
+  labels.reserve(order.size());
+  for (const auto& [offset, id] : order) labels.push_back({LabelFullName(code, id), offset, code.labelEntry(id)->hasParent()});
 }
 
 }  // namespace
@@ -150,7 +156,8 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
   x86::Assembler assembler;
   if (!error) error = code.attach(&assembler);
   if (!error) {
-    assembler.addDiagnosticOptions(DiagnosticOptions::kValidateAssembler);
+    // No validation inside the assembler: Emit validates each instruction itself, before the
+    // checks that need a valid one, and a second pass of the validator was a fifth of a load.
     state.code = &code;
     state.assembler = &assembler;
     state.text = text;
@@ -161,7 +168,7 @@ const char* AssembleText(const char* source, uint64_t base, uint8_t* destination
     if (!error) error = CheckLabelsBound(state);
   }
   bool parsed = !error;
-  if (!error) error = CopyCode(code, state.copiedCode, base, destination, capacity, size);
+  if (!error) error = CopyCode(code, base, destination, capacity, size);
   if (labels) {
     if (error) labels->clear();
     else CollectLabels(code, *labels);
@@ -189,8 +196,9 @@ const char* AssembleSource(const char* text, uint64_t& size) {
   // Never more than CodeArea, whatever capacity the caller passes.
   size_t capacity = size_t(std::min<uint64_t>(size, CodeAreaSize));
   static uint8_t assembled[CodeAreaSize];  // placed only once the whole text assembled
-  std::vector<CodeSpan> pendingSpans;
-  std::vector<CodeLabel> pendingLabels;
+  // Swapped with the placed program's on success: a load after the first grows no vector.
+  static std::vector<CodeSpan> pendingSpans;
+  static std::vector<CodeLabel> pendingLabels;
   const char* error = AssembleText(text, CodeArea, assembled, capacity, size, &lastAssemblyDiagnostic,
                                    &pendingSpans, &pendingLabels);
   if (!error) {

@@ -19,9 +19,10 @@ constexpr uint8_t BindLocal = 0, BindGlobal = 1, TypeNone = 0, TypeFunction = 2;
 using Bytes = std::vector<uint8_t>;
 
 void Put(Bytes& out, uint64_t value, int size) {
-  size_t at = out.size();
-  out.resize(at + size);
-  for (int i = 0; i < size; i++) out[at + i] = uint8_t(value >> (8 * i));
+  // Both hosts are little-endian, like the object: the value's own bytes are the ones to append
+  // (a store per byte into the vector was a tenth of a label-heavy load).
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+  out.insert(out.end(), bytes, bytes + size);
 }
 
 void PutUleb(Bytes& out, uint64_t value) {
@@ -79,13 +80,21 @@ std::vector<uint64_t> SymbolEnds(const DebugObjectProgram& program) {
   return ends;
 }
 
+// An ELF64 symbol, composed whole and appended at once (a symbol a label: a label-heavy text
+// has hundreds).
 void PutSymbol(Bytes& table, Bytes& names, const CodeLabel& label, uint64_t end) {
-  Put(table, AddName(names, label.name), 4);
-  table.push_back(IsLocal(label) ? (BindLocal << 4 | TypeNone) : (BindGlobal << 4 | TypeFunction));
-  table.push_back(0);           // default visibility
-  Put(table, 1, 2);             // .text
-  Put(table, label.offset, 8);  // in an ET_REL object: from the section's start
-  Put(table, end > label.offset ? end - label.offset : 0, 8);
+  uint32_t name = AddName(names, label.name);
+  uint16_t section = 1;             // .text
+  uint64_t value = label.offset;    // in an ET_REL object: from the section's start
+  uint64_t size = end > label.offset ? end - label.offset : 0;
+  uint8_t symbol[SymbolSize];
+  std::memcpy(symbol, &name, 4);
+  symbol[4] = IsLocal(label) ? (BindLocal << 4 | TypeNone) : (BindGlobal << 4 | TypeFunction);
+  symbol[5] = 0;                    // default visibility
+  std::memcpy(symbol + 6, &section, 2);
+  std::memcpy(symbol + 8, &value, 8);
+  std::memcpy(symbol + 16, &size, 8);
+  table.insert(table.end(), symbol, symbol + SymbolSize);
 }
 
 // Symbols: the null one, the local labels, then the global labels (ELF wants every local symbol
@@ -96,6 +105,9 @@ Bytes SymbolTable(const DebugObjectProgram& program, Bytes& names, uint32_t* fir
   Bytes table(SymbolSize, 0);
   table.reserve(SymbolSize * (labels.size() + 1));
   names.assign(1, 0);
+  size_t nameBytes = 1;
+  for (const CodeLabel& label : labels) nameBytes += label.name.size() + 1;
+  names.reserve(nameBytes);
   uint32_t count = 1;
   for (size_t i = 0; i < labels.size(); i++)
     if (IsLocal(labels[i])) {
@@ -182,6 +194,7 @@ Bytes LineTable(const DebugObjectProgram& program, const std::vector<CodeSpan>& 
   header.push_back(0);
 
   Bytes rows;
+  rows.reserve(16 + 4 * statements.size());  // a row is mostly 1-3 bytes
   rows.push_back(0);  // DW_LNE_set_address
   PutUleb(rows, 9);
   rows.push_back(2);
@@ -372,6 +385,8 @@ Bytes FrameTable(const DebugObjectProgram& program, const std::vector<CodeSpan>&
     if (!IsLocal(label) && label.offset > 0 && label.offset < program.size) starts.push_back(label.offset);
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  // A function's fixed part is 24 bytes and its rows a few bytes a statement.
+  out.reserve(out.size() + 32 * starts.size() + 4 * statements.size());
   size_t next = 0;
   FrameRows rows;
   for (size_t i = 0; i < starts.size() && program.size > 0; i++) {
@@ -414,34 +429,39 @@ std::vector<uint8_t> BuildDebugObject(const DebugObjectProgram& program, bool wi
   Bytes names;
   uint32_t firstGlobal = 0;
   std::vector<Section> sections;
+  sections.reserve(9);
   sections.push_back({"", SectionNull, 0, {}});
   Section text{".text", uint32_t(withCode ? SectionBits : SectionNoBits), SectionAlloc | SectionCode, {}};
   if (withCode) text.data.assign(program.code, program.code + program.size);
   text.address = program.base;
   text.size = program.size;
   text.alignment = 16;
-  sections.push_back(text);
+  sections.push_back(std::move(text));
   Section symbols{".symtab", SectionSymbols, 0, SymbolTable(program, names, &firstGlobal)};
   symbols.link = 3;
   symbols.info = firstGlobal;
   symbols.alignment = 8;
   symbols.entrySize = SymbolSize;
-  sections.push_back(symbols);
-  sections.push_back({".strtab", SectionStrings, 0, names});
+  sections.push_back(std::move(symbols));
+  sections.push_back({".strtab", SectionStrings, 0, std::move(names)});
   sections.push_back({".debug_abbrev", SectionBits, 0, AbbreviationTable()});
   sections.push_back({".debug_info", SectionBits, 0, UnitEntries(program)});
   std::vector<CodeSpan> statements = CodeStatements(program);
   sections.push_back({".debug_line", SectionBits, 0, LineTable(program, statements)});
   Section frame{".debug_frame", SectionBits, 0, FrameTable(program, statements)};
   frame.alignment = 8;
-  sections.push_back(frame);
+  sections.push_back(std::move(frame));
   Section sectionNames{".shstrtab", SectionStrings, 0, {}};
   sections.push_back(sectionNames);
   Bytes& shstrtab = sections.back().data;
   std::vector<uint32_t> nameOffsets;
   for (const Section& section : sections) nameOffsets.push_back(AddName(shstrtab, section.name));
 
-  Bytes out(ElfHeaderSize, 0);
+  size_t total = ElfHeaderSize + SectionHeaderSize * sections.size();
+  for (const Section& section : sections) total += section.data.size() + section.alignment;
+  Bytes out;
+  out.reserve(total);
+  out.resize(ElfHeaderSize, 0);
   std::vector<uint64_t> offsets;
   for (const Section& section : sections) {
     Align(out, section.alignment);

@@ -15,12 +15,14 @@
 
 namespace {
 
-std::string ReadProgram(const char* name) {
-  std::ifstream in(std::string(ZUNO_ASM_PROGRAMS_DIR) + "/" + name);
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+std::string ReadProgram(const char* name) { return ReadFile(std::string(ZUNO_ASM_PROGRAMS_DIR) + "/" + name); }
 
 void AssembleProgram(benchmark::State& state, const std::string& text) {
   if (!MapGuestArea()) {
@@ -69,6 +71,13 @@ std::string PaddedText(size_t size) {
 void BM_Padded(benchmark::State& state) { AssembleProgram(state, PaddedText(size_t(state.range(0)))); }
 
 void BM_Varied8k(benchmark::State& state) { AssembleProgram(state, ReadProgram("varied_8k.s")); }
+// SSE, AVX and AVX-512 with an address in most statements: masks, broadcasts, gathers, segments.
+void BM_Simd8k(benchmark::State& state) { AssembleProgram(state, ReadProgram("simd_8k.s")); }
+// A label on every other line: globals, locals, jumps both ways, labels inside addresses.
+void BM_Labels8k(benchmark::State& state) { AssembleProgram(state, ReadProgram("labels_8k.s")); }
+void BM_Bounce(benchmark::State& state) {
+  AssembleProgram(state, ReadFile(std::string(ZUNO_EXAMPLES_DIR) + "/bounce.s"));
+}
 void BM_Example8k(benchmark::State& state) { AssembleProgram(state, ExampleEighteenTimes()); }
 void BM_Paint(benchmark::State& state) { AssembleProgram(state, ReadProgram("paint.s")); }
 void BM_Example(benchmark::State& state) { AssembleProgram(state, ExampleProgramText()); }
@@ -119,6 +128,9 @@ void BM_PlaceVaried8k(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Varied8k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Simd8k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Labels8k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bounce)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DebugObjectVaried8k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlaceVaried8k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Example8k)->Unit(benchmark::kMicrosecond);
