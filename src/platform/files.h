@@ -9,13 +9,14 @@ struct FileAccess;
 
 // One state of a file: which file it is, its length and its last write. Two looks that find equal
 // known stamps found the same content, unless it was rewritten within the clock's resolution.
+// Linux tells which file by its device and inode, Windows by its creation time (see files_win32).
 struct FileStamp {
   bool known = false;
-  uint64_t volume = 0, file = 0, length = 0, written = 0;
+  uint64_t volume = 0, file = 0, created = 0, length = 0, written = 0;
 };
 inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
-  return a.known && b.known && a.volume == b.volume && a.file == b.file && a.length == b.length &&
-         a.written == b.written;
+  return a.known && b.known && a.volume == b.volume && a.file == b.file && a.created == b.created &&
+         a.length == b.length && a.written == b.written;
 }
 
 // The stamp of the file at `path` (links followed); unknown when there is none.

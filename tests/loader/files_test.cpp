@@ -1,4 +1,5 @@
 // The file services that loading relies on, over real files, alike on every host.
+#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,33 @@ TEST(Files, ReadFileStartTakesAtMostTheCapacityAndSaysWhetherMoreFollows) {
     EXPECT_EQ(buffer.substr(0, count), content.substr(0, count)) << "bytes as they are, CR and LF";
     EXPECT_EQ(buffer[capacity], '#') << "wrote past the capacity";
   }
+}
+
+// A reload compares the stamp of the file it read with a look by path after the read: the two
+// must agree while nothing happens, and differ once the file is written or another is moved in.
+TEST(Files, TheStampOfAReadAgreesWithALookByPathUntilTheFileChanges) {
+  Folder folder;
+  std::string path = folder / "kelp.s";
+  WriteFile(path, "ret\n");
+  char buffer[64];
+  size_t count = 0;
+  bool longer = false;
+  std::string error;
+  FileStamp read;
+  ASSERT_TRUE(ReadFileStart(path.c_str(), buffer, sizeof buffer, &count, &longer, &error, nullptr, &read)) << error;
+  EXPECT_TRUE(read.known);
+  EXPECT_TRUE(SameStamp(read, ReadFileStamp(path.c_str()))) << "nothing changed";
+  // Another file of the same length, written later, moved into its place.
+  std::string other = folder / "kelp.s.new";
+  WriteFile(other, "nop\n");
+  std::filesystem::last_write_time(other, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
+  ASSERT_TRUE(MoveOver(other, path));
+  FileStamp moved = ReadFileStamp(path.c_str());
+  EXPECT_TRUE(moved.known);
+  EXPECT_FALSE(SameStamp(read, moved)) << "a file moved into its place";
+  WriteFile(path, "nop\nret\n");
+  EXPECT_FALSE(SameStamp(moved, ReadFileStamp(path.c_str()))) << "written in place";
+  EXPECT_FALSE(ReadFileStamp((folder / "missing").c_str()).known);
 }
 
 TEST(Files, CreateFileOnceWritesAWholeNewFileAndNeverTouchesAnExistingOne) {

@@ -98,4 +98,29 @@ TEST(WindowsTrust, AFileOfTheUsersOwnIsReadWithItsAccess) {
       << JudgeProgramTrust(path, folderAccess, true).line;
 }
 
+// Wine keeps a file's access list only in part, so an event stands in for the handle: its
+// descriptor, over a kilobyte, is read and judged whole.
+TEST(WindowsTrust, ALongAccessListIsReadWhole) {
+  Sid everyone("S-1-1-0");
+  alignas(DWORD) static char list[8192];
+  ACL* acl = reinterpret_cast<ACL*>(list);
+  ASSERT_TRUE(InitializeAcl(acl, sizeof list, ACL_REVISION));
+  for (int i = 0; i < 40; i++) {  // the entry holds a copy of the SID
+    Sid other("S-1-5-21-1-2-3-" + std::to_string(2000 + i));
+    ASSERT_TRUE(AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, other.bytes));
+  }
+  ASSERT_TRUE(AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, everyone.bytes));
+  SECURITY_DESCRIPTOR descriptor;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  HANDLE event = CreateEventW(&attributes, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr) << GetLastError();
+  FileAccess access = AccessOfHandle(event, false);
+  CloseHandle(event);
+  EXPECT_TRUE(access.known) << access.reason;
+  EXPECT_TRUE(access.othersMayWrite);
+  EXPECT_EQ(access.writers, "Everyone may change it");
+}
+
 }  // namespace

@@ -3,8 +3,13 @@
 // change of kelp.s, both child processes read through pipes in the same run. Every save style,
 // texts of 118 B / 1 KB / 4 KB / 8 KB, a good save after a good one and after a failing one, and a
 // load whose EventLoad faults. Prints medians, p90 and the ratio to the bare consumer.
-//   reload_benchmark.exe [SAVES]      (under Wine: tests/windows/run_under_wine.sh BUILD wine ...)
+// Given several builds of zuno.exe (an old one kept beside a new one), each runs on a program
+// file of its own with a bare consumer of its own, and their saves take turns, so that a change
+// in the machine's load falls on all of them alike; each row then shows every build's figures.
+//   reload_benchmark.exe [SAVES [ZUNO_EXE...]]   (under Wine: tests/windows/run_under_wine.sh BUILD wine ...)
 //   reload_benchmark.exe --bare FOLDER  (the bare consumer, started by the benchmark itself)
+// Without ZUNO_EXE, the zuno.exe of this build. Set ZUNO_BENCHMARK_CHILD_ERRORS=1 to see the
+// children's standard error (every failing save and fault says where).
 #include <windows.h>
 #include <shlobj.h>
 
@@ -92,7 +97,8 @@ static void Start(Child* child, const std::wstring& commandLine) {
   // The children's messages (every failing save and fault says where) would drown the table.
   HANDLE quiet = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
                              nullptr);
-  startup.hStdError = quiet;
+  bool errorsShown = GetEnvironmentVariableW(L"ZUNO_BENCHMARK_CHILD_ERRORS", nullptr, 0) > 0;
+  startup.hStdError = errorsShown ? GetStdHandle(STD_ERROR_HANDLE) : quiet;
   PROCESS_INFORMATION started{};
   std::wstring line = commandLine;
   if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
@@ -182,74 +188,105 @@ static double Percentile(std::vector<double> values, double share) {
   return values[std::min(values.size() - 1, size_t(values.size() * share))];
 }
 
-// One row: `saves` saves of `texts` in `style`, each after `before` (none when empty).
-static bool Measure(Child* zuno, Child* bare, const fs::path& folder, const Style& style, size_t size,
-                    const char* after, const std::string texts[2], const std::string& before, int saves) {
+// One build of zuno.exe on a program file of its own, and the bare consumer of that folder.
+struct Subject {
+  fs::path folder;
+  Child zuno, bare;
   std::vector<double> tookBare, tookZuno;
+};
+
+// One save of `text` in `style`, after `before` (none when empty); false when it was not seen.
+static bool MeasureOnce(Subject* subject, const Style& style, const std::string& text, const std::string& before) {
   Clock::time_point seen, loaded, seen2;
-  for (int i = 0; i < saves; i++) {
-    if (!before.empty()) {
-      auto saved = Clock::now();
-      SaveInPlace(folder, before);
-      if (!Take(zuno, IsResult, &loaded, saved) || !Take(zuno, IsWaiting, &loaded, saved)) return false;
-      Sleep(40);  // a tick or more: the good program has proven itself
-    }
-    const std::string& text = texts[i % 2];
-    if (style.staged) WriteText(folder / ".kelp.s.tmp", text);
-    Sleep(20);
-    Drop(bare);
-    auto start = Clock::now();
-    style.save(folder, text);
-    if (!Take(bare, IsChange, &seen, start) || !Take(zuno, IsResult, &loaded, start) ||
-        !Take(zuno, IsWaiting, &seen2, start))
+  if (!before.empty()) {
+    auto saved = Clock::now();
+    SaveInPlace(subject->folder, before);
+    if (!Take(&subject->zuno, IsResult, &loaded, saved) || !Take(&subject->zuno, IsWaiting, &loaded, saved))
       return false;
-    tookBare.push_back(std::chrono::duration<double, std::milli>(seen - start).count());
-    tookZuno.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
-    Sleep(20);
+    Sleep(40);  // a tick or more: the good program has proven itself
   }
-  double bareMedian = Percentile(tookBare, 0.5), zunoMedian = Percentile(tookZuno, 0.5);
-  std::printf("%-14s %5zu %-8s %8.3f %8.3f %7.3f %6.2f\n", style.name, size, after, bareMedian, zunoMedian,
-              Percentile(tookZuno, 0.9), zunoMedian / bareMedian);
+  if (style.staged) WriteText(subject->folder / ".kelp.s.tmp", text);
+  Sleep(20);
+  Drop(&subject->bare);
+  auto start = Clock::now();
+  style.save(subject->folder, text);
+  if (!Take(&subject->bare, IsChange, &seen, start) || !Take(&subject->zuno, IsResult, &loaded, start) ||
+      !Take(&subject->zuno, IsWaiting, &seen2, start))
+    return false;
+  subject->tookBare.push_back(std::chrono::duration<double, std::milli>(seen - start).count());
+  subject->tookZuno.push_back(std::chrono::duration<double, std::milli>(loaded - start).count());
+  Sleep(20);
+  return true;
+}
+
+// One row: `saves` saves of `texts` in `style` for every subject in turn, each after `before`.
+static bool Measure(std::vector<Subject>& subjects, const Style& style, size_t size, const char* after,
+                    const std::string texts[2], const std::string& before, int saves) {
+  for (Subject& subject : subjects) subject.tookBare.clear(), subject.tookZuno.clear();
+  for (int i = 0; i < saves; i++)
+    for (Subject& subject : subjects)
+      if (!MeasureOnce(&subject, style, texts[i % 2], before)) return false;
+  std::printf("%-14s %5zu %-8s", style.name, size, after);
+  for (const Subject& subject : subjects) {
+    double bareMedian = Percentile(subject.tookBare, 0.5), zunoMedian = Percentile(subject.tookZuno, 0.5);
+    std::printf(" | %7.3f %7.3f %7.3f %5.2f", bareMedian, zunoMedian, Percentile(subject.tookZuno, 0.9),
+                zunoMedian / bareMedian);
+  }
+  std::printf("\n");
   std::fflush(stdout);
   return true;
 }
+
+static std::wstring Quoted(const fs::path& path) { return L"\"" + path.wstring() + L"\""; }
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--bare") return BareConsumer(argv[2]);
   int saves = argc > 1 ? _wtoi(argv[1]) : 40;
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  fs::path here = fs::path(self).parent_path();
-  // zuno.exe on its own program file in the roaming folder, in a window; the bare consumer there too.
+  std::vector<fs::path> builds;
+  for (int i = 2; i < argc; i++) builds.push_back(fs::absolute(argv[i]));
+  if (builds.empty()) builds.push_back(fs::path(self).parent_path().parent_path().parent_path() / "zuno.exe");
+  // Each build in a window, on a program file in a folder of its own in the roaming folder.
   wchar_t* roaming = nullptr;
   if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming))) return 1;
-  fs::path folder = fs::path(roaming) / "zuno";
+  fs::path base = roaming;
   CoTaskMemFree(roaming);
-  fs::create_directories(folder);
-  WriteText(folder / "kelp.s", "ret\n");
-  Child bare, zuno;
-  Start(&bare, L"\"" + std::wstring(self) + L"\" --bare \"" + folder.wstring() + L"\"");
-  Start(&zuno, L"\"" + (here.parent_path().parent_path() / "zuno.exe").wstring() + L"\"");
-  Clock::time_point when;
-  if (!Take(&bare, [](const std::string& line) { return line == "ready"; }, &when) ||
-      !Take(&zuno, [](const std::string& line) { return line.rfind("size = ", 0) == 0; }, &when)) {
-    std::fprintf(stderr, "the bare consumer or zuno.exe did not start\n");
-    return 1;
+  std::vector<Subject> subjects(builds.size());
+  for (size_t i = 0; i < builds.size(); i++) {
+    Subject& subject = subjects[i];
+    subject.folder = base / (builds.size() == 1 ? std::wstring(L"zuno") : L"zuno-benchmark-" + std::to_wstring(i));
+    fs::create_directories(subject.folder);
+    WriteText(subject.folder / "kelp.s", "ret\n");
+    Start(&subject.bare, Quoted(self) + L" --bare " + Quoted(subject.folder));
+    Start(&subject.zuno, Quoted(builds[i]) + L" " + Quoted(subject.folder / "kelp.s"));
+    Clock::time_point when;
+    if (!Take(&subject.bare, [](const std::string& line) { return line == "ready"; }, &when) ||
+        !Take(&subject.zuno, [](const std::string& line) { return line.rfind("size = ", 0) == 0; }, &when)) {
+      std::fprintf(stderr, "the bare consumer or %ls did not start\n", builds[i].c_str());
+      return 1;
+    }
   }
   Sleep(500);
-  std::printf("%-14s %5s %-8s %8s %8s %7s %6s\n", "save", "size", "after", "bare ms", "zuno ms", "p90", "ratio");
+  std::printf("%-14s %5s %-8s", "save", "size", "after");
+  for (const fs::path& build : builds) std::printf(" | %-29.29ls", build.filename().c_str());
+  std::printf("\n%-14s %5s %-8s", "", "", "");
+  for (size_t i = 0; i < builds.size(); i++) std::printf(" | %7s %7s %7s %5s", "bare ms", "zuno ms", "p90", "ratio");
+  std::printf("\n");
   bool ok = true;
   for (size_t size : {size_t(118), size_t(1024), size_t(4096), size_t(8191)}) {
     const std::string good[2] = {ProgramText(size, 0, "ret\n"), ProgramText(size, 1, "ret\n")};
     const std::string failing = ProgramText(size, 2, "bad_instruction\n");
     const std::string faulting[2] = {ProgramText(size, 0, "mov rax, [0]\nret\n"), ProgramText(size, 1, "mov rax, [0]\nret\n")};
-    for (const Style& style : styles) ok = ok && Measure(&zuno, &bare, folder, style, size, "good", good, "", saves);
-    for (const Style& style : styles) ok = ok && Measure(&zuno, &bare, folder, style, size, "failing", good, failing, saves);
+    for (const Style& style : styles) ok = ok && Measure(subjects, style, size, "good", good, "", saves);
+    for (const Style& style : styles) ok = ok && Measure(subjects, style, size, "failing", good, failing, saves);
     Style faultingLoad = {"faulting load", SaveInPlace, false};
-    ok = ok && Measure(&zuno, &bare, folder, faultingLoad, size, "good", faulting, ProgramText(size, 3, "ret\n"), saves);
+    ok = ok && Measure(subjects, faultingLoad, size, "good", faulting, ProgramText(size, 3, "ret\n"), saves);
   }
   if (!ok) std::fprintf(stderr, "a save was not seen within 10 s\n");
-  Stop(&zuno);
-  Stop(&bare);
+  for (Subject& subject : subjects) {
+    Stop(&subject.zuno);
+    Stop(&subject.bare);
+  }
   return ok ? 0 : 1;
 }

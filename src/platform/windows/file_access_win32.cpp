@@ -2,8 +2,10 @@
 // Administrators or SYSTEM, and not open to writing by any of the groups every other account is in.
 #include "platform/windows/file_access_win32.h"
 
-#include <aclapi.h>
 #include <sddl.h>
+
+#include <memory>
+#include <vector>
 
 #include "platform/windows/text_win32.h"
 
@@ -132,20 +134,42 @@ static std::string AccountName(PSID sid, const std::string& fallback) {
   return domain[0] ? NarrowText(domain) + "\\" + NarrowText(name) : NarrowText(name);
 }
 
+// The owner and access list of `handle`, self-relative, into `buffer` when they fit (nearly always:
+// one call, where GetSecurityInfo asks twice, and each ask is a server call under Wine), else into
+// `larger`. Null with the error in `code` when they cannot be read.
+static PSECURITY_DESCRIPTOR ReadSecurity(HANDLE handle, void* buffer, DWORD size, std::vector<char>* larger,
+                                         DWORD* code) {
+  const SECURITY_INFORMATION wanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  if (GetKernelObjectSecurity(handle, wanted, buffer, size, &needed)) return buffer;
+  *code = GetLastError();
+  if (*code != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
+  // Over-allocated by a pointer so that the descriptor can start aligned.
+  larger->resize(needed + sizeof(void*));
+  void* aligned = larger->data();
+  size_t room = larger->size();
+  if (!std::align(alignof(void*), needed, aligned, room)) return nullptr;
+  if (GetKernelObjectSecurity(handle, wanted, aligned, needed, &needed)) return aligned;
+  *code = GetLastError();
+  return nullptr;
+}
+
 FileAccess AccessOfHandle(HANDLE handle, bool folder) {
   FileAccess access;
   PSID user = UserSid();
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  DWORD code = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                               &owner, nullptr, nullptr, nullptr, &descriptor);
-  if (code != ERROR_SUCCESS || !user) {
+  alignas(void*) char buffer[1024];
+  std::vector<char> larger;
+  DWORD code = ERROR_SUCCESS;
+  PSECURITY_DESCRIPTOR descriptor = ReadSecurity(handle, buffer, sizeof buffer, &larger, &code);
+  if (!descriptor || !user) {
     access.reason = user ? ErrorText(code) : "this account's identity is unknown";
-  } else {
-    access = AccessFromSecurityDescriptor(descriptor, user, folder);
-    if (!access.ownerTrusted) access.ownerName = AccountName(owner, access.ownerName);
+    return access;
   }
-  if (descriptor) LocalFree(descriptor);
+  access = AccessFromSecurityDescriptor(descriptor, user, folder);
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!access.ownerTrusted && GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner)
+    access.ownerName = AccountName(owner, access.ownerName);
   return access;
 }
 

@@ -76,26 +76,51 @@ static bool ReadLocked(HANDLE file, char* buffer, size_t capacity, size_t* total
   }
 }
 
+// The creation time stands for which file it is, as in the watch: a file renamed into the path's
+// place was made at another time, and where the system hands it the old one's creation time
+// (tunnelling) it was still written at another time. The volume and file
+// index are not asked for: Wine answers that with a round trip to its mount manager, another
+// process, which cost more than the rest of a reload; and a stamp is only ever compared with
+// one of the same path moments apart. Both classes need no more than FILE_READ_ATTRIBUTES.
 static FileStamp StampOf(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
   FileStamp stamp;
-  if (!GetFileInformationByHandle(file, &info)) return stamp;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
+    return stamp;
   stamp.known = true;
-  stamp.volume = info.dwVolumeSerialNumber;
-  stamp.file = (uint64_t)info.nFileIndexHigh << 32 | info.nFileIndexLow;
-  stamp.length = (uint64_t)info.nFileSizeHigh << 32 | info.nFileSizeLow;
-  stamp.written = (uint64_t)info.ftLastWriteTime.dwHighDateTime << 32 | info.ftLastWriteTime.dwLowDateTime;
+  stamp.created = (uint64_t)basic.CreationTime.QuadPart;
+  stamp.length = (uint64_t)standard.EndOfFile.QuadPart;
+  stamp.written = (uint64_t)basic.LastWriteTime.QuadPart;
   return stamp;
 }
 
+static uint64_t Ticks(const FILETIME& time) { return (uint64_t)time.dwHighDateTime << 32 | time.dwLowDateTime; }
+
 FileStamp ReadFileStamp(const char* path) {
-  // No access asked: only the stamp is read, whoever holds the file.
-  HANDLE file = CreateFileW(WidePath(path).c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FileStamp{};
-  FileStamp stamp = StampOf(file);
-  CloseHandle(file);
+  std::wstring wide = WidePath(path);
+  // A look by path opens nothing (under Wine it costs no server call); it tells of a link itself,
+  // though, so a link is opened and the file it leads to asked, for the attributes only: no
+  // sharing mode stands in anyone's way.
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  FileStamp stamp;
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return stamp;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return stamp;
+    stamp = StampOf(file);
+    CloseHandle(file);
+    return stamp;
+  }
+  stamp.known = true;
+  stamp.created = Ticks(info.ftCreationTime);
+  stamp.length = (uint64_t)info.nFileSizeHigh << 32 | info.nFileSizeLow;
+  stamp.written = Ticks(info.ftLastWriteTime);
   return stamp;
 }
 

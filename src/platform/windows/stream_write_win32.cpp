@@ -8,14 +8,32 @@
 #include "platform/stream_write.h"
 #include "platform/windows/console_win32.h"
 
+// Whether a stream's handle is a console, asked once per handle: the question is a server call
+// under Wine, and the handle behind a stream stays the same for the run. Each stream has one
+// writer thread, which alone reads and sets its entry.
+struct StreamKind {
+  HANDLE handle = nullptr;
+  bool console = false;
+};
+static StreamKind streamKinds[2];
+
+static bool IsConsole(LogStream stream, HANDLE handle) {
+  StreamKind& kind = streamKinds[stream];
+  if (kind.handle != handle) {
+    DWORD mode = 0;
+    kind.console = GetConsoleMode(handle, &mode) != FALSE;
+    kind.handle = handle;
+  }
+  return kind.console;
+}
+
 bool WriteStandardStream(LogStream stream, const char* data, size_t size) {
   int fd = _fileno(stream == LogOut ? stdout : stderr);
   if (fd < 0) return false;
   HANDLE handle = (HANDLE)_get_osfhandle(fd);
   // A program of the windows subsystem without a console has -2 there.
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr || handle == (HANDLE)-2) return false;
-  DWORD mode = 0;
-  if (GetConsoleMode(handle, &mode)) return WriteConsoleUtf8(handle, data, size);
+  if (IsConsole(stream, handle)) return WriteConsoleUtf8(handle, data, size);
   while (size > 0) {
     DWORD written = 0;
     DWORD chunk = size > 65536 ? 65536 : (DWORD)size;
