@@ -1,5 +1,6 @@
-// Assembly speed through AssembleSource, as a reload runs it: from SourceArea into CodeArea (the
-// placement for a debugger included), and the placement alone.
+// Assembly speed through AssembleSource, as a reload runs it before its size line: from SourceArea
+// into CodeArea. The object for a debugger, made once the load's log is out, and the whole
+// placement with it, are measured alone.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -58,6 +59,16 @@ std::string ExampleEighteenTimes() {
   }
   return text;
 }
+
+// The reload benchmark's texts (tests/loader/reload_benchmark.py): "ret", then "nop ; padding"
+// lines to about `size` bytes. What their reloads spend beyond the assembly is the rest.
+std::string PaddedText(size_t size) {
+  std::string text = "ret\n";
+  while (text.size() + 14 + 2 < size) text += "nop ; padding\n";
+  return text + std::string(size > text.size() + 1 ? size - text.size() - 1 : 0, ';') + "\n";
+}
+
+void BM_Padded(benchmark::State& state) { AssembleProgram(state, PaddedText(size_t(state.range(0)))); }
 
 void BM_Varied8k(benchmark::State& state) { AssembleProgram(state, ReadProgram("varied_8k.s")); }
 // SSE, AVX and AVX-512 with an address in most statements: masks, broadcasts, gathers, segments.
@@ -125,6 +136,7 @@ BENCHMARK(BM_PlaceVaried8k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Example8k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Example)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Padded)->Arg(118)->Arg(1024)->Arg(4096)->Arg(8191)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

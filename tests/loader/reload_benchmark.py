@@ -15,7 +15,6 @@ save by save, so that a change in the machine's load falls on all of them alike.
 """
 import argparse
 import os
-import re
 import select
 import shutil
 import statistics
@@ -69,18 +68,34 @@ STYLES = [("in place", save_in_place, None), ("by rename", save_by_rename, prepa
           ("as a new file", save_as_new_file, None), ("removed first", save_by_removing_first, None)]
 
 
-# The reload log's own lines and the bare watcher's event lines; never a line of the program texts.
-WANTED = re.compile(rb"^(?:size = |err = |waiting$|rollback|[A-Z_,]+ )[^\n]*", re.M)
+# The starts of the reload log's own lines; never those of a line of the program texts.
+RESULT_STARTS = (b"size = ", b"err = ", b"waiting\n", b"rollback")
+
+
+def lines_starting(data, end, starts):
+    """The lines of data[:end] that begin with one of `starts`, in order, each found by a
+    C-speed search: looking at every line of an 8 KB echo (even with a regular expression)
+    takes the reader some 100-200 us, which would delay the reading of a result line after it."""
+    found = []
+    for start in starts:
+        at = data.find(start, 0, end)
+        while at >= 0:
+            if at == 0 or data[at - 1] == 10:
+                found.append((at, data[at:data.find(b"\n", at, end)]))
+            at = data.find(start, at + 1, end)
+    return [line for _, line in sorted(found)]
 
 
 class Lines:
-    """The lines of a child's standard output, each with the time it was read."""
+    """The lines of a child's standard output (those that begin with one of `starts`, or all),
+    each with the time it was read."""
 
-    def __init__(self, stream):
+    def __init__(self, stream, starts=None):
         self.fd = stream.fileno()
         os.set_blocking(self.fd, False)
         self.pending = b""
         self.lines = []
+        self.starts = starts
 
     def pump(self):
         now = time.perf_counter()
@@ -92,9 +107,9 @@ class Lines:
             raise SystemExit("a child ended its output")
         self.pending += data
         end = self.pending.rfind(b"\n") + 1
-        # Only the lines a wait looks for, found at C speed: decoding every line of an 8 KB text
-        # echo would delay the reading of the result line that follows it.
-        self.lines += [(now, line.decode("utf-8", "replace")) for line in WANTED.findall(self.pending, 0, end)]
+        found = (self.pending[:end].split(b"\n")[:-1] if self.starts is None
+                 else lines_starting(self.pending, end, self.starts))
+        self.lines += [(now, line.decode("utf-8", "replace")) for line in found]
         self.pending = self.pending[end:]
 
     def take(self, match, since=0.0):
@@ -150,7 +165,7 @@ class Setup:
         with open(os.path.join(root, f"zuno{index}.err"), "w") as errors:
             self.zuno_process = subprocess.Popen([build, os.path.join(self.folder, "kelp.s")],
                                                  stdout=subprocess.PIPE, stderr=errors, env=environment)
-        self.zuno, self.bare = Lines(self.zuno_process.stdout), Lines(self.bare_process.stdout)
+        self.zuno, self.bare = Lines(self.zuno_process.stdout, RESULT_STARTS), Lines(self.bare_process.stdout)
         self.took_bare, self.took_zuno = [], []
 
     def extra(self):

@@ -55,6 +55,15 @@ TEST(Watcher, ALinkedProgramFollowsItsTarget) {
   ASSERT_EQ(unlink(p.file.c_str()), 0);
   ASSERT_EQ(symlink("../../project/first.s", p.file.c_str()), 0);
   expectOneLoadOf("int3\n", "link removed and made anew");
+  // A plain file over the link, then a link over the plain file: the watch goes where it points.
+  WriteFile(p.folder + "/.kelp.s.new", "nop\nint3\n");
+  ASSERT_EQ(rename((p.folder + "/.kelp.s.new").c_str(), p.file.c_str()), 0);
+  expectOneLoadOf("nop\nint3\n", "plain file moved over the link");
+  ASSERT_EQ(symlink((project + "/second.s").c_str(), (p.folder + "/.kelp.s.new").c_str()), 0);
+  ASSERT_EQ(rename((p.folder + "/.kelp.s.new").c_str(), p.file.c_str()), 0);
+  expectOneLoadOf("nop\nnop\nnop\nret\n", "link moved over the plain file");
+  WriteFile(project + "/second.s", "nop\nnop\nint3\n");
+  expectOneLoadOf("nop\nnop\nint3\n", "the new link's target written in place");
   ExpectWatcherOrder(ReadHostLog(p));
 }
 

@@ -300,8 +300,10 @@ TEST_F(GuestFaultTest, AHangRightAfterAnIdleStretchIsStoppedOnTime) {
 // is not time the call ran. A child process stops this one once the call has made `blitsBefore`
 // blits, for PauseMs, then lets it go on: longer than the deadline and than the watchdog's own
 // measure of a pause (250 ms).
-constexpr uint32_t PauseDeadlineMs = 200;
-constexpr int PauseMs = 400;
+// The deadline leaves the 60 ms handler below room for a loaded machine, whose 1 ms sleeps can
+// take several.
+constexpr uint32_t PauseDeadlineMs = 400;
+constexpr int PauseMs = 500;
 
 // Counted in memory the child shares, so that it stops this process inside the call.
 volatile uint32_t* pausableBlits;

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <asm/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "guest_code.h"
@@ -26,13 +30,26 @@ struct BreakerCase {
   const char* name;
   uint32_t fsBase;  // unmapped memory, or readable memory of other content; 0 leaves FS alone
   bool setAc;       // AC faults the bridge's probe, whose handler also puts FS back
+  bool copyTcb = false;  // fsBase gets a copy of the host's thread control block first
 };
+
+uint64_t CurrentFsBase() {
+  uint64_t base = 0;
+  syscall(SYS_arch_prctl, ARCH_GET_FS, &base);
+  return base;
+}
 
 void EmitRuleBreaker(x86::Assembler& a, const BreakerCase& c, bool changeFs) {
   const x86::Gp clobbered[] = {x86::rbx, x86::rbp, x86::rsi, x86::rdi, x86::r12, x86::r13, x86::r14, x86::r15};
   for (const x86::Gp& r : clobbered) a.mov(r, 0x0BAD0BAD0BAD0BADull);
   a.pcmpeqd(x86::xmm6, x86::xmm6);
   for (int i = 7; i < 16; ++i) a.movdqa(x86::xmm(i), x86::xmm6);
+  if (changeFs && c.copyTcb) {  // the copy's first word still points at the host's block
+    a.rdfsbase(x86::rsi);
+    a.mov(x86::edi, c.fsBase);
+    a.mov(x86::ecx, 0x100);
+    a.rep().movsb();
+  }
   a.std();
   if (c.setAc) {
     a.pushfq();
@@ -63,6 +80,7 @@ TEST_P(RuleBreakerTest, LeavesTheHostIntact) {
   ResetGuestWorld();
   PlaceGuest([&](x86::Assembler& a, Label) { EmitRuleBreaker(a, GetParam(), UserFsBaseWritable()); });
   uint32_t mxcsr = _mm_getcsr();
+  uint64_t fsBase = CurrentFsBase();
   uint16_t fcw = ControlWord();
   const int* threadLocalAddress = &threadLocalValue;
   volatile long double third = 1.0L;
@@ -75,6 +93,7 @@ TEST_P(RuleBreakerTest, LeavesTheHostIntact) {
     EXPECT_EQ(_mm_getcsr(), mxcsr);
     EXPECT_EQ(ControlWord(), fcw);
     EXPECT_EQ(&threadLocalValue, threadLocalAddress) << "FS base not restored";
+    EXPECT_EQ(CurrentFsBase(), fsBase) << "FS base not restored";
     errno = 0;
     errno = EAGAIN;
     EXPECT_EQ(errno, EAGAIN);
@@ -87,7 +106,8 @@ TEST_P(RuleBreakerTest, LeavesTheHostIntact) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RuleBreakerTest,
     testing::Values(BreakerCase{"UnmappedFsWithAc", 0x1000, true}, BreakerCase{"UnmappedFs", 0x1000, false},
-                    BreakerCase{"ReadableFs", 0x33800, false}, BreakerCase{"ReadableFsWithAc", 0x33800, true}),
+                    BreakerCase{"ReadableFs", 0x33800, false}, BreakerCase{"ReadableFsWithAc", 0x33800, true},
+                    BreakerCase{"CopyOfTheHostsFs", 0x33800, false, true}),
     [](const testing::TestParamInfo<BreakerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,6 +34,17 @@
 .endm
 
   .intel_syntax noprefix
+
+// A word of the host's own thread-local data, changed after each call through its real address
+// and then read through FS: a copy of the host's thread block (which reads the same as the host's
+// when nothing changes it) still holds the old value.
+  .section .tbss, "awT", @nobits
+  .balign 8
+  .type zunoFsToken, @object
+  .size zunoFsToken, 8
+zunoFsToken:
+  .zero 8
+
   .text
 
 // Second-level entries (System V: edi = a, esi = b): the event code and value, then the guest.
@@ -81,11 +92,13 @@ ZunoEnterGuest:
   emms  // an empty x87 stack for the host, whatever MMX or x87 code left
   cmp byte ptr CONTROL(CONTROL_FS_REPAIR), 0
   je FsFixed
-  // glibc's thread control block starts with a pointer to itself: a cheaper check than rdfsbase.
+  // Cheaper than rdfsbase, which costs more than the rest of the check.
+  mov rcx, CONTROL(CONTROL_HOST_FS)
+  inc qword ptr [rcx + zunoFsToken@tpoff]
+  mov rcx, [rcx + zunoFsToken@tpoff]
   .globl ZunoFsProbe
 ZunoFsProbe:
-  mov rcx, qword ptr fs:[0]
-  cmp rcx, CONTROL(CONTROL_HOST_FS)
+  cmp rcx, qword ptr fs:[zunoFsToken@tpoff]
   jne FixFs
 FsFixed:
   cmp byte ptr [rip + zunoGuestSyscalled], 0

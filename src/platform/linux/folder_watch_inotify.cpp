@@ -240,6 +240,24 @@ static void Rearm(FolderWatchEvent arrived, bool always) {
   if (current.fileExists && (always || !sameFile)) Report(arrived);
 }
 
+// A change to the file's own name leaves the folders on the way as they are: one look at the
+// name tells what is there now (as Rearm would report it), unless a link took its place, which
+// the path then goes through. False where the whole path must be resolved again.
+static bool LookAtFileAgain(const WatchPoint& point, FolderWatchEvent arrived) {
+  struct stat info;
+  if (lstat(JoinPath(point.folder, point.name).c_str(), &info) != 0) {
+    if (errno != ENOENT) return false;
+    current.fileExists = false;
+    return true;
+  }
+  if (S_ISLNK(info.st_mode)) return false;
+  current.fileExists = !S_ISDIR(info.st_mode);  // a folder in its place holds no program
+  current.device = info.st_dev;
+  current.inode = info.st_ino;
+  if (current.fileExists) Report(arrived);
+  return true;
+}
+
 static const WatchPoint* PointOf(const inotify_event& event) {
   for (const WatchPoint& point : current.points)
     if (point.watch == event.wd && event.len > 0 && point.name == event.name) return &point;
@@ -260,6 +278,8 @@ static void TakeEvent(const inotify_event& event) {
   // A folder that returns may still be filling: only a name of the path itself is news at once.
   bool ownName = point->kind == PointFile || point->kind == PointLink;
   bool file = point->kind == PointFile;
+  FolderWatchEvent arrived = event.mask & IN_MOVED_TO ? ProgramReplaced : ProgramWritten;
+  if (file && (event.mask & (IN_MOVED_TO | NameMovedMask)) && LookAtFileAgain(*point, arrived)) return;
   if (event.mask & IN_MOVED_TO) return Rearm(ownName ? ProgramReplaced : ProgramWritten, ownName);
   if (event.mask & NameMovedMask) return Rearm(ProgramWritten, ownName);
   if (!file) return;

@@ -1,13 +1,15 @@
 // The failures of the libraries that make the window and its renderer. Xlib's own handler of
 // protocol errors ends the process at once with its report alone (GLX refuses a context when
 // address space runs short), and Mesa's software renderer crashes outright there. During the
-// setup both become a failed setup; after it, a refused request is routine: it is said, and the
+// setup both become a failed setup, and so does a library that gives up with exit() (Mesa's
+// shader scanner does when memory runs out, with status 2); after it, a refused request is routine: it is said, and the
 // run goes on, unless it says that another program destroyed ZUNO's window, which ends it.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/linux/host_fault_linux.h"
@@ -60,7 +62,14 @@ static int TakeXError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
+static void EndOfProcessDuringSetup() {
+  if (!xErrors.settingUp) return;  // ZUNO itself never ends by exit() during the setup
+  ErrorPrint("zuno: a library that makes the window ended the process while the window was set up\n");
+  FailFatally("Could not setup window.");
+}
+
 void BeginWindowSetup() {
+  atexit(EndOfProcessDuringSetup);
   FlushLog(LogFlushLimitMs);  // a crash from here on ends the process without flushing
   EndFatallyOnHostFault("Could not setup window.");
   xErrors.settingUp = true;
