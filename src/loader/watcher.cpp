@@ -35,8 +35,35 @@ const ReloadRequest& CurrentReloadRequest() {
   return request;
 }
 
-// Asks the main thread for a reload and waits until it has run, EventLoad included.
-static ReloadOutcome RequestReload(bool afterQuiet) {
+// An event taken to see whether a read was overtaken; the next wait for a save begins with it.
+static struct {
+  bool taken = false;
+  FolderWatchEvent event = FolderQuiet;
+  std::string detail;
+  bool lastRead = false;  // the last read was overtaken
+} overtaking;
+
+static FolderWatchEvent NextFolderEvent(int timeoutMs, std::string* detail) {
+  if (!overtaking.taken) return WaitFolderEvent(timeoutMs, detail);
+  overtaking.taken = false;
+  *detail = overtaking.detail;
+  return overtaking.event;
+}
+
+// Whether the file changed after the save that asked for this read was seen to be complete. The
+// read cannot tell by itself: a save begun between that moment and the open reads as a consistent
+// file (its first piece, say) while the writer is still at it.
+static bool ChangedSinceSave() {
+  overtaking.event = WaitFolderEvent(0, &overtaking.detail);
+  overtaking.taken = overtaking.event != FolderQuiet;
+  return overtaking.taken;
+}
+
+// Asks the main thread for a reload and waits until it has run, EventLoad included. `stillWriting`:
+// the wait ended on the settle time of writes still going on, not on a complete save. Such a
+// writer's text is loaded once per settle time all the same: a read of it that was overtaken
+// once is not held back again.
+static ReloadOutcome RequestReload(bool afterQuiet, bool stillWriting) {
   {
     std::lock_guard<std::mutex> hold(reloadLock);
     reloadPending = true;
@@ -51,6 +78,13 @@ static ReloadOutcome RequestReload(bool afterQuiet) {
   if (request.file.read == TextNotRead && request.file.held) {
     FinishReloadRequest(ReloadHeld);  // owed until the holder lets go
     return ReloadHeld;
+  }
+  bool text = request.file.read == TextRead || request.file.read == TextTooLong;
+  bool mayWait = !(stillWriting && overtaking.lastRead);
+  overtaking.lastRead = text && mayWait && ChangedSinceSave();
+  if (overtaking.lastRead) {
+    FinishReloadRequest(ReloadMidSave);  // the change that overtook it brings the next read
+    return ReloadMidSave;
   }
   if (!PostProgramChanged()) {
     FinishReloadRequest(ReloadLogged);
@@ -105,8 +139,9 @@ static bool loadedBeforeClose;
 // it to come back, and a file changed meanwhile (or a save under way when it was lost) counts as
 // written. After a complete save it still takes in what is already pending, so that a save
 // that follows at once is waited for too. `settleFirst` waits as after a write: for the settle time at least.
-// `quiet` tells whether the file then had been left alone for the settle time.
-static void WaitForSave(bool settleFirst, bool* quiet) {
+// `quiet` tells whether the file then had been left alone for the settle time, `stillWriting`
+// whether the wait ended on the settle time of writes still going on rather than a complete save.
+static void WaitForSave(bool settleFirst, bool* quiet, bool* stillWriting) {
   bool writing = settleFirst, saved = false, wrote = false, writtenAgain = false;
   Clock::time_point burstStart = Clock::now();
   for (;;) {
@@ -120,7 +155,7 @@ static void WaitForSave(bool settleFirst, bool* quiet) {
     }
     std::string detail;
     int timeoutMs = writing ? SettleLeftMs(burstStart) : saved ? 0 : -1;
-    switch (WaitFolderEvent(timeoutMs, &detail)) {
+    switch (NextFolderEvent(timeoutMs, &detail)) {
       case ProgramWritten:
         writtenAgain = writing;
         if (!writing) burstStart = Clock::now();
@@ -143,6 +178,7 @@ static void WaitForSave(bool settleFirst, bool* quiet) {
         loadedBeforeClose = writing && wrote;
         // The wait that ended was one of the settle time since the only write.
         *quiet = writing && !writtenAgain;
+        *stillWriting = writing && wrote;
         return;
       case FolderOverflowed:
         ErrorPrint("zuno: too many changes at once around %s; reloading from the file\n",
@@ -181,9 +217,9 @@ static void WatchProgramFolder() {
       ErrorPrint("zuno: cannot read %s yet: %s; it loads once that program lets go of it\n", watchedFile.c_str(),
                  request.file.error.c_str());
     heldSaid = outcome == ReloadHeld;
-    bool quiet = false;
-    WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet);
-    outcome = RequestReload(quiet);
+    bool quiet = false, stillWriting = false;
+    WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet, &stillWriting);
+    outcome = RequestReload(quiet, stillWriting);
   }
 }
 

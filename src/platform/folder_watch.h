@@ -21,6 +21,7 @@ enum FolderWatchEvent {
 bool StartFolderWatch(const std::string& path, std::string* error);
 
 // Blocks until the next event, or for at most `timeoutMs` (negative: no limit). Events come one
-// by one in the order they happened. A host that cannot tell a writer's close from its writes
-// (Windows) never reports ProgramClosed: the watcher then loads once the writes have settled.
+// by one in the order they happened; a zero timeout takes what has happened by then. A host that
+// cannot tell a writer's close from its writes (Windows where the system cannot say who holds the
+// file) never reports ProgramClosed: the watcher then loads once the writes have settled.
 FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail);

@@ -1,5 +1,6 @@
 // The watcher over a mount whose reads are slow (a FUSE passthrough that makes every read wait):
-// the read of a save holds back only its load, never the main thread.
+// the read of a save holds back only its load, never the main thread, and a read that comes late
+// loads no text that was never saved.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -108,6 +109,31 @@ TEST(Watcher, AFileChangedWhileItWasReadIsReadAgain) {
   HostLog log = WaitUntilSettled(p, 1500);
   for (const HostLoad& load : log.loads) EXPECT_NE(load.text, "ret\nnop\nnop\nret\n") << "a text never saved";
   EXPECT_EQ(log.loads.back().text, "ret\n");
+  ExpectWatcherOrder(log);
+}
+
+// A save that begins after the watcher has seen the last one complete, and before it reads (a
+// slow mount widens that moment; here the reload is held back): the read finds the new save's
+// first piece, a file that holds still while it is read and that nobody saved. It is no load; the
+// whole save loads once its writer is done. (Not among both hosts' scenarios: a host that cannot
+// see a writer's close, Windows under Wine, takes a pause this long for the end of the save.)
+TEST(Watcher, ASaveBegunJustBeforeTheReadIsNotLoadedHalfDone) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_RELOAD_DELAY_MS=500"});
+  MoveInto(p, "nop\nret\n");  // complete at once: its reload waits 500 ms, then reads
+  Pause(150);
+  const std::string whole = "nop\nnop\nnop\nret\n", firstPiece = whole.substr(0, 8);
+  int fd = open(p.file.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, firstPiece.data(), (unsigned)firstPiece.size()), (int)firstPiece.size());
+  Pause(900);  // the read comes in this pause
+  ASSERT_EQ(write(fd, whole.data() + 8, (unsigned)(whole.size() - 8)), (int)(whole.size() - 8));
+  close(fd);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, whole, 1); }));
+  HostLog log = WaitUntilSettled(p, 800);
+  for (const HostLoad& load : log.loads) EXPECT_NE(load.text, firstPiece) << "a text never saved";
+  EXPECT_EQ(log.loads.back().text, whole);
   ExpectWatcherOrder(log);
 }
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
-// Tried a few times, as an editor does: on Windows another program may hold the file for a moment
-// without sharing it (a virus scanner, or ZUNO's watch seeing whether a writer still holds it).
+// Tried a few times, as an editor does: on Windows a file removed while another program reads it
+// stays, to everyone, until that read lets go (a virus scanner's, or ZUNO's own of the save before).
 void WriteFile(const std::string& path, const std::string& text) {
   for (int attempt = 0;; attempt++) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

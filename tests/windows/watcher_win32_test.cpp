@@ -58,11 +58,30 @@ TEST(WindowsWatcher, AFileHeldLongWithoutSharingLoadsOnceLetGo) {
   ExpectWatcherOrder(WaitUntilSettled(p, 500));
 }
 
-// Windows never says that a writer closed the file; its sharing rules tell that none holds it
-// any more, so saves written in place, and files moved in from another folder (which Windows
-// reports as added, as a new file still being written), load once each though they come faster
-// than the settle time.
+// Whether the system says which processes hold a file open (Wine does not).
+bool SystemTellsWhoHoldsAFile(const std::string& path) {
+  using Query = LONG(NTAPI*)(HANDLE, void*, void*, ULONG, int);
+  auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  HANDLE file = CreateFileW(std::filesystem::path(path).wstring().c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ULONG_PTR status[2] = {}, ids[17] = {};
+  bool told = query && file != INVALID_HANDLE_VALUE && query(file, status, ids, sizeof ids, 47) >= 0;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return told;
+}
+
+// Windows never says that a writer closed the file; it says which processes hold the file, so
+// saves written in place, and files moved in from another folder (which Windows reports as added,
+// as a new file still being written), load once each though they come faster than the settle time.
 TEST(WindowsWatcher, SavesInPlaceAndFilesMovedInLoadOnceEachWithoutSettling) {
+  {
+    Host probe;
+    StartWithProgram(probe.process, "ret\n");
+    if (!SystemTellsWhoHoldsAFile(probe.process.file))
+      GTEST_SKIP() << "this system does not say who holds a file: saves in place wait out the settle time";
+  }
   struct Case {
     const char* name;
     bool movedIn;
@@ -90,6 +109,36 @@ TEST(WindowsWatcher, SavesInPlaceAndFilesMovedInLoadOnceEachWithoutSettling) {
     EXPECT_EQ(log.loads.back().text, last);
     ExpectWatcherOrder(log);
   }
+}
+
+// Editors that never try again, saving in place close on one another's heels while ZUNO watches:
+// every open for writing succeeds, shared for reading (as Notepad opens) or for reading and
+// writing (as the C library does), and the last save loads. A writer that shares nothing can
+// still meet ZUNO's read, and a rename over the file any handle of it: a read must open the file.
+TEST(WindowsWatcher, TheWatchNeverDeniesAnEditorItsSave) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  const std::wstring file = std::filesystem::path(p.file).wstring();
+  auto write = [](const std::wstring& path, DWORD share, const std::string& text) {
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool wrote = WriteFile(out, text.data(), (DWORD)text.size(), &written, nullptr) != FALSE;
+    CloseHandle(out);
+    return wrote;
+  };
+  std::string last, failures;
+  for (int i = 0; i < 300; i++) {
+    last = "; save " + std::to_string(i) + "\nret\n";
+    bool saved = write(file, i % 2 ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE, last);
+    if (!saved) failures += "save " + std::to_string(i) + ": error " + std::to_string(GetLastError()) + "\n";
+    Pause(i % 3);
+  }
+  EXPECT_EQ(failures, "");
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, last, 1); }));
+  ExpectWatcherOrder(WaitUntilSettled(p, 500));
 }
 
 // More changes while a reload runs than the system keeps for the watch: the next read brings

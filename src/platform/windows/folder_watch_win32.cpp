@@ -5,6 +5,7 @@
 // one of the folder names resolves the path again: the watch follows the path, not a folder that
 // was moved away from it (a handle to a folder follows the folder).
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/folder_watch.h"
+#include "platform/windows/system_library_win32.h"
 #include "platform/windows/text_win32.h"
 
 // What a name in a folder is to the watch.
@@ -219,14 +221,18 @@ static bool Arm(Resolution* result, bool keepWatches) {
   }
 }
 
-// Windows never says when a writer closes the file, but its sharing rules tell while one holds it:
-// an open that does not share writing fails exactly while some handle has write access (or
-// shares no reading). So after each write the file is probed with such an open, given back at
-// once, at growing intervals: the first that succeeds is the writer's close. Probing ends there,
-// when the file is gone, or a while after the last write (the watcher's settle time has loaded
-// it by then).
+// Windows never says when a writer closes the file, but it tells which processes hold it open.
+// So after each write the system is asked, at growing intervals: the first answer that names no
+// other process is the writer's close. Probing ends there, when the file is gone, or a while
+// after the last write (the watcher's settle time has loaded it by then). Where the system cannot
+// tell (Wine, some file systems), nothing is probed and writes load once they have settled.
+// The question is asked through a handle without access to the file's data, which takes no part
+// in the sharing checks and shares everything besides: it never denies an editor its open, write,
+// rename or delete, as an open that does not share writing would (with any writer that began
+// while it was open).
 struct WriterProbe {
   bool active = false;
+  bool unable = false;  // the system cannot tell who holds a file
   int intervalMs = 0;
   Clock::time_point next, giveUp;
   // The file as the last close found it: the system tells of the close's own update of the last
@@ -237,22 +243,44 @@ struct WriterProbe {
 static WriterProbe probe;
 constexpr int ProbeLongestIntervalMs = 10, ProbeForMs = 500, LateChangeMs = 500;
 
-enum ProbeResult { FileFree, FileHeld, FileGone };
+enum ProbeResult { FileFree, FileHeld, FileGone, FileHolderUnknown };
+
+// FILE_PROCESS_IDS_USING_FILE_INFORMATION with room for a few processes, and its class.
+struct ProcessIdsUsingFile {
+  ULONG count;
+  ULONG_PTR ids[16];
+};
+constexpr int ProcessIdsUsingFileClass = 47;
+constexpr LONG StatusBufferOverflow = (LONG)0x80000005, StatusInfoLengthMismatch = (LONG)0xC0000004;
+using QueryInformationFileCall = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+
+// Whether `ids` names a process other than this one.
+static bool OtherProcessHolds(const ProcessIdsUsingFile& ids) {
+  DWORD self = GetCurrentProcessId();
+  for (ULONG i = 0; i < ids.count && i < 16; i++)
+    if (ids.ids[i] != self) return true;
+  return false;
+}
 
 static ProbeResult ProbeForWriter(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    CloseHandle(file);
-    return FileFree;
-  }
-  DWORD code = GetLastError();
-  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ? FileHeld : FileGone;
+  static auto query = SystemFunction<QueryInformationFileCall>(L"ntdll.dll", "NtQueryInformationFile");
+  if (!query) return FileHolderUnknown;
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FileGone;
+  ProcessIdsUsingFile ids{};
+  IO_STATUS_BLOCK status{};
+  LONG result = query(file, &status, &ids, sizeof ids, ProcessIdsUsingFileClass);
+  CloseHandle(file);
+  if (result == StatusBufferOverflow || result == StatusInfoLengthMismatch) return FileHeld;  // many
+  if (result < 0) return FileHolderUnknown;
+  return OtherProcessHolds(ids) ? FileHeld : FileFree;
 }
 
 static void Report(FolderWatchEvent event, const std::string& detail = "") {
   pendingEvents.push_back({event, detail});
-  if (event != ProgramWritten) return;
+  if (event != ProgramWritten || probe.unable) return;
   probe.active = true;
   probe.intervalMs = 0;
   probe.next = Clock::now();
@@ -264,6 +292,7 @@ static bool ProbeDue() { return probe.active && Clock::now() >= probe.next; }
 static void RunProbe() {
   ProbeResult result = ProbeForWriter(watchedPath);
   auto now = Clock::now();
+  probe.unable = result == FileHolderUnknown;
   if (result != FileHeld || now >= probe.giveUp) probe.active = false;
   if (result == FileFree) {
     pendingEvents.push_back({ProgramClosed, ""});
@@ -443,10 +472,11 @@ static void StartDueReads() {
     }
 }
 
-// Takes a read that has finished, without a system call; false when none has.
-static bool TakeFinishedRead() {
+// Takes a read that has finished by now; false when none has. Asked of its event, not of the
+// overlapped structure: a read that finds changes kept may complete only as the thread waits.
+static bool TakeCompletedRead() {
   for (DirectoryWatch& watch : watches)
-    if (watch.reading && HasOverlappedIoCompleted(&watch.overlapped)) {
+    if (watch.reading && WaitForSingleObject(watch.completed, 0) == WAIT_OBJECT_0) {
       TakeChanges(&watch);
       return true;
     }
@@ -467,7 +497,10 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
       continue;
     }
     if (timeoutMs == 0) {
-      if (TakeFinishedRead()) continue;
+      // What has happened by now: the watches whose changes were taken ask again, for what the
+      // system kept meanwhile (a save begun since is news to the caller).
+      StartDueReads();
+      if (!pendingEvents.empty() || TakeCompletedRead()) continue;
       return FolderQuiet;
     }
     StartDueReads();
