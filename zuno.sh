@@ -73,6 +73,15 @@ build_release() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# Configures $1 (more cmake options after it) with its output in $1/configure.log, shown only
+# when it fails: for configure steps run side by side.
+configure_quietly() {
+  dir=$1
+  shift
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log" >&2; return 1; }
+}
+
 # Said after the first build only: the programs are in build/, not on the PATH.
 tell_where_programs_are() {
   stamp=build/.where-told
@@ -105,17 +114,26 @@ case "$mode" in
     echo "built build-windows/zuno.exe, zuno-as.exe and zuno-run.exe, packed $(ls build-windows/zuno-*-windows-x64.zip)"
     ;;
   test)
-    # The install test builds build-test-release again (at once: it is made just below) and
-    # installs it, rather than making a Release build of its own. Everything is built before
-    # the tests, so the package test's cpack need not check every target's build again first.
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNO_WERROR=ON \
-      -DZUNO_RELEASE_BUILD="$PWD/build-test-release" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-    cmake --build build-test -j "$jobs"
-    # The build users make: Release optimises harder and warns about more.
-    build_release build-test-release -DZUNO_WERROR=ON
+    # Three trees: the tests' build, the build users make (Release optimises harder and warns
+    # about more) and the Windows build. The install test builds build-test-release again (at
+    # once: it is made here) and installs it, rather than making a Release build of its own.
+    # Everything is built before the tests, so the package test's cpack need not check every
+    # target's build again first.
+    configure_quietly build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNO_WERROR=ON \
+      -DZUNO_RELEASE_BUILD="$PWD/build-test-release" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON &
+    linux_configured=$!
+    configure_quietly build-test-release -DCMAKE_BUILD_TYPE=Release -DZUNO_TESTS=OFF -DZUNO_WERROR=ON &
+    release_configured=$!
     build_windows build-test-windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUNO_WERROR=ON \
       -DZUNO_LINUX_BUILD="$PWD/build-test"
-    cmake --build build-test-windows -j "$jobs"
+    wait $linux_configured
+    wait $release_configured
+    # One pool of $jobs jobs for the three builds (make's job server, which each cmake --build
+    # below takes part in): the links and generated files that end one build run beside the
+    # others' compiles, instead of leaving most of the machine idle.
+    printf '%s\n' 'all: linux release windows' 'linux:' '	+cmake --build build-test' \
+      'release:' '	+cmake --build build-test-release' 'windows:' '	+cmake --build build-test-windows' |
+      make -j "$jobs" -f -
     status=0
     (cd build-test && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
     tests/windows/run_under_wine.sh build-test-windows ctest --output-on-failure -j "$jobs" --timeout 600 || status=1

@@ -267,11 +267,15 @@ TEST_F(GdbSession, ADebuggerKilledWithItsBreakpointsInLeavesZunoWorking) {
   usleep(500000);
   kill(gdb, SIGKILL);
   waitpid(gdb, nullptr, 0);
-  kill(run.pid, SIGCONT);  // a tracer killed mid-stop may leave the process stopped: not ZUNO's to undo
   std::string renamed = ProgramText("calls_renamed.s");
   WriteProgram(run, renamed);
-  ASSERT_TRUE(WaitUntil([&] { return ReadGuest(run.pid, CodeArea, Assembled(renamed).size()) == Assembled(renamed); }, 15000))
-      << ReadLog(run) << ReadFile(run.errorPath);
+  // A tracer killed mid-stop may leave the process stopped, not ZUNO's to undo; and a stop it
+  // had sent may land only after a first continue (a 15 s wait ran out at load 34): continued
+  // whenever it is stopped.
+  ASSERT_TRUE(WaitUntil([&] {
+    if (Contains(ReadFile(status), "State:\tT")) kill(run.pid, SIGCONT);
+    return ReadGuest(run.pid, CodeArea, Assembled(renamed).size()) == Assembled(renamed);
+  }, 15000)) << ReadLog(run) << ReadFile(run.errorPath) << ReadFile(status);
   ExpectRunningOn();
 }
 

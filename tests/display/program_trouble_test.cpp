@@ -219,8 +219,20 @@ TEST_F(ProgramTroubleTest, AnXErrorDuringTheWindowSetupEndsWithTheFatalMessage) 
   EXPECT_NE(end.errors.find("Fatal error: Could not setup window."), std::string::npos) << end.errors;
 }
 
-// After the setup X errors do not end ZUNO, but the one that says its window was destroyed by
-// another client does: otherwise ZUNO would run on with no window to show or close.
+// After the setup a refused request is said and ZUNO goes on (the X library's own handler ended
+// it): here its answer to a drag from a window that has gone meanwhile.
+TEST_F(ProgramTroubleTest, ARequestTheXServerRefusesLaterIsSaidAndZunoGoesOn) {
+  StartAnimated();
+  DragOverFromAGoneWindow(run.window);
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(run.errorPath).find("the X server refused a request: BadWindow") !=
+                                     std::string::npos; }, 3000))
+      << ReadFile(run.errorPath);
+  EXPECT_TRUE(Alive());
+  EXPECT_TRUE(PictureKeepsChanging());
+}
+
+// The refusal that says another client destroyed ZUNO's window does end it: otherwise ZUNO
+// would run on with no window to show or close.
 TEST_F(ProgramTroubleTest, AWindowDestroyedByAnotherProgramEndsZunoWithAWord) {
   StartAnimated();
   DestroyWindowOfAnother(run.window);

@@ -171,22 +171,28 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   // program took the processor) makes its stamp late, and the intervals after it short by as much
   // (one or several, as the delays of the stamps that follow undo it). Ticks on time are 30 ms
   // apart: measured from the least late stamp before it, a tick on time is never less than 30 ms
-  // a tick, one that came early is. (A quarter of a millisecond for the counter's rate.)
+  // a tick, one that came early is. A millisecond is allowed for the counter's rate and for the
+  // least late stamp's own delay after its clock reading: a tick 0.41 ms "early" was seen under
+  // Wine at load 40, where a host whose ticks come early falls further behind with every tick.
   double lateness = 0, leastLateness = 0;
   for (size_t i = 0; i < intervals.size(); ++i) {
     lateness += intervals[i] - 30.0;
-    EXPECT_GE(lateness, leastLateness - 0.25)
+    EXPECT_GE(lateness, leastLateness - 1.0)
         << "a tick came early: " << intervals[i] << " ms after the one before, " << leastLateness - lateness
         << " ms before its time";
     leastLateness = std::min(leastLateness, lateness);
   }
   std::sort(intervals.begin(), intervals.end());
   double median = intervals[intervals.size() / 2], p99 = intervals[intervals.size() * 99 / 100];
-  std::printf("%zu tick intervals: min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n", intervals.size(),
-              intervals.front(), median, p99, intervals.back());
+  double lowerQuartile = intervals[intervals.size() / 4];
+  std::printf("%zu tick intervals: min %.3f ms, lower quartile %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+              intervals.size(), intervals.front(), lowerQuartile, median, p99, intervals.back());
   // No bound on the shortest interval: after a delayed tick it is short by the delay, which the
-  // check above allows; a tick that came early fails there.
-  EXPECT_NEAR(median, 30.0, 1.0);
+  // check above allows; a tick that came early fails there. The schedule keeps 30 ms: a quarter
+  // of the ticks or more come within a millisecond of their time. Not the median: a busy
+  // machine (or X server) delays half the ticks of a host that keeps 30 ms (31.3 ms at load 28,
+  // with a lower quartile of 30.14), where a host whose every wait runs long shows it here too.
+  EXPECT_NEAR(lowerQuartile, 30.0, 1.0);
 }
 
 void ExpectNoticesOverThePicture(const ZunoRun& run, int firstTimeoutMs) {

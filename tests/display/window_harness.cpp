@@ -385,6 +385,23 @@ void KillClientOf(Window window) {
   XSync(xSession.display, False);
 }
 
+void DragOverFromAGoneWindow(Window window) {
+  Display* d = xSession.display;
+  Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "XdndPosition", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(gone);  // the drag's source, which the answer goes to
+  event.xclient.data.l[2] = (10 << 16) | 10;
+  event.xclient.data.l[3] = CurrentTime;
+  event.xclient.data.l[4] = long(XInternAtom(d, "XdndActionCopy", False));
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
 void DestroyWindowOfAnother(Window window) {
   XDestroyWindow(xSession.display, window);
   XSync(xSession.display, False);

@@ -123,6 +123,9 @@ void FocusWindow(XWindowId window);
 void KillClientOf(XWindowId window);
 // Destroys `window` from the test's own connection, as any X client may.
 void DestroyWindowOfAnother(XWindowId window);
+// Tells `window` that a drag moves over it from a window that is gone already: the answer (the
+// drag's status) is a request the X server refuses.
+void DragOverFromAGoneWindow(XWindowId window);
 // Maximises through the window manager (_NET_WM_STATE), as the title bar's button does.
 void MaximiseWindow(XWindowId window);
 bool IsMaximised(XWindowId window);

@@ -137,10 +137,11 @@ TEST_F(WineWindowTest, GuestCodeTogglesFullscreenThroughItsAddressAndGetsOne) {
   ClientArea framed = GetClientArea(run.window);
   FocusWindow(run.window);
   TapKey(XK_f);  // echo_events.s calls [0x30038] on F
-  ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, xSession.width, xSession.height}); }, 5000));
+  // 10 s, as for Alt+Enter: 5 s ran out beside a dozen other Wine programs at load 40.
+  ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, xSession.width, xSession.height}); }, 10000));
   EXPECT_TRUE(WaitForByte(3, 0, 1)) << "ToggleFullscreen's result";
   TapKey(XK_f);
-  EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 10000));
 }
 
 TEST_F(WineWindowTest, AnEditFromTheLinuxSideShowsTheNewPictureWithinASecond) {

@@ -305,11 +305,16 @@ TEST_F(GuestFaultTest, AHangRightAfterAnIdleStretchIsStoppedOnTime) {
 constexpr uint32_t PauseDeadlineMs = 400;
 constexpr int PauseMs = 500;
 
-// Counted in memory the child shares, so that it stops this process inside the call.
+// Counted in memory the child shares, so that it stops this process inside the call. The nth
+// blit of a call returns n ms after the call's first: 60 sleeps of 1 ms each would each wake
+// late on a busy machine, and add up to more than the deadline (a Timeout at load 34).
 volatile uint32_t* pausableBlits;
+std::chrono::steady_clock::time_point pausableCallStart;
 int PausableBlit() {
-  *pausableBlits = *pausableBlits + 1;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  uint32_t done = *pausableBlits;
+  if (done == 0) pausableCallStart = std::chrono::steady_clock::now();
+  *pausableBlits = done + 1;
+  std::this_thread::sleep_until(pausableCallStart + std::chrono::milliseconds(done + 1));
   return 0;
 }
 

@@ -68,9 +68,9 @@ TEST(ModalLoop, TicksGoOnWhileTheWindowIsMovedOrSizedOrItsMenuIsOpenAndStopWithT
   EXPECT_GE(inMenu, 35u) << "the system menu stopped the ticks";
   uint32_t longest = 0;
   for (size_t i = during + 1; i < deltas.size(); ++i) longest = std::max(longest, deltas[i]);
-  // The interval and a timer that a busy machine runs late: 33-39 ms seen under load; without the
-  // timer the gap is the whole menu.
-  EXPECT_LE(longest, 2 * TickInterval);
+  // The interval and a timer that a busy machine runs late: 33-39 ms seen under load, 72 ms beside
+  // the other Wine tests at load 40; without the timer the gap is the whole menu.
+  EXPECT_LE(longest, 5 * TickInterval);
   std::printf("[ figures  ] %zu ticks in a 1.5 s system menu, the longest gap %u ms\n", inMenu, longest);
   DispatchOnly(200);
   EXPECT_EQ(deltas.size(), during + inMenu) << "ticks after the menu closed";

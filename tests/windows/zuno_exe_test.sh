@@ -28,7 +28,17 @@ fail() {
   exit 1
 }
 
+# zuno.exe is gone: says with what status (Windows keeps the low byte of its exit code here: 5
+# for an access violation nobody handled), and how long after its start.
+ended() {
+  code=0
+  wait "$zuno_pid" || code=$?
+  zuno_pid=
+  fail "zuno.exe ended with status $code, $(( $(date +%s%N) / 1000000 - started_ms )) ms after its start"
+}
+
 start_zuno() {
+  started_ms=$(( $(date +%s%N) / 1000000 ))
   : >"$out"
   : >"$err"
   wine "$zuno_exe" "$@" >"$out" 2>"$err" &
@@ -44,7 +54,7 @@ wait_for_lines() {
   while [ "$(count_lines "$1")" -lt "$2" ]; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || fail "no $2 lines '$1' on stdout"
-    kill -0 "$zuno_pid" 2>/dev/null || fail "zuno.exe ended"
+    kill -0 "$zuno_pid" 2>/dev/null || ended
     sleep 0.1
   done
 }
@@ -55,7 +65,7 @@ wait_for_match() {
   while [ "$(grep -c -E -e "$1" "$out" || true)" -lt "$2" ]; do
     tries=$((tries - 1))
     [ "$tries" -gt 0 ] || fail "no $2 lines matching '$1' on stdout"
-    kill -0 "$zuno_pid" 2>/dev/null || fail "zuno.exe ended"
+    kill -0 "$zuno_pid" 2>/dev/null || ended
     sleep 0.1
   done
 }
@@ -233,6 +243,6 @@ case $case_name in
     exit 2
     ;;
 esac
-kill -0 "$zuno_pid" 2>/dev/null || fail "zuno.exe ended"
+kill -0 "$zuno_pid" 2>/dev/null || ended
 stop_zuno
 echo "ok ($case_name)"

@@ -9,6 +9,7 @@
 
 #include "platform/sdl/input_sdl.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 #include "platform/linux/x11_wait.h"
 
 static WindowProc windowProc;
@@ -81,13 +82,16 @@ static int passesSincePump;
 static bool pumpedSinceWait;
 static bool wakeAlone;  // the wait saw the reload wake and the window system had sent nothing
 
-bool WaitMessage(uint64_t, uint64_t timeoutNs) {
+bool WaitMessage(uint64_t now, uint64_t timeoutNs) {
+  uint64_t deadline = now + timeoutNs;
   if (!WaitsOnX11()) {
-    SDL_WaitEventTimeout(nullptr, (int)((timeoutNs + 999999) / 1000000));  // rounded up
+    uint64_t current = ClockNanoseconds();
+    uint64_t left = (int64_t)(deadline - current) > 0 ? deadline - current : 0;
+    SDL_WaitEventTimeout(nullptr, (int)((left + 999999) / 1000000));  // rounded up
     return true;
   }
   if (quitPosted || interrupted) return true;
-  uint32_t seen = X11WaitForInput(reloadWake, timeoutNs, pumpedSinceWait);
+  uint32_t seen = X11WaitForInput(reloadWake, deadline, pumpedSinceWait);
   pumpedSinceWait = false;
   reloadWakeSeen = seen & X11Wake;
   // Such a pass does not count as one that pumped: the long-while pump still comes on time.

@@ -6,6 +6,7 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include "platform/process.h"
 #include "platform/sdl/render_sdl.h"
 #include "platform/sdl/window_sdl.h"
 
@@ -87,14 +88,17 @@ static int WaitOnSet(epoll_event* events, int count, uint64_t timeoutNs) {
   return epoll_wait(waitSet, events, count, (int)((timeoutNs + 999999) / 1000000));  // rounded up
 }
 
-uint32_t X11WaitForInput(int wakeFd, uint64_t timeoutNs, bool pumped) {
+uint32_t X11WaitForInput(int wakeFd, uint64_t deadline, bool pumped) {
   if (QLength(display) > 0 || EventsAfterFlush(pumped)) return X11Input;
   if (!AddWake(wakeFd)) {
     display = nullptr;  // SDL's own wait takes over
     return X11Input;
   }
   epoll_event events[2];
-  int n = WaitOnSet(events, 2, timeoutNs);
+  // Timed from now, just before the wait: the flush and reads above, and a busy machine that
+  // held the thread meanwhile, must not make the tick later.
+  uint64_t now = ClockNanoseconds();
+  int n = WaitOnSet(events, 2, (int64_t)(deadline - now) > 0 ? deadline - now : 0);
   uint32_t seen = 0;
   for (int i = 0; i < n; ++i) {
     seen |= events[i].data.u32;
