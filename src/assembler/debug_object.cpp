@@ -21,8 +21,11 @@ using Bytes = std::vector<uint8_t>;
 void Put(Bytes& out, uint64_t value, int size) {
   // Both hosts are little-endian, like the object: the value's own bytes are the ones to append
   // (a store per byte into the vector was a tenth of a label-heavy load).
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
-  out.insert(out.end(), bytes, bytes + size);
+  // Grown, then copied into: GCC 12 at -O3 takes an insert of the bytes into a buffer still
+  // empty for an overflow (-Wstringop-overflow, -Warray-bounds), which the Release build refuses.
+  size_t at = out.size();
+  out.resize(at + size);
+  std::memcpy(out.data() + at, &value, size);
 }
 
 void PutUleb(Bytes& out, uint64_t value) {
@@ -459,9 +462,8 @@ std::vector<uint8_t> BuildDebugObject(const DebugObjectProgram& program, bool wi
 
   size_t total = ElfHeaderSize + SectionHeaderSize * sections.size();
   for (const Section& section : sections) total += section.data.size() + section.alignment;
-  Bytes out;
+  Bytes out(ElfHeaderSize, 0);
   out.reserve(total);
-  out.resize(ElfHeaderSize, 0);
   std::vector<uint64_t> offsets;
   for (const Section& section : sections) {
     Align(out, section.alignment);
