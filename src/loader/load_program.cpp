@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "assembler/assemble.h"
+#include "assembler/code_placement.h"
 #include "loader/last_good_program.h"
 #include "loader/load_steps.h"
 #include "loader/program_text.h"
@@ -77,7 +78,7 @@ static void GreetNewProgram(uint64_t size) {
   GuestEventThunks[SlotLoad](0, 0);
 }
 
-static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, nullptr, GreetNewProgram, true};
+static const LoadHooks windowLoad = {true, AssembleIntoCodeArea, ShowLoadError, nullptr, GreetNewProgram, true, true};
 
 static void (*loadWatcher)(const ProgramFileRead& file);
 
@@ -119,4 +120,5 @@ void AddLoaderHooks(MachineHooks* hooks) {
   hooks->codeLineText = CodeLineText;
   hooks->codeEndLookup = CodeEndAt;
   hooks->rollBackAfterStop = RollBackToGoodProgram;
+  hooks->afterWait = RegisterPlacedProgram;
 }

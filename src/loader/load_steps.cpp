@@ -41,6 +41,6 @@ LoadResult RunLoadSteps(const LoadHooks& hooks, const LoadInput& input, uint64_t
   if (hooks.logAsOne) HoldLog(LogOut);
   LoadResult result = RunSteps(hooks, input, size);
   if (hooks.logAsOne) ReleaseLog(LogOut);
-  RegisterPlacedProgram();  // after the log's lines: nothing waits for it
+  if (!hooks.describeLater) RegisterPlacedProgram();  // after the log's lines: nothing waits for it
   return result;
 }

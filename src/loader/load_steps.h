@@ -21,6 +21,10 @@ struct LoadHooks {
   // The log's lines of the load reach its reader together, once the load is over (the window's
   // log, read by tools: one read instead of one for the echo and one for the result).
   bool logAsOne = false;
+  // The program is described to a debugger that may attach later by the main loop, after its
+  // next wait (AddLoaderHooks), not at the end of the load: on a busy machine the reader of the
+  // log gets the processor first.
+  bool describeLater = false;
 };
 
 // A program's text as it was read: `text` is zero-terminated, `read` and `length` as

@@ -252,10 +252,20 @@ void WriteEditorLine(const GuestStop& stop) {
 }  // namespace
 
 
+// The report's lines on standard error go out together at its end: one wake-up of the writer
+// and one write, not one of each per line while this thread still has the rest to say.
+static void WriteStopReport(GuestStop& stop);
+
 void ZunoReportGuestStop() {
   GuestStop& stop = lastGuestStop;
   if (stop.insideThunk) stop.rip = guestControl.stopRip;
   if (UndoLeftBreakpoints(stop)) return;  // a dead debugger's, not the program's
+  HoldLog(LogErr);
+  WriteStopReport(stop);
+  ReleaseLog(LogErr);
+}
+
+static void WriteStopReport(GuestStop& stop) {
   ++guestStopCount;
   LogPrint("fault = %s at 0x%" PRIx64 "\n", GuestStopName(stop), stop.rip);
   // After a call, the statement of the call: the one that ends just before the return address.

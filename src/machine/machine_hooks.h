@@ -31,6 +31,10 @@ struct MachineHooks {
   // pass when the notice changed and no frame has shown it since.
   void (*noticeChanged)() = nullptr;
 
+  // Called by the main loop after each of its waits: what a load left for when this thread has
+  // let go of the processor once since (the reader of the load's log has had its turn).
+  void (*afterWait)() = nullptr;
+
   // Once, when the main loop meets the quit message, just before the process ends (a recording
   // finishes its file there).
   void (*beforeProcessEnd)() = nullptr;

@@ -56,6 +56,7 @@ void RunMainLoop() {
   uint64_t now = ClockNanoseconds();
   for (;;) {
     bool pending = WaitMessage(now, TimeUntilTick(now, lastTick));
+    if (machineHooks.afterWait) machineHooks.afterWait();
     now = ClockNanoseconds();
     uint64_t callStart = now;
     if (pending) {

@@ -205,16 +205,22 @@ TEST(Watcher, AWriterThatNeverStopsStillLoadsOncePerSettleTime) {
   ExpectWatcherOrder(log);
 }
 
+// The reload is held until every change is made: a busy machine may take longer over them than
+// any fixed length of EventLoad.
 TEST(Watcher, ChangesDuringAReloadCauseExactlyOneMore) {
   Host host;
-  StartWithProgram(host.process, "ret\n", {"XDG_DATA_HOME=" + host.process.dataHome,
-                                           "LOADER_TEST_EVENT_LOAD_MS=300"});
-  MoveInto(host.process, "nop\nret\n");
-  ASSERT_TRUE(WaitForLog(host.process, [](const HostLog& log) { return ReloadRunning(log, 1); }));
-  SaveInPlace(host.process, "nop\nnop\nret\n");
-  WriteFile(host.process.folder + "/notes.txt", "a file beside it\n");
-  SaveByRename(host.process, "nop\nnop\nnop\nret\n");
-  HostLog log = WaitUntilSettled(host.process, 800);
+  HostProcess& p = host.process;
+  std::string hold = p.root + "/hold";
+  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_HOLD=" + hold});
+  WriteFile(hold, "");
+  MoveInto(p, "nop\nret\n");
+  ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
+  SaveInPlace(p, "nop\nnop\nret\n");
+  WriteFile(p.folder + "/notes.txt", "a file beside it\n");
+  SaveByRename(p, "nop\nnop\nnop\nret\n");
+  ASSERT_TRUE(ReadHostLog(p).loads[1].result.empty()) << "the reload ended before the changes";
+  unlink(hold.c_str());
+  HostLog log = WaitUntilSettled(p, 800);
   ASSERT_EQ(log.loads.size(), 3u);
   EXPECT_EQ(log.loads[1].text, "nop\nret\n");
   EXPECT_EQ(log.loads[2].text, "nop\nnop\nnop\nret\n");
