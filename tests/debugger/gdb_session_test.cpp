@@ -367,10 +367,11 @@ TEST_F(GdbSession, BreakpointsADeadDebuggerLeftInZunosOwnCodeArePutBack) {
   std::string renamed = ProgramText("calls_renamed.s");
   WriteProgram(run, renamed);
   EXPECT_TRUE(WaitForLog(run, "size = 63", 10000)) << ReadLog(run) << ReadFile(run.errorPath);
+  // The load describes the program to debuggers after its log line.
   for (auto [at, original] : planted) {
     uint8_t now = 0;
-    EXPECT_EQ(pread(memory, &now, 1, off_t(at)), 1);
-    EXPECT_EQ(now, original) << "at 0x" << std::hex << at;
+    EXPECT_TRUE(WaitUntil([&] { return pread(memory, &now, 1, off_t(at)) == 1 && now == original; }, 10000))
+        << "at 0x" << std::hex << at << ": " << int(now);
   }
   close(memory);
   std::string errors = ReadFile(run.errorPath), note = "that a debugger left behind";
