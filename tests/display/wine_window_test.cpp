@@ -139,7 +139,14 @@ TEST_F(WineWindowTest, GuestCodeTogglesFullscreenThroughItsAddressAndGetsOne) {
   TapKey(XK_f);  // echo_events.s calls [0x30038] on F
   // 10 s, as for Alt+Enter: 5 s ran out beside a dozen other Wine programs at load 40.
   ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), {0, 0, xSession.width, xSession.height}); }, 10000));
-  EXPECT_TRUE(WaitForByte(3, 0, 1)) << "ToggleFullscreen's result";
+  // Wine can lose the frames presented just after the switch (Alt+Enter shows it too); guest code
+  // keeps the result in Screen and shows Screen again at every key, so a key asks for a frame.
+  bool shown = WaitForByte(3, 0, 1);
+  for (int nudge = 0; nudge < 3 && !shown; ++nudge) {
+    TapKey(XK_a);
+    shown = WaitForByte(3, 0, 1);
+  }
+  EXPECT_TRUE(shown) << "ToggleFullscreen's result";
   TapKey(XK_f);
   EXPECT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), framed); }, 10000));
 }
