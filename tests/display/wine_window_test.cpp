@@ -119,8 +119,15 @@ TEST_F(WineWindowTest, AltEnterFillsTheScreenAndComesBackToTheSamePlace) {
     PressAltEnter();
     ASSERT_TRUE(WaitUntil([&] { return SamePlace(GetClientArea(run.window), monitor); }, 5000))
         << "not fullscreen in round " << round;
-    ASSERT_TRUE(WaitForByte(2, 0, (count + 4) & 0xFF, 10000))
-        << "Alt, Enter and their releases: " << ByteAt(2, 0) - count << " key events, code " << ByteAt(0, 0);
+    // Wine can lose the frames presented just after the switch; guest code shows Screen again at
+    // every mouse move, which leaves the key bytes of row 0 as they are.
+    bool shown = WaitForByte(2, 0, (count + 4) & 0xFF, 10000);
+    for (int nudge = 0; nudge < 3 && !shown; ++nudge) {
+      MovePointer(run.window, 200 + 20 * nudge, 200);
+      shown = WaitForByte(2, 0, (count + 4) & 0xFF);
+    }
+    ASSERT_TRUE(shown) << "Alt, Enter and their releases: " << ByteAt(2, 0) - count << " key events, code "
+                       << ByteAt(0, 0);
     Picture picture = ReadPicture(run.window);
     EXPECT_EQ(PixelAt(picture, 0, 0), 0x111111u) << "scale 10 leaves grey bands";
     EXPECT_EQ(ScreenByteAt(picture, 0, 0), 7);
