@@ -260,6 +260,50 @@ TEST(Watcher, AnEmptyReadWhileTheWriterWorksIsNoLoad) {
   ExpectWatcherOrder(log);
 }
 
+// A writer held back after it has emptied the file (a busy machine, a slow disk) has only begun
+// its save: the empty file is neither loaded nor judged while it holds it. Emptied and closed, it
+// loads; held empty for seconds, it loads all the same.
+TEST(Watcher, AFileItsWriterHasEmptiedAndStillHoldsIsNoLoad) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  auto save = [&](const std::string& text, int thinkMs) {
+    int fd = open(p.file.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    Pause(thinkMs);
+    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+    close(fd);
+  };
+  save("nop\nret\n", 400);
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  HostLog log = WaitUntilSettled(p, 500);
+  EXPECT_EQ(log.loads.size(), 2u);
+  for (size_t i = 1; i < log.loads.size(); i++) EXPECT_NE(log.loads[i].text, "") << "load " << i;
+
+  save("", 400);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, "", log.loads.size() - 1); }))
+      << "the file its writer emptied and let go of did not load";
+  log = WaitUntilSettled(p, 500);
+  EXPECT_EQ(log.loads.size(), 3u);
+
+  int held = open(p.file.c_str(), O_WRONLY);
+  ASSERT_EQ(write(held, "ret\n", 4), 4);
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "ret\n", 3); }));
+  ASSERT_EQ(ftruncate(held, 0), 0);
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "", 4); }, 5000))
+      << "a file held empty for seconds did not load";
+  close(held);
+  ExpectWatcherOrder(WaitUntilSettled(p, 500));
+
+  chmod(p.file.c_str(), 0666);
+  save("nop\nnop\nret\n", 400);
+  const std::string refusal = "kelp.s can be changed by other users";
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) { return HostErrors(p).find(refusal) != std::string::npos; }));
+  Pause(400);
+  std::string errors = HostErrors(p);
+  EXPECT_EQ(errors.find(refusal), errors.rfind(refusal)) << "one save, one refusal:\n" << errors;
+}
+
 // The same as the reload reads a file that had settled: a writer that held it open has gone
 // quiet, the reload is asked for, and a new save empties the file before the read. The file has
 // changed since it settled, so the empty read is no load either.
