@@ -62,14 +62,16 @@ static bool ChangedSinceSave() {
 using Clock = std::chrono::steady_clock;
 
 // A writer that has emptied the file and still holds it has only begun its save, however long a
-// busy machine holds it back from the rest: nothing to read, judge or load. A file left so for
-// this long is what its writer meant: a writer's close may be more than the host can see.
+// busy machine holds it back from the rest: nothing to read, judge or load. So has one whose
+// emptied file a read found before its change came: a truncation shows before it is told, and a
+// busy disk can hold the writer between the two. A file left empty this long is what its writer
+// meant: a writer's close may be more than the host can see.
 constexpr int EmptiedByAWriterMs = 2000;
 
-static bool SaveOnlyBegun(bool stillWriting, bool begunBefore) {
+static bool SaveOnlyBegun(bool suspect, bool begunBefore) {
   static Clock::time_point since;
   FileStamp now = ReadFileStamp(watchedFile.c_str());
-  if (!stillWriting || !now.known || now.length != 0) return false;
+  if (!suspect || !now.known || now.length != 0) return false;
   if (!begunBefore) since = Clock::now();
   return Clock::now() - since < std::chrono::milliseconds(EmptiedByAWriterMs);
 }
@@ -78,7 +80,7 @@ static bool SaveOnlyBegun(bool stillWriting, bool begunBefore) {
 // the wait ended on the settle time of writes still going on, not on a complete save. Such a
 // writer's text is loaded once per settle time all the same: a read of it that was overtaken
 // once is not held back again.
-static ReloadOutcome RequestReload(bool afterQuiet, bool stillWriting, bool begunBefore) {
+static ReloadOutcome RequestReload(bool afterQuiet, bool stillWriting, bool emptySuspect, bool begunBefore) {
   {
     std::lock_guard<std::mutex> hold(reloadLock);
     reloadPending = true;
@@ -86,7 +88,7 @@ static ReloadOutcome RequestReload(bool afterQuiet, bool stillWriting, bool begu
     request.path = watchedFile;
     request.settled = afterQuiet ? ReadFileStamp(watchedFile.c_str()) : FileStamp{};
   }
-  if (SaveOnlyBegun(stillWriting, begunBefore)) {
+  if (SaveOnlyBegun(stillWriting || emptySuspect, begunBefore)) {
     FinishReloadRequest(ReloadSaveBegun);
     return ReloadSaveBegun;
   }
@@ -236,10 +238,11 @@ static void WatchProgramFolder() {
                  request.file.error.c_str());
     heldSaid = outcome == ReloadHeld;
     bool quiet = false, stillWriting = false, begun = outcome == ReloadSaveBegun;
-    WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld || begun, &quiet, &stillWriting);
-    // Nothing at all in the settle time after a save that had only begun: its writer holds on.
-    if (begun && quiet) stillWriting = true;
-    outcome = RequestReload(quiet, stillWriting, begun);
+    bool lookAgain = outcome == ReloadMidSave || begun;
+    WaitForSave(lookAgain || outcome == ReloadHeld, &quiet, &stillWriting);
+    // Nothing at all in the settle time after a read that found a save under way: an empty file
+    // may be a save whose change is still to come.
+    outcome = RequestReload(quiet, stillWriting, lookAgain && quiet && !stillWriting, begun);
     if (outcome == ReloadSaveBegun) loadedBeforeClose = false;  // its close ends the save
   }
 }
