@@ -121,8 +121,9 @@ static void PassOn(LogStream stream, std::string line) {
 static void PassOnLines(LogStream stream, std::string& text, size_t whole) {
   size_t start = 0;
   if (whole > 0 && (!logState.writerStarted || LaneOf(stream).bytes + whole <= LogQueueCapacity)) {
-    PassOn(stream, whole == text.size() ? std::move(text) : text.substr(0, whole));
-    if (whole == text.size()) text.clear();
+    bool all = whole == text.size();
+    PassOn(stream, all ? std::move(text) : text.substr(0, whole));
+    if (all) text.clear();
     else start = whole;
   }
   for (size_t end; start < whole && (end = text.find('\n', start)) != std::string::npos; start = end + 1)

@@ -279,6 +279,108 @@ TEST_F(GdbSession, ADebuggerKilledWithItsBreakpointsInLeavesZunoWorking) {
   ExpectRunningOn();
 }
 
+// Where the function `name` of the zuno executable is in the running process `pid`: the address
+// nm gives it in the file, from where the file is mapped.
+uint64_t HostFunctionAddress(pid_t pid, const std::string& name) {
+  std::istringstream symbols(Output("nm " + ZunoBinary()));
+  std::string row;
+  uint64_t inFile = 0;
+  while (std::getline(symbols, row))  // "VALUE KIND NAME"; undefined ones have no value
+    if (row.size() == name.size() + 19 && row.compare(19, std::string::npos, name) == 0)
+      inFile = std::stoull(row.substr(0, 16), nullptr, 16);
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  char binary[4096];
+  while (std::getline(maps, line)) {
+    unsigned long long start, end, offset;
+    if (sscanf(line.c_str(), "%llx-%llx %*s %llx %*s %*s %4095s", &start, &end, &offset, binary) == 4 &&
+        offset == 0 && std::string(binary).find("zuno") != std::string::npos && inFile)
+      return start + inFile;
+  }
+  return 0;
+}
+
+// gdb killed while it holds zuno stopped in a registration (at a breakpoint set on the function
+// itself, or at its own in the few milliseconds each registration takes): the SIGTRAP it had
+// taken reaches zuno when it dies, and the load goes on.
+TEST_F(GdbSession, ADebuggerKilledWhileItHoldsZunoAtARegistrationLeavesZunoWorking) {
+  Start("calls.s");
+  uint64_t hook = HostFunctionAddress(run.pid, "__jit_debug_register_code");
+  ASSERT_NE(hook, 0u);
+  std::string gdbLog = run.dataHome + "/gdb.log";
+  pid_t gdb = fork();
+  if (gdb == 0) {
+    std::string pid = std::to_string(run.pid), stop = "break *" + std::to_string(hook);
+    // Its output is only read when a wait fails.
+    freopen(gdbLog.c_str(), "w", stdout);
+    execlp("gdb", "gdb", "-q", "-nx", "-batch", "-ex", "handle SIG36 nostop noprint pass", "-ex", stop.c_str(),
+           "-ex", "continue", "-ex", "python import time; time.sleep(60)", "-p", pid.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  std::string status = "/proc/" + std::to_string(run.pid) + "/status";
+  ASSERT_TRUE(WaitUntil([&] {
+    std::string text = ReadFile(status);
+    return Contains(text, "TracerPid:\t" + std::to_string(gdb)) && !Contains(text, "State:\tt");
+  }, 30000)) << ReadFile(status);
+  std::string renamed = ProgramText("calls_renamed.s");
+  WriteProgram(run, renamed);
+  // Stopped at the breakpoint: just past its int3, or back on it once gdb has put its pc back
+  // (/proc gives "-1 SP PC" for a thread outside a system call).
+  std::ostringstream at, past;
+  at << " 0x" << std::hex << hook << "\n";
+  past << " 0x" << std::hex << hook + 1 << "\n";
+  std::string syscall = "/proc/" + std::to_string(run.pid) + "/syscall";
+  ASSERT_TRUE(WaitUntil([&] {
+    std::string text = ReadFile(syscall);
+    return Contains(text, at.str()) || Contains(text, past.str());
+  }, 30000)) << ReadFile(syscall) << ReadFile(gdbLog);
+  kill(gdb, SIGKILL);
+  waitpid(gdb, nullptr, 0);
+  // The threads gdb had stopped may stop the process once it is gone.
+  ASSERT_TRUE(WaitUntil([&] {
+    if (Contains(ReadFile(status), "State:\tT")) kill(run.pid, SIGCONT);
+    return ReadGuest(run.pid, CodeArea, Assembled(renamed).size()) == Assembled(renamed);
+  }, 15000)) << ReadLog(run) << ReadFile(run.errorPath) << ReadFile(status);
+  EXPECT_TRUE(WaitForLog(run, "size = 63", 5000)) << ReadLog(run);
+  ExpectRunningOn();
+  EXPECT_FALSE(Contains(ReadFile(run.errorPath), "host fault")) << ReadFile(run.errorPath);
+}
+
+// int3 bytes a dead debugger left in zuno's own code (as gdb leaves them in the registration
+// function, in the dynamic loader and in the graphics driver's JIT): the host's code is put back
+// from its file the first time it meets one, told once, and the load goes on.
+TEST_F(GdbSession, BreakpointsADeadDebuggerLeftInZunosOwnCodeArePutBack) {
+  Start("calls.s");
+  const std::vector<std::string> functions = {"__jit_debug_register_code", "_Z12PlaceProgramRK13PlacedProgram"};
+  int memory = open(("/proc/" + std::to_string(run.pid) + "/mem").c_str(), O_RDWR);
+  ASSERT_GE(memory, 0);
+  std::vector<std::pair<uint64_t, uint8_t>> planted;
+  const uint8_t breakpoint = 0xcc;
+  for (const std::string& function : functions) {
+    uint64_t at = HostFunctionAddress(run.pid, function);
+    ASSERT_NE(at, 0u) << function;
+    uint8_t original = 0;
+    ASSERT_EQ(pread(memory, &original, 1, off_t(at)), 1);
+    ASSERT_EQ(pwrite(memory, &breakpoint, 1, off_t(at)), 1);
+    planted.push_back({at, original});
+  }
+  std::string renamed = ProgramText("calls_renamed.s");
+  WriteProgram(run, renamed);
+  EXPECT_TRUE(WaitForLog(run, "size = 63", 10000)) << ReadLog(run) << ReadFile(run.errorPath);
+  // The load describes the program to debuggers after its log line.
+  for (auto [at, original] : planted) {
+    uint8_t now = 0;
+    EXPECT_TRUE(WaitUntil([&] { return pread(memory, &now, 1, off_t(at)) == 1 && now == original; }, 10000))
+        << "at 0x" << std::hex << at << ": " << int(now);
+  }
+  close(memory);
+  std::string errors = ReadFile(run.errorPath), note = "that a debugger left behind";
+  EXPECT_TRUE(Contains(errors, "zuno: ZUNO's own code met a breakpoint at 0x")) << errors;
+  EXPECT_EQ(errors.find(note), errors.rfind(note)) << "told once: " << errors;
+  EXPECT_FALSE(Contains(errors, "host fault")) << errors;
+  ExpectRunningOn();
+}
+
 TEST(GdbHeadless, ZunoRunStopsAtAPendingBreakpoint) {
   std::string out = RunGdb(std::string("--args ") + ZUNO_RUN_BINARY + " --ticks 3 " DEBUGGER_PROGRAMS_DIR "/calls.s",
                            Session({"break helper", "run", "info line *$pc", "bt 2", "kill"}));

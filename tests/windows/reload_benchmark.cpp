@@ -2,7 +2,8 @@
 // ReadDirectoryChangesW consumer that watches the same folder and prints one line for the first
 // change of kelp.s, both child processes read through pipes in the same run. Every save style,
 // texts of 118 B / 1 KB / 4 KB / 8 KB, a good save after a good one and after a failing one, and a
-// load whose EventLoad faults. Prints medians, p90 and the ratio to the bare consumer.
+// load whose EventLoad faults. Prints medians, p90, the ratio to the bare consumer and that of
+// the tenth percentiles.
 // Given several builds of zuno.exe (an old one kept beside a new one), each runs on a program
 // file of its own with a bare consumer of its own, and their saves take turns, so that a change
 // in the machine's load falls on all of them alike; each row then shows every build's figures.
@@ -229,8 +230,10 @@ static bool Measure(std::vector<Subject>& subjects, const Style& style, size_t s
   std::printf("%-14s %5zu %-8s", style.name, size, after);
   for (const Subject& subject : subjects) {
     double bareMedian = Percentile(subject.tookBare, 0.5), zunoMedian = Percentile(subject.tookZuno, 0.5);
-    std::printf(" | %7.3f %7.3f %7.3f %5.2f", bareMedian, zunoMedian, Percentile(subject.tookZuno, 0.9),
-                zunoMedian / bareMedian);
+    // The tenth percentiles' ratio: what is left when the machine's load happens to spare a save.
+    double bareLow = Percentile(subject.tookBare, 0.1), zunoLow = Percentile(subject.tookZuno, 0.1);
+    std::printf(" | %7.3f %7.3f %7.3f %5.2f %5.2f", bareMedian, zunoMedian, Percentile(subject.tookZuno, 0.9),
+                zunoMedian / bareMedian, zunoLow / bareLow);
   }
   std::printf("\n");
   std::fflush(stdout);
@@ -269,9 +272,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   Sleep(500);
   std::printf("%-14s %5s %-8s", "save", "size", "after");
-  for (const fs::path& build : builds) std::printf(" | %-29.29ls", build.filename().c_str());
+  for (const fs::path& build : builds) std::printf(" | %-35.35ls", build.filename().c_str());
   std::printf("\n%-14s %5s %-8s", "", "", "");
-  for (size_t i = 0; i < builds.size(); i++) std::printf(" | %7s %7s %7s %5s", "bare ms", "zuno ms", "p90", "ratio");
+  for (size_t i = 0; i < builds.size(); i++) std::printf(" | %7s %7s %7s %5s %5s", "bare ms", "zuno ms", "p90", "ratio", "p10 r");
   std::printf("\n");
   bool ok = true;
   for (size_t size : {size_t(118), size_t(1024), size_t(4096), size_t(8191)}) {

@@ -18,6 +18,7 @@
 #include "machine/guest_memory.h"
 #include "machine/placed_code.h"
 #include "platform/debugger_presence.h"
+#include "platform/linux/debugger_leftovers_linux.h"
 
 // The names and layout the debuggers look for (exported from the executables by the build).
 extern "C" {
@@ -34,11 +35,6 @@ struct jit_descriptor {
   jit_code_entry* first_entry;
 };
 [[gnu::visibility("default"), gnu::used]] jit_descriptor __jit_debug_descriptor = {1, 0, nullptr, nullptr};
-// The debugger's breakpoint replaces the first byte, a nop: if anything resumes after it (a
-// debugger that died leaves its int3 behind), what follows is the return.
-[[gnu::visibility("default"), gnu::used, gnu::noinline, gnu::naked]] void __jit_debug_register_code() {
-  asm volatile("nop\n\tret");
-}
 }
 
 namespace {
@@ -69,8 +65,10 @@ bool DebuggerWatches();
 void Tell(jit_code_entry* entry, uint32_t action) {
   __jit_debug_descriptor.relevant_entry = entry;
   __jit_debug_descriptor.action_flag = action;
-  // A breakpoint there with no debugger attached is one a killed debugger left: its int3 would
-  // trap in the host's own code.
+  // A breakpoint there with no debugger attached is one a killed debugger left: it is put back
+  // first, and while it cannot be, the function (which does nothing) is not called.
+  uint64_t function = reinterpret_cast<uint64_t>(&__jit_debug_register_code);
+  if (DebuggerWatches() && !DebuggerAttached()) UndoLeftBreakpointAt(function);
   if (!DebuggerWatches() || DebuggerAttached()) __jit_debug_register_code();
   __jit_debug_descriptor.action_flag = 0;
 }

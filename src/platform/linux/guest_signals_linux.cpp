@@ -15,6 +15,7 @@
 
 #include <atomic>
 
+#include "platform/linux/debugger_leftovers_linux.h"
 #include "platform/linux/host_fault_linux.h"
 #include "platform/memory.h"
 
@@ -215,7 +216,8 @@ void ZunoTrapDispatch(int signal, siginfo_t* info, void* context) {
     regs[REG_EFL] = (greg_t)trap.rflags;
     return;
   }
-  if (!interrupt) ChainTrap(signal, info, context);
+  if (interrupt || TakeLeftBreakpointTrap(signal, info, uc)) return;
+  ChainTrap(signal, info, context);
 }
 
 static bool InstallTrapStack() {

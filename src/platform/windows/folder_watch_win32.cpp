@@ -472,15 +472,34 @@ static void StartDueReads() {
     }
 }
 
-// Takes a read that has finished by now; false when none has. Asked of its event, not of the
-// overlapped structure: a read that finds changes kept may complete only as the thread waits.
-static bool TakeCompletedRead() {
+// The completion events of the watches that are reading, and which watch each one is.
+struct ReadsUnderWay {
+  HANDLE events[MaxWatches];
+  DirectoryWatch* of[MaxWatches];
+  DWORD count = 0;
+};
+
+static ReadsUnderWay CollectReads() {
+  ReadsUnderWay reads;
   for (DirectoryWatch& watch : watches)
-    if (watch.reading && WaitForSingleObject(watch.completed, 0) == WAIT_OBJECT_0) {
-      TakeChanges(&watch);
-      return true;
+    if (watch.reading) {
+      reads.events[reads.count] = watch.completed;
+      reads.of[reads.count++] = &watch;
     }
-  return false;
+  return reads;
+}
+
+// Takes a read that has finished by now; false when none has. Asked of the events, not of the
+// overlapped structures: a read that finds changes kept may complete only as the thread waits.
+// One wait for all of them, the lowest finished first as in a loop: each wait is a server call
+// under Wine, and this runs twice on the way to every load.
+static bool TakeCompletedRead() {
+  ReadsUnderWay reads = CollectReads();
+  if (reads.count == 0) return false;
+  DWORD waited = WaitForMultipleObjects(reads.count, reads.events, FALSE, 0);
+  if (waited >= WAIT_OBJECT_0 + reads.count) return false;
+  TakeChanges(reads.of[waited - WAIT_OBJECT_0]);
+  return true;
 }
 
 FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
@@ -505,15 +524,8 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
     }
     StartDueReads();
     if (!pendingEvents.empty()) continue;
-    HANDLE waitOn[MaxWatches];
-    DirectoryWatch* of[MaxWatches];
-    DWORD count = 0;
-    for (DirectoryWatch& watch : watches)
-      if (watch.reading) {
-        waitOn[count] = watch.completed;
-        of[count++] = &watch;
-      }
-    if (count == 0) {
+    ReadsUnderWay reads = CollectReads();
+    if (reads.count == 0) {
       *detail = "no folder on the way to the program file can be watched";
       return FolderWatchLost;
     }
@@ -526,7 +538,7 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
       waitMs = left < 0 ? 0 : (DWORD)left;
     }
-    DWORD waited = WaitForMultipleObjects(count, waitOn, FALSE, waitMs);
+    DWORD waited = WaitForMultipleObjects(reads.count, reads.events, FALSE, waitMs);
     if (waited == WAIT_TIMEOUT && probeFirst) continue;  // probed at the top
     if (waited == WAIT_TIMEOUT && letGoFirst) {
       letGoTimes.erase(letGoTimes.begin());
@@ -534,10 +546,10 @@ FolderWatchEvent WaitFolderEvent(int timeoutMs, std::string* detail) {
       continue;
     }
     if (waited == WAIT_TIMEOUT) return FolderQuiet;
-    if (waited >= WAIT_OBJECT_0 + count) {
+    if (waited >= WAIT_OBJECT_0 + reads.count) {
       *detail = "the change wait failed: " + ErrorText(GetLastError());
       return FolderWatchLost;
     }
-    TakeChanges(of[waited - WAIT_OBJECT_0]);
+    TakeChanges(reads.of[waited - WAIT_OBJECT_0]);
   }
 }
