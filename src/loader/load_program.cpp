@@ -90,16 +90,17 @@ LoadOutcome LoadProgramRead(const std::string& path, const ProgramFileRead& file
   static std::string codeFile;
   codeFile = path;
   codeFileName = codeFile.c_str();
+  // Changed since it settled: a save has emptied it and is still at work. Changed as it was read:
+  // a save is at work on it. Before the file is judged: that save's own reload judges it.
+  if (settled && file.read != TextNotRead &&
+      (file.changedWhileRead || (file.stamp.known && file.stamp.length == 0 && !SameStamp(file.stamp, *settled))))
+    return ProgramMidSave;
   if (!AcceptTrustVerdict(file.trust)) return ProgramNotRead;
   if (file.read == TextNotRead) {
     ErrorPrint("zuno: cannot read %s: %s%s\n", path.c_str(), file.error.c_str(),
                ProgramPlaced() ? "; the program keeps running as it is" : "");
     return ProgramNotRead;
   }
-  // Changed since it settled: a save has emptied it and is still at work. Changed as it was read:
-  // a save is at work on it.
-  if (settled && (file.changedWhileRead || (file.length == 0 && !SameStamp(file.stamp, *settled))))
-    return ProgramMidSave;
   if (loadWatcher) loadWatcher(file);
   char* source = reinterpret_cast<char*>(GuestBytes(SourceArea));
   std::memcpy(source, file.text, std::min<uint64_t>(file.length, ProgramTextLimit) + 1);

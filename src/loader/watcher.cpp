@@ -59,17 +59,38 @@ static bool ChangedSinceSave() {
   return overtaking.taken;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A writer that has emptied the file and still holds it has only begun its save, however long a
+// busy machine holds it back from the rest: nothing to read, judge or load. So has one whose
+// emptied file a read found before its change came: a truncation shows before it is told, and a
+// busy disk can hold the writer between the two. A file left empty this long is what its writer
+// meant: a writer's close may be more than the host can see.
+constexpr int EmptiedByAWriterMs = 2000;
+
+static bool SaveOnlyBegun(bool suspect, bool begunBefore) {
+  static Clock::time_point since;
+  FileStamp now = ReadFileStamp(watchedFile.c_str());
+  if (!suspect || !now.known || now.length != 0) return false;
+  if (!begunBefore) since = Clock::now();
+  return Clock::now() - since < std::chrono::milliseconds(EmptiedByAWriterMs);
+}
+
 // Asks the main thread for a reload and waits until it has run, EventLoad included. `stillWriting`:
 // the wait ended on the settle time of writes still going on, not on a complete save. Such a
 // writer's text is loaded once per settle time all the same: a read of it that was overtaken
 // once is not held back again.
-static ReloadOutcome RequestReload(bool afterQuiet, bool stillWriting) {
+static ReloadOutcome RequestReload(bool afterQuiet, bool stillWriting, bool emptySuspect, bool begunBefore) {
   {
     std::lock_guard<std::mutex> hold(reloadLock);
     reloadPending = true;
     // Taken as late as possible: a save that begins after it changes the stamp.
     request.path = watchedFile;
     request.settled = afterQuiet ? ReadFileStamp(watchedFile.c_str()) : FileStamp{};
+  }
+  if (SaveOnlyBegun(stillWriting || emptySuspect, begunBefore)) {
+    FinishReloadRequest(ReloadSaveBegun);
+    return ReloadSaveBegun;
   }
   // Read here, off the main thread and outside the lock: a slow or hung mount holds back only
   // this thread, which has nothing else to do until the load is over.
@@ -100,7 +121,6 @@ static ReloadOutcome RequestReload(bool afterQuiet, bool stillWriting) {
 // this long, and one that never stops writing once per this long after its first write all the
 // same. Writers that close the file, and files moved into place, are loaded at once.
 constexpr int SettleMs = 250;
-using Clock = std::chrono::steady_clock;
 
 static int SettleLeftMs(Clock::time_point burstStart) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(burstStart + std::chrono::milliseconds(SettleMs) -
@@ -217,9 +237,13 @@ static void WatchProgramFolder() {
       ErrorPrint("zuno: cannot read %s yet: %s; it loads once that program lets go of it\n", watchedFile.c_str(),
                  request.file.error.c_str());
     heldSaid = outcome == ReloadHeld;
-    bool quiet = false, stillWriting = false;
-    WaitForSave(outcome == ReloadMidSave || outcome == ReloadHeld, &quiet, &stillWriting);
-    outcome = RequestReload(quiet, stillWriting);
+    bool quiet = false, stillWriting = false, begun = outcome == ReloadSaveBegun;
+    bool lookAgain = outcome == ReloadMidSave || begun;
+    WaitForSave(lookAgain || outcome == ReloadHeld, &quiet, &stillWriting);
+    // Nothing at all in the settle time after a read that found a save under way: an empty file
+    // may be a save whose change is still to come.
+    outcome = RequestReload(quiet, stillWriting, lookAgain && quiet && !stillWriting, begun);
+    if (outcome == ReloadSaveBegun) loadedBeforeClose = false;  // its close ends the save
   }
 }
 

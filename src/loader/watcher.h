@@ -17,6 +17,8 @@ enum ReloadOutcome {
                      // look again once it is quiet
   ReloadHeld,        // another program holds the file without sharing it: read it again in a
                      // while; nothing was logged
+  ReloadSaveBegun,   // the file was emptied by a writer that still holds it: wait for its next
+                     // write or its close; nothing was read or logged
 };
 
 // The main thread has finished the reload that the watcher asked for; the watcher goes on.

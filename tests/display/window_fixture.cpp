@@ -174,9 +174,10 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   // a tick, one that came early is. A millisecond is allowed for the counter's rate and for the
   // least late stamp's own delay after its clock reading: a tick 0.41 ms "early" was seen under
   // Wine at load 40, where a host whose ticks come early falls further behind with every tick.
-  double lateness = 0, leastLateness = 0;
+  double lateness = 0, leastLateness = 0, closest = 1e9;
   for (size_t i = 0; i < intervals.size(); ++i) {
     lateness += intervals[i] - 30.0;
+    closest = std::min(closest, lateness - leastLateness);
     EXPECT_GE(lateness, leastLateness - 1.0)
         << "a tick came early: " << intervals[i] << " ms after the one before, " << leastLateness - lateness
         << " ms before its time";
@@ -185,8 +186,9 @@ void ExpectTicksNeverEarly(const ZunoRun& run, int seconds) {
   std::sort(intervals.begin(), intervals.end());
   double median = intervals[intervals.size() / 2], p99 = intervals[intervals.size() * 99 / 100];
   double lowerQuartile = intervals[intervals.size() / 4];
-  std::printf("%zu tick intervals: min %.3f ms, lower quartile %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-              intervals.size(), intervals.front(), lowerQuartile, median, p99, intervals.back());
+  std::printf("%zu tick intervals: min %.3f ms, lower quartile %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms; "
+              "the tick nearest to early came %.3f ms after its time\n",
+              intervals.size(), intervals.front(), lowerQuartile, median, p99, intervals.back(), closest);
   // No bound on the shortest interval: after a delayed tick it is short by the delay, which the
   // check above allows; a tick that came early fails there. The schedule keeps 30 ms: a quarter
   // of the ticks or more come within a millisecond of their time. Not the median: a busy

@@ -4,7 +4,6 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "example_run.h"
@@ -120,7 +119,9 @@ TEST_F(ExamplesWindowTest, KeysSteersTheDotAndShiftSpeedsItUp) {
 }
 
 // A save keeps the ball where it was: bounce.s sets its state up only on its first load. The
-// ball is found by its colour; a ball put back at its start would appear at (10, 20).
+// ball is found by its colour; a ball put back at its start would appear near (11, 20).
+// How far it may have gone is measured by the program's own clock (tickCount), not the test's:
+// on a loaded machine the window's picture may be some ticks behind the moment it is read.
 TEST_F(ExamplesWindowTest, BounceKeepsItsBallAcrossASaveThatChangesItsColour) {
   auto find = [&](int colour, int* x, int* y) {
     std::vector<int> bytes = ShownBytes();
@@ -128,12 +129,23 @@ TEST_F(ExamplesWindowTest, BounceKeepsItsBallAcrossASaveThatChangesItsColour) {
       if (bytes[at] == colour) return *x = at % 128, *y = at / 128, true;
     return false;
   };
-  using Clock = std::chrono::steady_clock;
+  struct Ball {
+    int32_t x, y, vx, vy;  // thousandths of a pixel, pixels per second
+  };
+  auto tickCount = [&] {
+    uint32_t value = 0;
+    EXPECT_TRUE(ReadZunoMemory(run, 0x30000, &value, sizeof value));
+    return value;
+  };
   Start("bounce");
-  int x = 0, y = 0;
+  Ball ball{};
   // Far from the start, so that a ball put back there cannot pass for one that stayed.
-  ASSERT_TRUE(WaitUntil([&] { return find(0xFF, &x, &y) && std::abs(x - 11) + std::abs(y - 20) > 40; }, 5000));
-  Clock::time_point seen = Clock::now();
+  uint32_t before = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    before = tickCount();  // read first: the ball read after is at this tick or a later one
+    return ReadZunoMemory(run, 0x33000, &ball, sizeof ball) &&
+           std::abs(ball.x / 1000 - 10) + std::abs(ball.y / 1000 - 20) > 40;
+  }, 5000));
   std::string red = ExampleText("bounce");
   for (auto [from, to] : {std::pair<std::string, std::string>{"], 0xffffffff", "], 0xf0f0f0f0"},
                           {"], 0xffff", "], 0xf0f0"}})
@@ -142,12 +154,18 @@ TEST_F(ExamplesWindowTest, BounceKeepsItsBallAcrossASaveThatChangesItsColour) {
   WriteProgram(run, red);
   int redX = 0, redY = 0;
   ASSERT_TRUE(WaitUntil([&] { return find(0xF0, &redX, &redY); }, 5000)) << ReadLog(run);
-  // At most 75 pixels a second in each direction since the yellow ball was seen, and a bounce
-  // only shortens the way.
-  double seconds = std::chrono::duration<double>(Clock::now() - seen).count();
-  int reach = 2 + int(75 * seconds);
-  EXPECT_LE(std::abs(redX - x), reach) << "yellow at " << x << "," << y << ", red at " << redX << "," << redY;
-  EXPECT_LE(std::abs(redY - y), reach) << "yellow at " << x << "," << y << ", red at " << redX << "," << redY;
+  // The picture was drawn at this tick or an earlier one. Each tick moves the ball by its speed
+  // times the tick's milliseconds, at most 100 (a bounce only shortens the way); its first red
+  // pixel is the second of its top row. One tick more for a ball read while that tick moved it
+  // (x already moved, y not yet), and a pixel for the rounding to whole pixels.
+  uint32_t elapsed = tickCount() - before;
+  int reachX = 1 + int(int64_t(std::abs(ball.vx)) * (elapsed + 100) / 1000);
+  int reachY = 1 + int(int64_t(std::abs(ball.vy)) * (elapsed + 100) / 1000);
+  std::string where = "before the save at " + std::to_string(ball.x / 1000 + 1) + "," + std::to_string(ball.y / 1000) +
+                      ", red at " + std::to_string(redX) + "," + std::to_string(redY) + " " +
+                      std::to_string(elapsed) + " ms later";
+  EXPECT_LE(std::abs(redX - (ball.x / 1000 + 1)), reachX) << where;
+  EXPECT_LE(std::abs(redY - ball.y / 1000), reachY) << where;
   EXPECT_EQ(ReadLog(run).find("fault ="), std::string::npos) << ReadLog(run);
 }
 

@@ -260,6 +260,87 @@ TEST(Watcher, AnEmptyReadWhileTheWriterWorksIsNoLoad) {
   ExpectWatcherOrder(log);
 }
 
+// A writer held back after it has emptied the file (a busy machine, a slow disk) has only begun
+// its save: the empty file is neither loaded nor judged while it holds it. Emptied and closed, it
+// loads; held empty for seconds, it loads all the same.
+TEST(Watcher, AFileItsWriterHasEmptiedAndStillHoldsIsNoLoad) {
+  Host host;
+  HostProcess& p = host.process;
+  StartWithProgram(p, "ret\n");
+  auto save = [&](const std::string& text, int thinkMs) {
+    int fd = open(p.file.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    Pause(thinkMs);
+    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+    close(fd);
+  };
+  save("nop\nret\n", 400);
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "nop\nret\n", 1); }));
+  HostLog log = WaitUntilSettled(p, 500);
+  EXPECT_EQ(log.loads.size(), 2u);
+  for (size_t i = 1; i < log.loads.size(); i++) EXPECT_NE(log.loads[i].text, "") << "load " << i;
+
+  save("", 400);
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, "", log.loads.size() - 1); }))
+      << "the file its writer emptied and let go of did not load";
+  log = WaitUntilSettled(p, 500);
+  EXPECT_EQ(log.loads.size(), 3u);
+
+  int held = open(p.file.c_str(), O_WRONLY);
+  ASSERT_EQ(write(held, "ret\n", 4), 4);
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "ret\n", 3); }));
+  ASSERT_EQ(ftruncate(held, 0), 0);
+  EXPECT_TRUE(WaitForLog(p, [](const HostLog& log) { return HasLoadOf(log, "", 4); }, 5000))
+      << "a file held empty for seconds did not load";
+  close(held);
+  ExpectWatcherOrder(WaitUntilSettled(p, 500));
+
+  chmod(p.file.c_str(), 0666);
+  save("nop\nnop\nret\n", 400);
+  const std::string refusal = "kelp.s can be changed by other users";
+  EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) { return HostErrors(p).find(refusal) != std::string::npos; }));
+  Pause(400);
+  std::string errors = HostErrors(p);
+  EXPECT_EQ(errors.find(refusal), errors.rfind(refusal)) << "one save, one refusal:\n" << errors;
+}
+
+// A truncation shows in the file before its change is told, and a busy disk can hold the writer
+// between the two for long. A truncation through a link in another folder, which is never told,
+// stands for that here: the reload that reads the emptied file sees no change after it, and
+// still neither loads the empty file nor judges it; the save that follows loads or is refused once.
+TEST(Watcher, AFileReadEmptyBeforeItsChangeIsToldIsNoLoad) {
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "a file others can change" : "the user's own file");
+    Host host;
+    HostProcess& p = host.process;
+    StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_RELOAD_DELAY_MS=150"});
+    std::string link = p.root + "/link";
+    ASSERT_EQ(::link(p.file.c_str(), link.c_str()), 0);
+    if (refused) chmod(p.file.c_str(), 0666);
+    SaveInPlace(p, "nop\nret\n");
+    Pause(50);  // the reload is asked for and waits before it reads
+    int fd = open(link.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Pause(700);
+    const std::string text = "nop\nnop\nret\n";
+    SaveInPlace(p, text);
+    const std::string refusal = "kelp.s can be changed by other users";
+    if (refused) {
+      EXPECT_TRUE(WaitForLog(p, [&](const HostLog&) { return HostErrors(p).find(refusal) != std::string::npos; }));
+      Pause(400);
+      std::string errors = HostErrors(p);
+      EXPECT_EQ(errors.find(refusal), errors.rfind(refusal)) << "one save, one refusal:\n" << errors;
+      EXPECT_EQ(ReadHostLog(p).loads.size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(WaitForLog(p, [&](const HostLog& log) { return HasLoadOf(log, text, 1); }));
+    HostLog log = WaitUntilSettled(p, 500);
+    for (size_t i = 1; i < log.loads.size(); i++) EXPECT_NE(log.loads[i].text, "") << "load " << i;
+    ExpectWatcherOrder(log);
+  }
+}
+
 // The same as the reload reads a file that had settled: a writer that held it open has gone
 // quiet, the reload is asked for, and a new save empties the file before the read. The file has
 // changed since it settled, so the empty read is no load either.
