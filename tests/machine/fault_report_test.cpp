@@ -12,6 +12,7 @@
 #include "guest_code.h"
 #include "guest_faults.h"
 #include "machine/events.h"
+#include "machine/guest_bridge.h"
 #include "machine/guest_guard.h"
 
 using namespace asmjit;
@@ -154,8 +155,12 @@ INSTANTIATE_TEST_SUITE_P(Stops, FaultReportTest, testing::ValuesIn(reportCases),
 // Stopped inside blit, the registers are the host function's: the report shows none of them.
 TEST_F(GuestFaultTest, AStopInsideAHostCallShowsNoRegisters) {
   ChangeHooks([](MachineHooks& hooks) {
+    // Blocks until the watchdog has asked for the stop, not for a fixed time: on a starved
+    // machine the watchdog may first see the call only after a sleep of a few deadlines is over.
     hooks.blit = [] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(4 * ShortDeadlineMs));
+      auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!__atomic_load_n(&guestControl.stop, __ATOMIC_ACQUIRE) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return 0;
     };
   });
