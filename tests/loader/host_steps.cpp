@@ -31,6 +31,15 @@ void StartWithProgram(HostProcess& host, const std::string& program,
   WaitUntilSettled(host);
 }
 
+std::string StartWithTheNextReloadHeld(HostProcess& host, const std::string& next) {
+  std::string hold = host.root + "/hold";
+  StartWithProgram(host, "ret\n", {"XDG_DATA_HOME=" + host.dataHome, "LOADER_TEST_EVENT_LOAD_HOLD=" + hold});
+  WriteFile(hold, "");
+  MoveInto(host, next);
+  EXPECT_TRUE(WaitForLog(host, [](const HostLog& log) { return ReloadRunning(log, 1); }));
+  return hold;
+}
+
 void MoveInto(const HostProcess& host, const std::string& text) {
   WriteFile(host.root + "/staged", text);
   ASSERT_TRUE(MoveOver(host.root + "/staged", host.file));

@@ -23,5 +23,10 @@ bool ReloadRunning(const HostLog& log, size_t index);
 void StartWithProgram(HostProcess& host, const std::string& program,
                       std::vector<std::string> environment = {});
 
+// Starts on `ret`, moves `next` in, and returns once that reload is held inside its EventLoad by
+// the file whose path it returns: changes made now all come during one reload; removing the file
+// lets it go on.
+std::string StartWithTheNextReloadHeld(HostProcess& host, const std::string& next);
+
 // Moves a text into kelp.s in one step, so that it reaches the folder as a single change.
 void MoveInto(const HostProcess& host, const std::string& text);

@@ -111,11 +111,8 @@ TEST(Watcher, AnOverflowingChangeQueueReloadsOnceFromTheFile) {
   if (limit <= 0 || limit > 200000) GTEST_SKIP() << "change queue limit " << limit;
   Host host;
   HostProcess& p = host.process;
-  std::string hold = p.root + "/hold";
-  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_HOLD=" + hold});
-  WriteFile(hold, "");
-  MoveInto(p, "nop\nret\n");
-  ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
+  std::string hold = StartWithTheNextReloadHeld(p, "nop\nret\n");
+  if (HasFailure()) return;
   // Alternating files, so that no two queued events are alike and merged.
   int a = open((p.folder + "/a").c_str(), O_WRONLY | O_CREAT, 0600);
   int b = open((p.folder + "/b").c_str(), O_WRONLY | O_CREAT, 0600);

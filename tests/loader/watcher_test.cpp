@@ -210,11 +210,8 @@ TEST(Watcher, AWriterThatNeverStopsStillLoadsOncePerSettleTime) {
 TEST(Watcher, ChangesDuringAReloadCauseExactlyOneMore) {
   Host host;
   HostProcess& p = host.process;
-  std::string hold = p.root + "/hold";
-  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_HOLD=" + hold});
-  WriteFile(hold, "");
-  MoveInto(p, "nop\nret\n");
-  ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
+  std::string hold = StartWithTheNextReloadHeld(p, "nop\nret\n");
+  if (HasFailure()) return;
   SaveInPlace(p, "nop\nnop\nret\n");
   WriteFile(p.folder + "/notes.txt", "a file beside it\n");
   SaveByRename(p, "nop\nnop\nnop\nret\n");

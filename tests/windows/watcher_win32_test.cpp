@@ -146,11 +146,8 @@ TEST(WindowsWatcher, TheWatchNeverDeniesAnEditorItsSave) {
 TEST(WindowsWatcher, ChangesBeyondWhatTheSystemKeepsReloadOnceFromTheFile) {
   Host host;
   HostProcess& p = host.process;
-  std::string hold = p.root + "/hold";
-  StartWithProgram(p, "ret\n", {"XDG_DATA_HOME=" + p.dataHome, "LOADER_TEST_EVENT_LOAD_HOLD=" + hold});
-  WriteFile(hold, "");
-  MoveInto(p, "nop\nret\n");
-  ASSERT_TRUE(WaitForLog(p, [](const HostLog& log) { return ReloadRunning(log, 1); }));
+  std::string hold = StartWithTheNextReloadHeld(p, "nop\nret\n");
+  if (HasFailure()) return;
   // At least 88 bytes of changes each (added, removed), against the watch's 32 KB.
   for (int i = 0; i < 600; i++) {
     std::string name = p.folder + "/other-file-" + std::to_string(i);
